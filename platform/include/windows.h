@@ -1,0 +1,12 @@
+// Native stand-in for the platform's <windows.h>: the COM basics and the Win32 calls that
+// the system and its base classes make, under the platform's names.
+#pragma once
+
+#include "standin/types.h"
+#include "standin/com.h"
+#if __has_include("standin/win32.h")
+#include "standin/win32.h"
+#endif
+#if __has_include("standin/registry.h")
+#include "standin/registry.h"
+#endif

@@ -1,0 +1,17 @@
+#!/bin/bash
+# Runs a Windows program under Wine, in the prefix named by WINEPREFIX (the build's own).
+# Wine's helper processes inherit open descriptors, so the program's output goes to files
+# first and is copied to our own stdout/stderr afterwards: no caller's pipe is held open.
+set -u
+wine=${ZELVO_WINE:-/usr/lib/wine/wine64}
+[ -x "$wine" ] || wine=$(command -v wine64)
+: "${WINEPREFIX:?WINEPREFIX must name the build's Wine prefix}"
+export WINEPREFIX
+export WINEDEBUG=${WINEDEBUG:--all}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$wine" "$@" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+cat "$tmp/out"
+cat "$tmp/err" >&2
+exit $rc
