@@ -4,10 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <windows.h>
 
 #include "CritSec.h"
+#include "Owners.h"
 #include "WavWriterInterfaces.h"
 
 // The connection's audio format as the writer keeps it: the header of the WAV file is built
@@ -54,11 +56,16 @@ public:
     // Turns the time range into byte offsets of the stream for the current format:
     // S_OK, or E_UNEXPECTED for a start after a set stop.
     HRESULT ComputeRange();
-    // Opens the output target: the file (placeholder header) or the host sink.
+    // Opens the output target: the file (placeholder header) or the host sink. A file of an
+    // earlier connection still open is finished first, and the counters start again at 0.
+    // With a sink but no file name the result is the positive ERROR_INVALID_NAME (no Open).
     HRESULT OpenOutput();
-    // Takes one buffer of sample bytes: trims it to the range and delivers it.
+    // Takes one buffer of sample bytes: trims it to the range and delivers it. A file takes
+    // whole frames up to what its header can describe; past that the result is
+    // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
     HRESULT Write(const BYTE *data, LONG length);
-    // Writes the header for the current format and data size at the file's position.
+    // Writes the header for the open file's format (the one it was opened with) and the
+    // current data size at the file's position.
     HRESULT WriteHeader();
     // Completes the output: final header and close (an empty output is deleted), or the
     // sink's Close. Nothing is left to finish afterwards.
@@ -72,7 +79,9 @@ public:
     // Creates the file of the stored name, empty, and closes it again.
     HRESULT TryCreateFile();
 
-    // Installs the host sink (null: none). The result is that of QueryInterface.
+    // Installs the host sink (null: none), releasing the earlier one without Close. A sink
+    // installed over a file still open finishes that file first. The result is that of
+    // QueryInterface.
     HRESULT SetSink(IUnknown *sink);
 
     // The range in 100 ns units; no lock, indivisible 64-bit accesses.
@@ -89,5 +98,49 @@ public:
 private:
     friend struct CoreTestAccess; // tests start the counters near the header's limit
 
-    // Implementation fields are the core's own to choose.
+    // The file branch (OutputFile.cpp).
+    HRESULT OpenFile();
+    HRESULT FinishFile();
+    // Finishes a file that is still open when another output takes its place; one whose
+    // finish fails is closed as it is.
+    void EndOpenFile();
+    // Appends up to count bytes, as many as the header can still describe; *delivered
+    // receives how many reached the file.
+    HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG *delivered);
+    // Puts the file position behind the counted data (44 + bytesWritten).
+    HRESULT SeekToDataEnd();
+
+    // The sink branch (HostSink.cpp).
+    HRESULT OpenSink();
+    HRESULT FinishSink();
+    HRESULT WriteToSink(const BYTE *bytes, LONG count);
+
+    CRangeEndHandler *rangeEndHandler = nullptr;
+    AudioFormat format;
+
+    // The range and the counters. The times and streamPosition are read without the lock;
+    // everything else here is written and read with the filter lock held.
+    std::atomic<REFERENCE_TIME> startTime{0};
+    std::atomic<REFERENCE_TIME> stopTime{0};
+    LONGLONG startByte = 0;
+    LONGLONG stopByte = 0;
+    BOOL rangeDone = FALSE;
+    std::atomic<LONGLONG> streamPosition{0};
+    LONGLONG bytesWritten = 0;
+
+    // The names: as the host gave it, its ANSI form (empty when it has none within
+    // MAX_PATH bytes), and the ANSI name under which the open file was created.
+    std::unique_ptr<WCHAR[]> fileName;
+    char ansiFileName[MAX_PATH] = {};
+    char openedFileName[MAX_PATH] = {};
+
+    CFileHandle file;
+    // The format the open file was created for: a new connection's format may arrive before
+    // the earlier file is finished.
+    AudioFormat fileFormat;
+    // A failed write could not put the file position back behind the counted data: the
+    // next write does so first.
+    bool filePositionLost = false;
+
+    CSinkRef sink;
 };

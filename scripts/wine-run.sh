@@ -5,7 +5,7 @@
 set -u
 wine=${ZELVO_WINE:-/usr/lib/wine/wine64}
 [ -x "$wine" ] || wine=$(command -v wine64)
-: "${WINEPREFIX:?WINEPREFIX must name the build's Wine prefix}"
+: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the build}"
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
 tmp=$(mktemp -d)

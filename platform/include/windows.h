@@ -10,3 +10,9 @@
 #if __has_include("standin/registry.h")
 #include "standin/registry.h"
 #endif
+#if __has_include("standin/modules.h")
+#include "standin/modules.h"
+#endif
+#if __has_include("standin/com_runtime.h")
+#include "standin/com_runtime.h"
+#endif

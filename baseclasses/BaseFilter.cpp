@@ -1,0 +1,223 @@
+#include "BaseFilter.h"
+
+#include <cwchar>
+#include <new>
+
+#include "BasePin.h"
+#include "Enumerators.h"
+
+std::unique_ptr<WCHAR[]> DuplicateWideString(LPCWSTR text)
+{
+    if (!text)
+        return nullptr;
+    size_t length = std::wcslen(text) + 1;
+    std::unique_ptr<WCHAR[]> copy(new (std::nothrow) WCHAR[length]);
+    if (copy)
+        std::wmemcpy(copy.get(), text, length);
+    return copy;
+}
+
+CBaseFilter::CBaseFilter(LPCTSTR name, LPUNKNOWN owner, CCritSec *lock, REFCLSID clsid)
+    : CUnknown(name, owner), m_pLock(lock), m_clsid(clsid)
+{
+}
+
+CBaseFilter::~CBaseFilter()
+{
+    if (m_pClock)
+        m_pClock->Release();
+}
+
+STDMETHODIMP CBaseFilter::QueryInterface(REFIID riid, void **ppv)
+{
+    return GetOwner()->QueryInterface(riid, ppv);
+}
+
+STDMETHODIMP_(ULONG) CBaseFilter::AddRef() { return GetOwner()->AddRef(); }
+
+STDMETHODIMP_(ULONG) CBaseFilter::Release() { return GetOwner()->Release(); }
+
+STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
+        return GetInterface(static_cast<IBaseFilter *>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseFilter::GetClassID(CLSID *clsid)
+{
+    if (!clsid)
+        return E_POINTER;
+    *clsid = m_clsid;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Stop()
+{
+    CAutoLock lock(m_pLock);
+    HRESULT result = S_OK;
+    if (m_State != State_Stopped) {
+        for (int i = 0; i < GetPinCount(); ++i) {
+            CBasePin *pin = GetPin(i);
+            if (!pin)
+                break;
+            if (pin->IsConnected()) {
+                HRESULT hr = pin->Inactive();
+                if (FAILED(hr) && SUCCEEDED(result))
+                    result = hr;
+            }
+        }
+    }
+    m_State = State_Stopped;
+    return result;
+}
+
+STDMETHODIMP CBaseFilter::Pause()
+{
+    CAutoLock lock(m_pLock);
+    if (m_State == State_Stopped) {
+        for (int i = 0; i < GetPinCount(); ++i) {
+            CBasePin *pin = GetPin(i);
+            if (!pin)
+                break;
+            if (pin->IsConnected()) {
+                HRESULT hr = pin->Active();
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
+    }
+    m_State = State_Paused;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start)
+{
+    CAutoLock lock(m_pLock);
+    m_tStart = start;
+    if (m_State == State_Stopped) {
+        HRESULT hr = Pause();
+        if (FAILED(hr))
+            return hr;
+    }
+    if (m_State != State_Running) {
+        for (int i = 0; i < GetPinCount(); ++i) {
+            CBasePin *pin = GetPin(i);
+            if (!pin)
+                break;
+            if (pin->IsConnected()) {
+                HRESULT hr = pin->Run(start);
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
+    }
+    m_State = State_Running;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE *state)
+{
+    if (!state)
+        return E_POINTER;
+    *state = m_State;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock *clock)
+{
+    CAutoLock lock(m_pLock);
+    if (clock)
+        clock->AddRef();
+    if (m_pClock)
+        m_pClock->Release();
+    m_pClock = clock;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock **clock)
+{
+    if (!clock)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    *clock = m_pClock;
+    if (m_pClock)
+        m_pClock->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::EnumPins(IEnumPins **ppEnum)
+{
+    if (!ppEnum)
+        return E_POINTER;
+    *ppEnum = nullptr;
+    auto *enumerator = new (std::nothrow) CEnumPins(this, nullptr);
+    if (!enumerator)
+        return E_OUTOFMEMORY;
+    return GetInterface(enumerator, reinterpret_cast<void **>(ppEnum));
+}
+
+STDMETHODIMP CBaseFilter::FindPin(LPCWSTR id, IPin **ppPin)
+{
+    if (!ppPin)
+        return E_POINTER;
+    *ppPin = nullptr;
+    if (!id)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    for (int i = 0; i < GetPinCount(); ++i) {
+        CBasePin *pin = GetPin(i);
+        if (!pin)
+            break;
+        if (std::wcscmp(pin->Name(), id) == 0)
+            return GetInterface(static_cast<IPin *>(pin), reinterpret_cast<void **>(ppPin));
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO *info)
+{
+    if (!info)
+        return E_POINTER;
+    info->achName[0] = L'\0';
+    if (m_pName) {
+        std::wcsncpy(info->achName, m_pName.get(), MAX_FILTER_NAME - 1);
+        info->achName[MAX_FILTER_NAME - 1] = L'\0';
+    }
+    info->pGraph = m_pGraph;
+    if (m_pGraph)
+        m_pGraph->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
+{
+    CAutoLock lock(m_pLock);
+    std::unique_ptr<WCHAR[]> copy = DuplicateWideString(name);
+    if (name && !copy)
+        return E_OUTOFMEMORY;
+    m_pGraph = graph;
+    m_pSink = nullptr;
+    if (graph) {
+        IMediaEventSink *sink = nullptr;
+        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void **>(&sink)))) {
+            // Kept without a reference: the graph holds the filter, not the other way round.
+            m_pSink = sink;
+            sink->Release();
+        }
+    }
+    m_pName = std::move(copy);
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR *) { return E_NOTIMPL; }
+
+HRESULT CBaseFilter::NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2)
+{
+    IMediaEventSink *sink = m_pSink;
+    if (!sink)
+        return E_NOTIMPL;
+    if (eventCode == EC_COMPLETE)
+        param2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this));
+    return sink->Notify(eventCode, param1, param2);
+}

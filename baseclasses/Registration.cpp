@@ -1,0 +1,255 @@
+#include "Registration.h"
+
+#include <string>
+
+namespace {
+
+// An open registry key, closed when the owner goes.
+class CRegistryKey {
+public:
+    CRegistryKey() = default;
+    ~CRegistryKey()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    CRegistryKey(const CRegistryKey &) = delete;
+    CRegistryKey &operator=(const CRegistryKey &) = delete;
+
+    HKEY Get() const { return key; }
+    // For a call that opens the key; the owner is empty.
+    PHKEY Receive() { return &key; }
+
+private:
+    HKEY key = nullptr;
+};
+
+// One counted reference on an interface, or none.
+template <typename Interface>
+class CInterfaceRef {
+public:
+    CInterfaceRef() = default;
+    ~CInterfaceRef()
+    {
+        if (pointer)
+            pointer->Release();
+    }
+    CInterfaceRef(const CInterfaceRef &) = delete;
+    CInterfaceRef &operator=(const CInterfaceRef &) = delete;
+
+    Interface *Get() const { return pointer; }
+    // For a call that hands out a reference; the owner is empty.
+    void **Receive() { return reinterpret_cast<void **>(&pointer); }
+
+private:
+    Interface *pointer = nullptr;
+};
+
+// Initialises COM on the thread for the owner's lifetime; an initialisation that failed (the
+// thread is in the other kind of apartment already) is not undone.
+class CComInitialization {
+public:
+    CComInitialization() : initialized(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~CComInitialization()
+    {
+        if (initialized)
+            CoUninitialize();
+    }
+    CComInitialization(const CComInitialization &) = delete;
+    CComInitialization &operator=(const CComInitialization &) = delete;
+
+private:
+    const bool initialized;
+};
+
+constexpr HRESULT filterNotRegistered = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+HRESULT LastError()
+{
+    const DWORD error = GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+HRESULT ToAnsi(LPCWSTR text, std::string *ansi)
+{
+    int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size > 0) {
+        ansi->resize(static_cast<size_t>(size));
+        size = WideCharToMultiByte(CP_ACP, 0, text, -1, &(*ansi)[0], size, nullptr, nullptr);
+    }
+    if (size <= 0)
+        return LastError();
+    ansi->resize(static_cast<size_t>(size - 1));
+    return S_OK;
+}
+
+// "CLSID\{...}", the class's key under HKEY_CLASSES_ROOT.
+HRESULT ClassKeyName(REFCLSID clsid, std::string *name)
+{
+    WCHAR text[CHARS_IN_GUID];
+    if (!StringFromGUID2(clsid, text, CHARS_IN_GUID))
+        return E_INVALIDARG;
+    std::string ansi;
+    if (HRESULT hr = ToAnsi(text, &ansi); FAILED(hr))
+        return hr;
+    *name = "CLSID\\" + ansi;
+    return S_OK;
+}
+
+LONG SetString(HKEY key, LPCSTR valueName, const std::string &value)
+{
+    return RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+}
+
+// Deletes the key with every key below it, the deepest first; the result of deleting the key
+// itself.
+LONG DeleteKeyTree(HKEY parent, LPCSTR name)
+{
+    {
+        CRegistryKey key;
+        if (LONG error = RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, key.Receive()))
+            return error;
+        char child[MAX_PATH];
+        // Always the first subkey: each one found is gone before the next look. One that
+        // stays would be found again, so the first that stays ends the search.
+        while (RegEnumKeyA(key.Get(), 0, child, MAX_PATH) == ERROR_SUCCESS) {
+            if (DeleteKeyTree(key.Get(), child) != ERROR_SUCCESS)
+                break;
+        }
+    }
+    return RegDeleteKeyA(parent, name);
+}
+
+// The module's full path (at most MAX_PATH characters), widened.
+HRESULT ModulePath(WCHAR (&path)[MAX_PATH])
+{
+    char ansiPath[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(ModuleInstance(), ansiPath, MAX_PATH);
+    // MAX_PATH: the path did not fit and was cut.
+    if (length == 0 || length == MAX_PATH)
+        return LastError();
+    if (!MultiByteToWideChar(CP_ACP, 0, ansiPath, -1, path, MAX_PATH))
+        return LastError();
+    return S_OK;
+}
+
+HRESULT NotRegisteredIsSuccess(HRESULT hr) { return hr == filterNotRegistered ? S_OK : hr; }
+
+// Registers or unregisters every template's filter with the mapper, stopping at the first
+// failure.
+HRESULT RegisterFilters(BOOL doRegister)
+{
+    CInterfaceRef<IFilterMapper2> mapper2;
+    CInterfaceRef<IFilterMapper> mapper;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  mapper2.Receive());
+    if (FAILED(hr))
+        hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper, mapper.Receive());
+    for (int i = 0; SUCCEEDED(hr) && i < g_cTemplates; ++i) {
+        const AMOVIESETUP_FILTER *setup = g_Templates[i].m_pAMovieSetup_Filter;
+        if (!setup)
+            continue;
+        hr = mapper2.Get() ? AMovieSetupRegisterFilter2(setup, mapper2.Get(), doRegister)
+                           : AMovieSetupRegisterFilter(setup, mapper.Get(), doRegister);
+    }
+    return hr;
+}
+
+}  // namespace
+
+HRESULT AMovieDllRegisterServer2(BOOL doRegister)
+{
+    WCHAR path[MAX_PATH];
+    if (HRESULT hr = ModulePath(path); FAILED(hr))
+        return hr;
+
+    if (doRegister) {
+        for (int i = 0; i < g_cTemplates; ++i) {
+            const CFactoryTemplate &entry = g_Templates[i];
+            if (HRESULT hr = AMovieSetupRegisterServer(*entry.m_ClsID, entry.m_Name, path); FAILED(hr))
+                return hr;
+        }
+    }
+
+    HRESULT hr = S_OK;
+    {
+        CComInitialization com;
+        hr = RegisterFilters(doRegister);
+        CoFreeUnusedLibraries();
+    }
+
+    if (!doRegister && SUCCEEDED(hr)) {
+        for (int i = 0; i < g_cTemplates; ++i)
+            AMovieSetupUnregisterServer(*g_Templates[i].m_ClsID);
+    }
+    return hr;
+}
+
+HRESULT AMovieSetupRegisterServer(REFCLSID clsServer, LPCWSTR description, LPCWSTR fileName,
+                                  LPCWSTR threadingModel, LPCWSTR serverType)
+{
+    std::string keyName, ansiDescription, ansiFileName, ansiThreadingModel, ansiServerType;
+    for (HRESULT hr : {ClassKeyName(clsServer, &keyName), ToAnsi(description, &ansiDescription),
+                       ToAnsi(fileName, &ansiFileName), ToAnsi(threadingModel, &ansiThreadingModel),
+                       ToAnsi(serverType, &ansiServerType)}) {
+        if (FAILED(hr))
+            return hr;
+    }
+
+    CRegistryKey classKey;
+    if (LONG error = RegCreateKeyA(HKEY_CLASSES_ROOT, keyName.c_str(), classKey.Receive()))
+        return HRESULT_FROM_WIN32(error);
+    if (LONG error = SetString(classKey.Get(), nullptr, ansiDescription))
+        return HRESULT_FROM_WIN32(error);
+    CRegistryKey serverKey;
+    if (LONG error = RegCreateKeyA(classKey.Get(), ansiServerType.c_str(), serverKey.Receive()))
+        return HRESULT_FROM_WIN32(error);
+    if (LONG error = SetString(serverKey.Get(), nullptr, ansiFileName))
+        return HRESULT_FROM_WIN32(error);
+    if (LONG error = SetString(serverKey.Get(), "ThreadingModel", ansiThreadingModel))
+        return HRESULT_FROM_WIN32(error);
+    return S_OK;
+}
+
+HRESULT AMovieSetupUnregisterServer(REFCLSID clsServer)
+{
+    std::string keyName;
+    if (SUCCEEDED(ClassKeyName(clsServer, &keyName)))
+        DeleteKeyTree(HKEY_CLASSES_ROOT, keyName.c_str());
+    return S_OK;
+}
+
+HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER *setup, IFilterMapper2 *mapper, BOOL doRegister)
+{
+    HRESULT hr = mapper->UnregisterFilter(nullptr, nullptr, *setup->clsID);
+    if (doRegister) {
+        REGFILTER2 filter{};
+        filter.dwVersion = 1;
+        filter.dwMerit = setup->dwMerit;
+        filter.cPins = setup->nPins;
+        filter.rgPins = setup->lpPin;
+        // No moniker wanted, no category: the mapper's own category of DirectShow filters.
+        hr = mapper->RegisterFilter(*setup->clsID, setup->strName, nullptr, nullptr, nullptr, &filter);
+    }
+    return NotRegisteredIsSuccess(hr);
+}
+
+HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER *setup, IFilterMapper *mapper, BOOL doRegister)
+{
+    const CLSID &clsid = *setup->clsID;
+    HRESULT hr = mapper->UnregisterFilter(clsid);
+    if (doRegister) {
+        hr = mapper->RegisterFilter(clsid, setup->strName, setup->dwMerit);
+        for (UINT p = 0; SUCCEEDED(hr) && p < setup->nPins; ++p) {
+            const AMOVIESETUP_PIN &pin = setup->lpPin[p];
+            hr = mapper->RegisterPin(clsid, pin.strName, pin.bRendered, pin.bOutput, pin.bZero, pin.bMany,
+                                     *pin.clsConnectsToFilter, pin.strConnectsToPin);
+            for (UINT t = 0; SUCCEEDED(hr) && t < pin.nMediaTypes; ++t) {
+                const AMOVIESETUP_MEDIATYPE &type = pin.lpMediaType[t];
+                hr = mapper->RegisterPinType(clsid, pin.strName, *type.clsMajorType, *type.clsMinorType);
+            }
+        }
+    }
+    return NotRegisteredIsSuccess(hr);
+}

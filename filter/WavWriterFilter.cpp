@@ -1,0 +1,43 @@
+#include "WavWriterFilter.h"
+
+#include "WavWriterInputPin.h"
+
+CWavWriterFilter::CWavWriterFilter(LPUNKNOWN owner, CWavWriterCore *writer)
+    : CBaseFilter(nullptr, owner, &writer->filterLock, CLSID_ZelvoWavWriter), writer(writer)
+{
+    writer->SetRangeEndHandler(this);
+}
+
+CWavWriterFilter::~CWavWriterFilter() { writer->SetRangeEndHandler(nullptr); }
+
+void CWavWriterFilter::AttachPin(CWavWriterInputPin *inputPin) { pin = inputPin; }
+
+int CWavWriterFilter::GetPinCount() { return 1; }
+
+CBasePin *CWavWriterFilter::GetPin(int index) { return index == 0 ? pin : nullptr; }
+
+STDMETHODIMP CWavWriterFilter::Stop()
+{
+    CAutoLock lock(&writer->filterLock);
+    writer->Finish(); // a failed finish does not keep the filter from stopping
+    return CBaseFilter::Stop();
+}
+
+STDMETHODIMP CWavWriterFilter::Pause()
+{
+    CAutoLock lock(&writer->filterLock);
+    return CBaseFilter::Pause();
+}
+
+STDMETHODIMP CWavWriterFilter::Run(REFERENCE_TIME start)
+{
+    CAutoLock lock(&writer->filterLock);
+    return CBaseFilter::Run(start);
+}
+
+void CWavWriterFilter::OnRangeEnd()
+{
+    // The base class puts the filter's own IBaseFilter into the event; a filter outside a
+    // graph raises nothing.
+    NotifyEvent(EC_COMPLETE, S_OK, 0);
+}

@@ -1,0 +1,38 @@
+// The writer's face towards the filter graph: IBaseFilter (with IMediaFilter and IPersist)
+// of the writer, one input pin, state changes that finish the output on every stop, and the
+// graph's event sink through which EC_COMPLETE reaches the application.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "Streams.h"
+#include "WavWriterCore.h"
+
+class CWavWriterInputPin;
+
+class CWavWriterFilter : public CBaseFilter, public CRangeEndHandler {
+public:
+    // owner: the writer object's controlling IUnknown, which answers every interface
+    // request and carries every reference. The writer's lock becomes the filter's state lock.
+    CWavWriterFilter(LPUNKNOWN owner, CWavWriterCore *writer);
+    ~CWavWriterFilter() override;
+
+    // The pin the filter reports; the writer object creates it after the filter and owns it.
+    void AttachPin(CWavWriterInputPin *inputPin);
+
+    int GetPinCount() override;
+    CBasePin *GetPin(int index) override;
+
+    // Stop finishes the output first, then lets the base class make the pin inactive.
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
+
+    // The range has ended and the output is finished: EC_COMPLETE into the graph.
+    void OnRangeEnd() override;
+
+private:
+    CWavWriterCore *const writer;
+    CWavWriterInputPin *pin = nullptr;
+};

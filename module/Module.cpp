@@ -1,0 +1,47 @@
+// The module's one creatable class, the WAV writer, and the data with which it registers
+// itself as a COM server and as a DirectShow filter: a filter that graph builders never insert
+// on their own, with one input pin for any media type.
+#include <iterator>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "ModuleSupport.h"
+#include "Registration.h"
+#include "WavWriter.h"
+#include "WavWriterInterfaces.h"
+
+namespace {
+
+const WCHAR writerName[] = L"Zelvo Sa WAV Writer";
+
+const AMOVIESETUP_MEDIATYPE inputTypes[] = {
+    {&GUID_NULL, &GUID_NULL},  // any major type, any subtype
+};
+
+const AMOVIESETUP_PIN writerPins[] = {{
+    const_cast<LPWSTR>(L"Input"),  // the platform's structure names it non-const; it is only read
+    FALSE,                         // not rendered
+    FALSE,                         // an input pin
+    FALSE,                         // not zero
+    FALSE,                         // not many
+    &CLSID_NULL,
+    L"Output",
+    static_cast<UINT>(std::size(inputTypes)),
+    inputTypes,
+}};
+
+const AMOVIESETUP_FILTER writerSetup = {
+    &CLSID_ZelvoWavWriter, writerName, MERIT_DO_NOT_USE, static_cast<UINT>(std::size(writerPins)), writerPins,
+};
+
+}  // namespace
+
+extern const CFactoryTemplate g_Templates[] = {
+    {writerName, &CLSID_ZelvoWavWriter, CWavWriter::CreateInstance, nullptr, &writerSetup},
+};
+extern const int g_cTemplates = static_cast<int>(std::size(g_Templates));
+
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }

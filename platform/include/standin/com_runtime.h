@@ -1,0 +1,45 @@
+// The COM runtime: apartments per thread, creation of objects by class identifier, unloading
+// of unused servers, and the text form of GUIDs. CoCreateInstance answers the filter mapper's
+// two classes from the stand-in itself; any other class is looked up in the registry
+// (HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32) and created through the class factory of the
+// module found there, which stays loaded until CoFreeUnusedLibraries finds it unused.
+#pragma once
+
+#include "com.h"
+
+enum COINIT {
+    COINIT_MULTITHREADED = 0x0,
+    COINIT_APARTMENTTHREADED = 0x2,
+};
+
+enum CLSCTX {
+    CLSCTX_INPROC_SERVER = 0x1,
+    CLSCTX_INPROC_HANDLER = 0x2,
+    CLSCTX_LOCAL_SERVER = 0x4,
+    CLSCTX_REMOTE_SERVER = 0x10,
+    CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+    CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+};
+
+constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106);
+
+// The exports of an in-process server that the runtime calls.
+using LPFNGETCLASSOBJECT = HRESULT(STDAPICALLTYPE *)(REFCLSID, REFIID, LPVOID *);
+using LPFNCANUNLOADNOW = HRESULT(STDAPICALLTYPE *)();
+
+// S_OK for the thread's first initialisation, S_FALSE for a nested one of the same kind,
+// RPC_E_CHANGED_MODE for one of the other kind (which must not be matched by CoUninitialize).
+HRESULT CoInitialize(LPVOID reserved);
+HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
+void CoUninitialize();
+
+// CO_E_NOTINITIALIZED on a thread without COM; REGDB_E_CLASSNOTREG for a class with no
+// in-process server; otherwise the results of the server's factory.
+HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID *ppv);
+
+// Unloads the servers loaded by CoCreateInstance whose DllCanUnloadNow answers S_OK.
+void CoFreeUnusedLibraries();
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": 39 characters with the terminator, which the
+// result counts; 0 when the buffer is smaller.
+int StringFromGUID2(REFGUID guid, LPOLESTR text, int size);

@@ -1,0 +1,421 @@
+// Win32 files over POSIX descriptors. Every open handle is kept in one table, with the file's
+// device and inode and the handle's access and share mode, so that an open or a deletion that
+// the share modes of the file's other handles forbid fails as on the platform, before the file
+// is touched. Opening, deleting and closing hold the table's lock throughout, so the share check
+// and the change it guards are one step for the process. Reads and writes hold only a
+// reference to their handle's descriptor, which stays open until the last of them returns.
+#include <windows.h>
+
+#include "file_faults.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using standin::CountFileCall;
+using standin::FileCall;
+using standin::PlannedFailure;
+
+namespace {
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId &other) const { return device == other.device && inode == other.inode; }
+};
+
+FileId IdOf(const struct stat &status) { return {status.st_dev, status.st_ino}; }
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor(descriptor) {}
+    Descriptor(Descriptor &&other) noexcept : descriptor(other.descriptor) { other.descriptor = -1; }
+    ~Descriptor()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor &operator=(Descriptor &&) = delete;
+
+    int Get() const { return descriptor; }
+
+private:
+    int descriptor;
+};
+
+struct OpenFile {
+    OpenFile(Descriptor &&descriptor, FileId id, DWORD access, DWORD share)
+        : descriptor(std::move(descriptor)), id(id), access(access), share(share) {}
+
+    Descriptor descriptor;
+    FileId id;
+    DWORD access;
+    DWORD share;
+};
+
+std::mutex tableLock;
+std::map<HANDLE, std::shared_ptr<OpenFile>> handles;
+UINT_PTR nextHandle = 0x1000; // handle values step by 4, as the platform's do
+
+constexpr DWORD dataAccess = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD allShareModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether a handle of `share` forbids another open for `access`.
+bool Forbids(DWORD share, DWORD access)
+{
+    return ((access & GENERIC_READ) && !(share & FILE_SHARE_READ)) ||
+           ((access & GENERIC_WRITE) && !(share & FILE_SHARE_WRITE));
+}
+
+// Whether an open for `access` with `share` conflicts with a handle of the file already open.
+// Opens without data access take part in no share check.
+bool SharingConflict(FileId id, DWORD access, DWORD share)
+{
+    if (!(access & dataAccess))
+        return false;
+    return std::any_of(handles.begin(), handles.end(), [&](const auto &entry) {
+        const OpenFile &open = *entry.second;
+        return open.id == id && (open.access & dataAccess) && (Forbids(open.share, access) || Forbids(share, open.access));
+    });
+}
+
+DWORD ErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EBUSY: return ERROR_BUSY;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EOPNOTSUPP: return ERROR_NOT_SUPPORTED;
+    case EIO: return ERROR_IO_DEVICE;
+    default: return ERROR_GEN_FAILURE;
+    }
+}
+
+// The error for a name that does not exist: the file is missing, or already its folder.
+DWORD MissingError(const char *name)
+{
+    const char *slash = std::strrchr(name, '/');
+    const std::string folder = !slash ? "." : slash == name ? "/" : std::string(name, slash);
+    struct stat status;
+    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// Checks a name as the platform's ANSI calls do; ERROR_SUCCESS when it may be used.
+DWORD CheckName(const char *name)
+{
+    if (!name || !*name)
+        return ERROR_PATH_NOT_FOUND;
+    if (std::strlen(name) >= MAX_PATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    return ERROR_SUCCESS;
+}
+
+BOOL Fail(DWORD error)
+{
+    SetLastError(error);
+    return FALSE;
+}
+
+HANDLE FailOpen(DWORD error)
+{
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+DWORD FailPointer(DWORD error)
+{
+    SetLastError(error);
+    return INVALID_SET_FILE_POINTER;
+}
+
+std::shared_ptr<OpenFile> Find(HANDLE file)
+{
+    std::lock_guard<std::mutex> hold(tableLock);
+    const auto found = handles.find(file);
+    return found == handles.end() ? nullptr : found->second;
+}
+
+int OpenFlags(DWORD access)
+{
+    const int direction = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
+                          : (access & GENERIC_WRITE)                          ? O_WRONLY
+                                                                              : O_RDONLY;
+    return direction | O_CLOEXEC | O_NOCTTY;
+}
+
+bool Creates(DWORD disposition)
+{
+    return disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+}
+
+// Opens the file of an already checked request, with the table locked.
+HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition)
+{
+    const int flags = OpenFlags(access);
+    int descriptor = open(name, flags);
+    bool existed = descriptor >= 0;
+    if (!existed) {
+        if (errno != ENOENT)
+            return FailOpen(ErrorFromErrno(errno));
+        if (!Creates(disposition))
+            return FailOpen(MissingError(name));
+        descriptor = open(name, flags | O_CREAT | O_EXCL, 0666);
+        if (descriptor < 0 && errno == EEXIST && disposition != CREATE_NEW) {
+            // Created meanwhile by another process, or a link to a file yet to be made.
+            descriptor = open(name, flags | O_CREAT, 0666);
+            existed = true;
+        }
+        if (descriptor < 0)
+            return FailOpen(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    }
+    Descriptor owned(descriptor);
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return FailOpen(ErrorFromErrno(errno));
+    if (S_ISDIR(status.st_mode))
+        return FailOpen(ERROR_ACCESS_DENIED);
+    const FileId id = IdOf(status);
+    if (SharingConflict(id, access, share))
+        return FailOpen(ERROR_SHARING_VIOLATION);
+    if (existed && disposition == CREATE_NEW)
+        return FailOpen(ERROR_FILE_EXISTS);
+    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && S_ISREG(status.st_mode) &&
+        ftruncate(descriptor, 0) != 0)
+        return FailOpen(ErrorFromErrno(errno));
+
+    const HANDLE handle = reinterpret_cast<HANDLE>(nextHandle);
+    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), id, access, share));
+    nextHandle += 4;
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                           : ERROR_SUCCESS);
+    return handle;
+}
+
+// The new position of a seek, or an error.
+DWORD SeekTarget(const OpenFile &file, LONGLONG distance, DWORD moveMethod, LONGLONG *target)
+{
+    LONGLONG base = 0;
+    if (moveMethod == FILE_CURRENT) {
+        base = lseek(file.descriptor.Get(), 0, SEEK_CUR);
+    } else if (moveMethod == FILE_END) {
+        struct stat status;
+        base = fstat(file.descriptor.Get(), &status) == 0 ? status.st_size : -1;
+    }
+    if (base < 0)
+        return ErrorFromErrno(errno);
+    if (__builtin_add_overflow(base, distance, target))
+        return ERROR_INVALID_PARAMETER;
+    return *target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_SUCCESS;
+}
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD, HANDLE)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::CreateFileA);
+    if (const DWORD error = CheckName(fileName))
+        return FailOpen(error);
+    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING || (shareMode & ~allShareModes) ||
+        (creationDisposition == TRUNCATE_EXISTING && !(desiredAccess & GENERIC_WRITE)))
+        return FailOpen(ERROR_INVALID_PARAMETER);
+    if (planned.fails)
+        return FailOpen(planned.error);
+    try {
+        std::lock_guard<std::mutex> hold(tableLock);
+        return OpenLocked(fileName, desiredAccess, shareMode, creationDisposition);
+    } catch (const std::bad_alloc &) {
+        return FailOpen(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped)
+{
+    if (read)
+        *read = 0;
+    if (overlapped)
+        return Fail(ERROR_NOT_SUPPORTED);
+    const std::shared_ptr<OpenFile> open = Find(file);
+    if (!open)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!(open->access & GENERIC_READ))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!buffer && count > 0)
+        return Fail(ERROR_NOACCESS);
+    DWORD done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(open->descriptor.Get(), static_cast<BYTE *>(buffer) + done, count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Fail(ErrorFromErrno(errno));
+        if (got == 0)
+            break; // end of file
+        done += static_cast<DWORD>(got);
+        if (read)
+            *read = done;
+    }
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::WriteFile);
+    if (written)
+        *written = 0;
+    if (overlapped)
+        return Fail(ERROR_NOT_SUPPORTED);
+    const std::shared_ptr<OpenFile> open = Find(file);
+    if (!open)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!(open->access & GENERIC_WRITE))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (!buffer && count > 0)
+        return Fail(ERROR_NOACCESS);
+    const DWORD goal = planned.fails ? std::min(count, planned.partial) : count;
+    DWORD done = 0;
+    while (done < goal) {
+        // One write(2) moves at most 0x7FFFF000 bytes; the loop also takes any other short write.
+        const ssize_t put = ::write(open->descriptor.Get(), static_cast<const BYTE *>(buffer) + done, goal - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return Fail(put < 0 ? ErrorFromErrno(errno) : ERROR_DISK_FULL);
+        done += static_cast<DWORD>(put);
+        if (written)
+            *written = done;
+    }
+    if (planned.fails)
+        return Fail(planned.error);
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::SetFilePointer);
+    const std::shared_ptr<OpenFile> open = Find(file);
+    if (!open)
+        return FailPointer(ERROR_INVALID_HANDLE);
+    if (moveMethod > FILE_END)
+        return FailPointer(ERROR_INVALID_PARAMETER);
+    if (planned.fails)
+        return FailPointer(planned.error);
+    const LONGLONG move = distanceHigh ? static_cast<LONGLONG>(static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32 |
+                                                               static_cast<DWORD>(distance))
+                                       : distance;
+    LONGLONG target;
+    if (const DWORD error = SeekTarget(*open, move, moveMethod, &target))
+        return FailPointer(error);
+    if (!distanceHigh && target > static_cast<LONGLONG>(0xFFFFFFFF))
+        return FailPointer(ERROR_INVALID_PARAMETER);
+    if (lseek(open->descriptor.Get(), target, SEEK_SET) < 0)
+        return FailPointer(ErrorFromErrno(errno));
+    if (distanceHigh)
+        *distanceHigh = static_cast<LONG>(static_cast<ULONGLONG>(target) >> 32);
+    const DWORD low = static_cast<DWORD>(target);
+    if (low == INVALID_SET_FILE_POINTER)
+        SetLastError(ERROR_SUCCESS);
+    return low;
+}
+
+BOOL SetEndOfFile(HANDLE file)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::SetEndOfFile);
+    const std::shared_ptr<OpenFile> open = Find(file);
+    if (!open)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!(open->access & GENERIC_WRITE))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (planned.fails)
+        return Fail(planned.error);
+    const off_t position = lseek(open->descriptor.Get(), 0, SEEK_CUR);
+    if (position < 0 || ftruncate(open->descriptor.Get(), position) != 0)
+        return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh)
+{
+    const std::shared_ptr<OpenFile> open = Find(file);
+    struct stat status;
+    if (!open || fstat(open->descriptor.Get(), &status) != 0) {
+        SetLastError(open ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    const auto size = static_cast<ULONGLONG>(status.st_size);
+    if (sizeHigh)
+        *sizeHigh = static_cast<DWORD>(size >> 32);
+    if (static_cast<DWORD>(size) == INVALID_FILE_SIZE)
+        SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL CloseHandle(HANDLE object)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::CloseHandle);
+    std::shared_ptr<OpenFile> closing; // its descriptor closes after the table is unlocked
+    {
+        std::lock_guard<std::mutex> hold(tableLock);
+        const auto found = handles.find(object);
+        if (found == handles.end())
+            return Fail(ERROR_INVALID_HANDLE);
+        closing = std::move(found->second);
+        handles.erase(found);
+    }
+    if (planned.fails)
+        return Fail(planned.error);
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR fileName)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::DeleteFileA);
+    if (const DWORD error = CheckName(fileName))
+        return Fail(error);
+    if (planned.fails)
+        return Fail(planned.error);
+    std::lock_guard<std::mutex> hold(tableLock);
+    struct stat status;
+    if (lstat(fileName, &status) != 0)
+        return Fail(errno == ENOENT ? MissingError(fileName) : ErrorFromErrno(errno));
+    if (S_ISDIR(status.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    const FileId id = IdOf(status);
+    const bool held = std::any_of(handles.begin(), handles.end(), [&](const auto &entry) {
+        return entry.second->id == id && !(entry.second->share & FILE_SHARE_DELETE);
+    });
+    if (held)
+        return Fail(ERROR_SHARING_VIOLATION);
+    if (unlink(fileName) != 0)
+        return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}

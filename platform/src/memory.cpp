@@ -1,0 +1,52 @@
+// COM task memory over the C heap, and BSTRs laid out as on the platform: a 32-bit byte count,
+// then the characters, then a terminator; the BSTR points at the characters.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+
+LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size); }
+
+LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size) { return std::realloc(block, size); }
+
+void CoTaskMemFree(LPVOID block) { std::free(block); }
+
+namespace {
+
+DWORD *PrefixOf(BSTR text) { return reinterpret_cast<DWORD *>(text) - 1; }
+
+} // namespace
+
+BSTR SysAllocStringLen(const OLECHAR *text, UINT length)
+{
+    // The byte count must fit its 32-bit prefix.
+    if (length > (std::numeric_limits<DWORD>::max() - sizeof(OLECHAR)) / sizeof(OLECHAR))
+        return nullptr;
+    const DWORD bytes = length * sizeof(OLECHAR);
+    auto *prefix = static_cast<DWORD *>(std::malloc(sizeof(DWORD) + bytes + sizeof(OLECHAR)));
+    if (!prefix)
+        return nullptr;
+    *prefix = bytes;
+    BSTR result = reinterpret_cast<BSTR>(prefix + 1);
+    if (text)
+        std::memcpy(result, text, bytes);
+    result[length] = L'\0';
+    return result;
+}
+
+BSTR SysAllocString(const OLECHAR *text)
+{
+    if (!text)
+        return nullptr;
+    return SysAllocStringLen(text, static_cast<UINT>(std::wcslen(text)));
+}
+
+void SysFreeString(BSTR text)
+{
+    if (text)
+        std::free(PrefixOf(text));
+}
+
+UINT SysStringLen(BSTR text) { return text ? *PrefixOf(text) / sizeof(OLECHAR) : 0; }

@@ -1,0 +1,104 @@
+// The time range as byte offsets of the stream: the worked numbers, the refused ranges, and
+// times so large that a 64-bit product would wrap.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "CoreTestSupport.h"
+
+namespace {
+
+constexpr LONGLONG kMax = std::numeric_limits<LONGLONG>::max();
+constexpr LONGLONG kMin = std::numeric_limits<LONGLONG>::min();
+constexpr LONGLONG kSecond = 10'000'000;
+
+struct OffsetRow {
+    const char *name;
+    LONG channels, bitsPerSample, samplesPerSec;
+    REFERENCE_TIME start, stop;
+    LONGLONG startByte, stopByte;
+};
+
+std::ostream &operator<<(std::ostream &out, const OffsetRow &row) { return out << row.name; }
+
+const OffsetRow kOffsets[] = {
+    // name                        ch  bits   rate        start           stop              startByte  stopByte
+    {"OneToThreeSeconds",          2,  16,    44100,      kSecond,        3 * kSecond,      176'400,   529'200},
+    {"HalfSecond",                 2,  16,    44100,      5'000'000,      0,                88'200,    0},
+    {"PartOfAFrameIsDropped",      2,  16,    44100,      1'000,          0,                16,        0},
+    {"StopWithinTheFirstFrame",    2,  16,    44100,      0,              200,              0,         0},
+    {"BitsBecomeBytesFirst",       2,  20,    8000,       1'250,          0,                4,         0},
+    {"StartWithoutEnd",            2,  16,    44100,      2 * kSecond,    0,                352'800,   0},
+    {"NegativeStart",              2,  16,    44100,      -kSecond,       0,                -176'400,  0},
+    {"NegativeStopOfNoEnd",        2,  16,    44100,      -2 * kSecond,   -kSecond,         -352'800,  -176'400},
+    {"StartEqualsStop",            2,  16,    44100,      kSecond,        kSecond,          176'400,   176'400},
+    // 60 days at 192 kHz: time x rate passes 2^63, the offset itself is 5,184,000 s x 768,000 B/s.
+    {"SixtyDaysAt192k",            2,  16,    192000,     0,              5'184'000 * kSecond, 0,      3'981'312'000'000},
+    {"LargestTimeSaturates",       2,  16,    0x7FFFFFFF, 0,              kMax,             0,         kMax},
+    {"SmallestTimeSaturates",      2,  16,    0x7FFFFFFF, kMin,           0,                kMin,      0},
+    {"NoChannelsNoBytes",          0,  65535, 0x7FFFFFFF, 0,              kMax,             0,         0},
+};
+
+class OffsetTest : public testing::TestWithParam<OffsetRow> {};
+
+TEST_P(OffsetTest, ComputeRangeGivesTheOffsets)
+{
+    const OffsetRow &row = GetParam();
+    CWavWriterCore core;
+    core.SetFormat({row.channels, row.bitsPerSample, row.samplesPerSec});
+    core.SetStartTime(row.start);
+    core.SetStopTime(row.stop);
+    ASSERT_EQ(core.ComputeRange(), S_OK);
+    EXPECT_EQ(CoreTestAccess::StartByte(core), row.startByte);
+    EXPECT_EQ(CoreTestAccess::StopByte(core), row.stopByte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, OffsetTest, testing::ValuesIn(kOffsets), testing::PrintToStringParamName());
+
+struct RefusedRow {
+    const char *name;
+    REFERENCE_TIME start, stop;
+};
+
+std::ostream &operator<<(std::ostream &out, const RefusedRow &row) { return out << row.name; }
+
+const RefusedRow kRefused[] = {
+    {"StartAfterStop", 2 * kSecond, kSecond},
+    {"NegativeStopBelowStart", 0, -1},
+};
+
+class RefusedRangeTest : public testing::TestWithParam<RefusedRow> {};
+
+TEST_P(RefusedRangeTest, LeavesTheOffsetsAndTheEndAsTheyWere)
+{
+    CWavWriterCore core;
+    CoreTestAccess::SetRange(core, 7, 9);
+    ASSERT_EQ(core.Write(StreamBytes(0, 16).data(), 16), S_OK); // ends the range
+    ASSERT_TRUE(CoreTestAccess::RangeDone(core));
+
+    core.SetStartTime(GetParam().start);
+    core.SetStopTime(GetParam().stop);
+    EXPECT_EQ(core.ComputeRange(), E_UNEXPECTED);
+    EXPECT_EQ(CoreTestAccess::StartByte(core), 7);
+    EXPECT_EQ(CoreTestAccess::StopByte(core), 9);
+    EXPECT_TRUE(CoreTestAccess::RangeDone(core));
+}
+
+INSTANTIATE_TEST_SUITE_P(Range, RefusedRangeTest, testing::ValuesIn(kRefused), testing::PrintToStringParamName());
+
+TEST(ComputeRange, ANewConnectionOpensTheRangeAgain)
+{
+    CWavWriterCore core;
+    core.SetStopTime(1'000); // 16 bytes
+    ASSERT_EQ(core.ComputeRange(), S_OK);
+    ASSERT_EQ(core.Write(StreamBytes(0, 32).data(), 32), S_OK);
+    ASSERT_TRUE(CoreTestAccess::RangeDone(core));
+
+    core.SetStopTime(2'000); // takes effect only now
+    EXPECT_EQ(CoreTestAccess::StopByte(core), 16);
+    ASSERT_EQ(core.ComputeRange(), S_OK);
+    EXPECT_FALSE(CoreTestAccess::RangeDone(core));
+    EXPECT_EQ(CoreTestAccess::StopByte(core), 32);
+}
+
+} // namespace

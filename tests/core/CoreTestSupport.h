@@ -1,0 +1,195 @@
+// What the core's tests share: access to the core's private counters and offsets, a sink
+// that records every call, a counter of range ends, stream bytes that tell their own
+// position, and a reader of the WAV files the core writes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "WavWriterCore.h"
+
+struct CoreTestAccess {
+    static LONGLONG StartByte(const CWavWriterCore &core) { return core.startByte; }
+    static LONGLONG StopByte(const CWavWriterCore &core) { return core.stopByte; }
+    static bool RangeDone(const CWavWriterCore &core) { return core.rangeDone != FALSE; }
+
+    // The byte offsets as ComputeRange would leave them.
+    static void SetRange(CWavWriterCore &core, LONGLONG startByte, LONGLONG stopByte)
+    {
+        core.startByte = startByte;
+        core.stopByte = stopByte;
+        core.rangeDone = FALSE;
+    }
+
+    // Counters of an output that has already taken `written` bytes: an open file's position
+    // stands behind them, as after that many bytes of writes.
+    static void StartCountersAt(CWavWriterCore &core, LONGLONG position, LONGLONG written)
+    {
+        core.streamPosition = position;
+        core.bytesWritten = written;
+        if (core.file.IsOpen())
+            core.SeekToDataEnd();
+    }
+};
+
+// The stream's byte at a position: a sequence that does not repeat within 251 bytes, so a
+// byte that lands at the wrong place shows.
+inline BYTE StreamByte(LONGLONG position) { return static_cast<BYTE>(position % 251); }
+
+inline std::vector<BYTE> StreamBytes(LONGLONG from, size_t count)
+{
+    std::vector<BYTE> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = StreamByte(from + static_cast<LONGLONG>(i));
+    return bytes;
+}
+
+// A host sink that records what the writer calls and answers with the results it is given.
+// The test owns the first reference; the writer adds its own.
+class CRecordingSink : public IWavWriterSink {
+public:
+    struct OpenCall {
+        LONG mode;
+        std::wstring name;
+        bool nameIsBstr; // SysStringLen agrees with the characters
+    };
+
+    HRESULT openResult = S_OK;
+    HRESULT writeResult = S_OK;
+    HRESULT closeResult = S_OK;
+
+    std::vector<OpenCall> opens;
+    std::vector<BYTE> bytes;       // every byte of every Write, in order
+    std::vector<LONG> writeCounts; // the count of each Write
+    bool donePresetToZero = true;  // every Write found its out-variable at 0
+    int closes = 0;
+    int otherCalls = 0;            // methods the writer never calls
+    LONG references = 1;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IWavWriterSink) {
+            *ppv = static_cast<IWavWriterSink *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
+
+    STDMETHODIMP SetFormat(const WAVEFORMATEX *) override { return Other(); }
+    STDMETHODIMP GetFormat(WAVEFORMATEX *) override { return Other(); }
+    STDMETHODIMP Open(LONG mode, BSTR name) override
+    {
+        const std::wstring text = name ? std::wstring(name) : std::wstring();
+        opens.push_back({mode, text, name && SysStringLen(name) == text.size()});
+        return openResult;
+    }
+    STDMETHODIMP Seek(LONGLONG, DWORD, LONGLONG *) override { return Other(); }
+    STDMETHODIMP Tell(LONGLONG *) override { return Other(); }
+    STDMETHODIMP Read(LONG, BYTE *, LONG *) override { return Other(); }
+    STDMETHODIMP Flush() override { return Other(); }
+    STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
+    {
+        donePresetToZero = donePresetToZero && *done == 0;
+        *done = -1; // the writer must not care
+        writeCounts.push_back(count);
+        if (SUCCEEDED(writeResult))
+            bytes.insert(bytes.end(), data, data + count);
+        return writeResult;
+    }
+    STDMETHODIMP Close() override
+    {
+        ++closes;
+        return closeResult;
+    }
+
+private:
+    HRESULT Other()
+    {
+        ++otherCalls;
+        return E_NOTIMPL;
+    }
+};
+
+// An object a host might pass that is no sink.
+class CNotASink : public IUnknown {
+public:
+    LONG references = 1;
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (riid == IID_IUnknown) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
+};
+
+// Counts the range ends the core reports, and what the sink had seen by then.
+class CRangeEndCounter : public CRangeEndHandler {
+public:
+    explicit CRangeEndCounter(const CRecordingSink *sink = nullptr) : sink(sink) {}
+    void OnRangeEnd() override
+    {
+        ++ends;
+        if (sink)
+            closesAtEnd = sink->closes;
+    }
+    int ends = 0;
+    int closesAtEnd = -1;
+
+private:
+    const CRecordingSink *sink;
+};
+
+// A WAV file as read back byte by byte, independent of the core's header code.
+struct WavContents {
+    bool wellFormed = false; // the identifiers are in place and both sizes agree with the file
+    DWORD riffSize = 0;
+    WORD formatTag = 0;
+    WORD channels = 0;
+    DWORD samplesPerSec = 0;
+    DWORD avgBytesPerSec = 0;
+    WORD blockAlign = 0;
+    WORD bitsPerSample = 0;
+    DWORD dataSize = 0;
+    std::vector<BYTE> data;
+};
+
+inline DWORD LittleEndian(const std::vector<BYTE> &bytes, size_t offset, int width)
+{
+    DWORD value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | bytes[offset + static_cast<size_t>(i)];
+    return value;
+}
+
+inline WavContents ReadWav(const std::vector<BYTE> &file)
+{
+    WavContents wav;
+    if (file.size() < 44)
+        return wav;
+    auto tagAt = [&](size_t offset, const char *tag) { return std::memcmp(&file[offset], tag, 4) == 0; };
+    wav.riffSize = LittleEndian(file, 4, 4);
+    wav.formatTag = static_cast<WORD>(LittleEndian(file, 20, 2));
+    wav.channels = static_cast<WORD>(LittleEndian(file, 22, 2));
+    wav.samplesPerSec = LittleEndian(file, 24, 4);
+    wav.avgBytesPerSec = LittleEndian(file, 28, 4);
+    wav.blockAlign = static_cast<WORD>(LittleEndian(file, 32, 2));
+    wav.bitsPerSample = static_cast<WORD>(LittleEndian(file, 34, 2));
+    wav.dataSize = LittleEndian(file, 40, 4);
+    wav.data.assign(file.begin() + 44, file.end());
+    wav.wellFormed = tagAt(0, "RIFF") && tagAt(8, "WAVE") && tagAt(12, "fmt ") && LittleEndian(file, 16, 4) == 16 &&
+                     tagAt(36, "data") && wav.dataSize == file.size() - 44 && wav.riffSize == file.size() - 8;
+    return wav;
+}

@@ -1,0 +1,179 @@
+// The WAV file through its life: the name and the creation test, the placeholder header,
+// the appends, the final header, the deletion of an empty output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "TestFiles.h"
+
+namespace {
+
+class OutputFileTest : public testing::Test {
+protected:
+    // Names the file and connects: the range from the times, then the output.
+    HRESULT Connect(const std::string &path)
+    {
+        const HRESULT named = core.SetFileName(Widen(path).c_str());
+        if (FAILED(named))
+            return named;
+        EXPECT_EQ(core.ComputeRange(), S_OK);
+        return core.OpenOutput();
+    }
+
+    // Feeds the stream onwards in buffers of the given length.
+    void Feed(LONGLONG bytes, LONG buffer = 4096)
+    {
+        while (bytes > 0) {
+            const LONG length = bytes < buffer ? static_cast<LONG>(bytes) : buffer;
+            const std::vector<BYTE> data = StreamBytes(fed, static_cast<size_t>(length));
+            ASSERT_EQ(core.Write(data.data(), length), S_OK);
+            fed += length;
+            bytes -= length;
+        }
+    }
+
+    TempDir dir;
+    CWavWriterCore core;
+    LONGLONG fed = 0;
+};
+
+TEST_F(OutputFileTest, SettingTheNameCreatesAnEmptyFile)
+{
+    const std::string path = dir.File("named.wav");
+    EXPECT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+    EXPECT_EQ(std::wstring(core.FileName()), Widen(path));
+}
+
+TEST_F(OutputFileTest, TheConnectionWritesThePlaceholderHeader)
+{
+    const std::string path = dir.File("placeholder.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    const WavContents wav = ReadWav(ReadFileBytes(path)); // readable while the writer holds it
+    EXPECT_TRUE(wav.wellFormed);
+    EXPECT_EQ(wav.dataSize, 0u);
+    EXPECT_EQ(wav.riffSize, 36u);
+}
+
+TEST_F(OutputFileTest, TheFinishWritesTheFinalSizes)
+{
+    const std::string path = dir.File("million.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    Feed(1'000'000);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const std::vector<BYTE> bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 1'000'044u);
+    const WavContents wav = ReadWav(bytes);
+    EXPECT_TRUE(wav.wellFormed);
+    EXPECT_EQ(wav.dataSize, 1'000'000u);
+    EXPECT_EQ(wav.riffSize, 1'000'036u);
+    EXPECT_EQ(wav.formatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(wav.data, StreamBytes(0, 1'000'000));
+}
+
+TEST_F(OutputFileTest, AnOutputWithoutDataIsDeletedOnce)
+{
+    const std::string path = dir.File("empty.wav");
+    core.SetStartTime(10'000'000); // the stream ends before the range starts
+    ASSERT_EQ(Connect(path), S_OK);
+    Feed(1000);
+    EXPECT_EQ(core.Finish(), S_OK);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(core.Finish(), S_OK);
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(OutputFileTest, AFinishedOutputTakesNoMoreData)
+{
+    const std::string path = dir.File("finished.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    Feed(100);
+    ASSERT_EQ(core.Finish(), S_OK);
+    Feed(100);
+    EXPECT_EQ(core.StreamPosition(), 100);
+    EXPECT_EQ(core.BytesWritten(), 100);
+    EXPECT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(ReadFileBytes(path).size(), 144u);
+}
+
+TEST_F(OutputFileTest, FinishWithoutOutputDoesNothing)
+{
+    EXPECT_EQ(core.Finish(), S_OK);
+}
+
+TEST_F(OutputFileTest, TheOpenFileCannotBeNamedAgain)
+{
+    const std::string path = dir.File("held.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    Feed(50);
+    EXPECT_EQ(core.SetFileName(Widen(path).c_str()), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+    Feed(50);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const WavContents wav = ReadWav(ReadFileBytes(path));
+    EXPECT_TRUE(wav.wellFormed);
+    EXPECT_EQ(wav.data, StreamBytes(0, 100));
+}
+
+TEST_F(OutputFileTest, ANameInAMissingFolderIsKeptButFails)
+{
+    const std::string path = dir.File("missing") + "/out.wav";
+    EXPECT_EQ(core.SetFileName(Widen(path).c_str()), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(std::wstring(core.FileName()), Widen(path));
+    EXPECT_EQ(core.OpenOutput(), E_FAIL);
+    EXPECT_EQ(core.Finish(), S_OK);
+}
+
+TEST_F(OutputFileTest, ANameWithoutAnAnsiFormWithinMaxPathIsKeptButFails)
+{
+    const std::wstring name(MAX_PATH, L'a'); // 260 characters and the terminator: 261 bytes
+    EXPECT_EQ(core.SetFileName(name.c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+    EXPECT_EQ(std::wstring(core.FileName()), name);
+    EXPECT_EQ(core.OpenOutput(), E_FAIL);
+}
+
+TEST_F(OutputFileTest, ANameOverMaxPathChangesNothing)
+{
+    const std::string path = dir.File("kept.wav");
+    ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    const std::wstring tooLong(MAX_PATH + 1, L'a');
+    EXPECT_EQ(core.SetFileName(tooLong.c_str()), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(std::wstring(core.FileName()), Widen(path));
+    ASSERT_EQ(core.OpenOutput(), S_OK);
+    Feed(10);
+    EXPECT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(ReadFileBytes(path).size(), 54u);
+}
+
+TEST_F(OutputFileTest, NoNameNoOutput)
+{
+    EXPECT_EQ(core.TryCreateFile(), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+    EXPECT_EQ(core.OpenOutput(), E_FAIL);
+}
+
+TEST_F(OutputFileTest, OfTwoNamesTheSecondReceivesTheData)
+{
+    const std::string first = dir.File("first.wav");
+    const std::string second = dir.File("second.wav");
+    ASSERT_EQ(core.SetFileName(Widen(first).c_str()), S_OK);
+    ASSERT_EQ(Connect(second), S_OK);
+    Feed(10);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_TRUE(ReadFileBytes(first).empty());
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_EQ(ReadWav(ReadFileBytes(second)).data, StreamBytes(0, 10));
+}
+
+TEST_F(OutputFileTest, TheConnectionReplacesAFileOfTheName)
+{
+    const std::string path = dir.File("again.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    Feed(1000);
+    ASSERT_EQ(core.Finish(), S_OK);
+    ASSERT_EQ(core.OpenOutput(), S_OK);
+    EXPECT_EQ(ReadFileBytes(path).size(), 44u);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The module's class factory as a host meets it: DllGetClassObject, IClassFactory and
+// DllCanUnloadNow of the built module, loaded as a COM runtime loads it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "ModuleTestSupport.h"
+#include "WavWriterInterfaces.h"
+
+#include <atomic>
+#include <cctype>
+#include <string>
+
+namespace {
+
+class ClassFactory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(module.Load());
+        ASSERT_EQ(S_OK, module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid()));
+        ASSERT_TRUE(factory);
+    }
+
+    LoadedModule module;
+    Ref<IClassFactory> factory;
+};
+
+// An outer object that aggregates the writer: it counts the references that reach it.
+class OuterObject : public IUnknown {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown)
+            return E_NOINTERFACE;
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+    STDMETHODIMP_(ULONG) Release() override { return --references; }
+
+    std::atomic<ULONG> references{1};
+};
+
+struct ClassObjectRequest {
+    const char *what;
+    const CLSID *clsid;
+    const IID *iid;
+    HRESULT expected;
+};
+
+class ClassObjectRequests : public ::testing::TestWithParam<ClassObjectRequest> {};
+
+const ClassObjectRequest classObjectRequests[] = {
+    {"the writer as IClassFactory", &CLSID_ZelvoWavWriter, &IID_IClassFactory, S_OK},
+    {"the writer as IUnknown", &CLSID_ZelvoWavWriter, &IID_IUnknown, S_OK},
+    {"another class", &CLSID_FilterGraph, &IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
+    {"the null class", &CLSID_NULL, &IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
+    {"the writer as IDispatch", &CLSID_ZelvoWavWriter, &IID_IDispatch, E_NOINTERFACE},
+    {"the writer as IBaseFilter", &CLSID_ZelvoWavWriter, &IID_IBaseFilter, E_NOINTERFACE},
+    {"another class as IDispatch", &CLSID_FilterGraph, &IID_IDispatch, E_NOINTERFACE},
+};
+
+TEST_P(ClassObjectRequests, AnswerAsTheirClassAndInterfaceSay)
+{
+    const ClassObjectRequest &request = GetParam();
+    LoadedModule module;
+    ASSERT_TRUE(module.Load());
+    // A value the module must not leave behind on success and must not touch on E_NOINTERFACE.
+    int untouched = 0;
+    void *object = &untouched;
+    const HRESULT hr = module.GetClassObject(*request.clsid, *request.iid, &object);
+    EXPECT_EQ(request.expected, hr);
+    if (hr == S_OK) {
+        ASSERT_NE(&untouched, object);
+        ASSERT_NE(nullptr, object);
+        // Whatever was asked for, the object is a class factory.
+        Ref<IClassFactory> factory;
+        EXPECT_EQ(S_OK, static_cast<IUnknown *>(object)->QueryInterface(IID_IClassFactory, factory.PutVoid()));
+        EXPECT_EQ(object, static_cast<IUnknown *>(factory.Get()));
+        static_cast<IUnknown *>(object)->Release();
+    } else if (hr == E_NOINTERFACE) {
+        EXPECT_EQ(&untouched, object);
+    }
+    EXPECT_EQ(S_OK, module.CanUnloadNow()) << "the factory of a failed or released request is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, ClassObjectRequests, ::testing::ValuesIn(classObjectRequests),
+                         [](const ::testing::TestParamInfo<ClassObjectRequest> &info) {
+                             std::string name;
+                             for (const char *c = info.param.what; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST_F(ClassFactory, OffersIUnknownAndIClassFactoryOnly)
+{
+    Ref<IUnknown> unknown;
+    EXPECT_EQ(S_OK, factory->QueryInterface(IID_IUnknown, unknown.PutVoid()));
+    EXPECT_EQ(static_cast<IUnknown *>(factory.Get()), unknown.Get());
+
+    void *other = &other;
+    EXPECT_EQ(E_NOINTERFACE, factory->QueryInterface(IID_IDispatch, &other));
+    EXPECT_EQ(nullptr, other);
+    EXPECT_EQ(E_POINTER, factory->QueryInterface(IID_IUnknown, nullptr));
+}
+
+TEST_F(ClassFactory, CountsItsOwnReferences)
+{
+    EXPECT_EQ(2u, factory->AddRef());
+    EXPECT_EQ(1u, factory->Release());
+}
+
+TEST_F(ClassFactory, CreatesTheWriterAsItsFilter)
+{
+    Ref<IBaseFilter> filter;
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid()));
+    ASSERT_TRUE(filter);
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(S_OK, filter->GetClassID(&clsid));
+    EXPECT_EQ(CLSID_ZelvoWavWriter, clsid);
+}
+
+TEST_F(ClassFactory, CreatesTheWriterAsItsOwnIUnknown)
+{
+    Ref<IUnknown> unknown;
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IUnknown, unknown.PutVoid()));
+    ASSERT_TRUE(unknown);
+    // The identity of the object: every interface answers the same IUnknown.
+    Ref<IFileSinkFilter> sink;
+    ASSERT_EQ(S_OK, unknown->QueryInterface(IID_IFileSinkFilter, sink.PutVoid()));
+    Ref<IUnknown> again;
+    ASSERT_EQ(S_OK, sink->QueryInterface(IID_IUnknown, again.PutVoid()));
+    EXPECT_EQ(unknown.Get(), again.Get());
+}
+
+struct LackingInterface {
+    const char *name;
+    const IID *iid;
+};
+
+class InterfacesTheWriterLacks : public ClassFactory, public ::testing::WithParamInterface<LackingInterface> {};
+
+TEST_P(InterfacesTheWriterLacks, DestroyTheWriterBuiltForTheCall)
+{
+    void *object = &object;
+    EXPECT_EQ(E_NOINTERFACE, factory->CreateInstance(nullptr, *GetParam().iid, &object));
+    EXPECT_EQ(nullptr, object);
+    factory.Reset();
+    EXPECT_EQ(S_OK, module.CanUnloadNow()) << "no writer is left alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, InterfacesTheWriterLacks,
+                         ::testing::Values(LackingInterface{"IDispatch", &IID_IDispatch},
+                                           LackingInterface{"IAMovieSetup", &IID_IAMovieSetup},
+                                           LackingInterface{"IPin", &IID_IPin},
+                                           LackingInterface{"IClassFactory", &IID_IClassFactory}),
+                         [](const ::testing::TestParamInfo<LackingInterface> &info) { return info.param.name; });
+
+TEST_F(ClassFactory, RefusesANullOutPointer)
+{
+    EXPECT_EQ(E_POINTER, factory->CreateInstance(nullptr, IID_IBaseFilter, nullptr));
+}
+
+TEST_F(ClassFactory, AggregationAsksForIUnknownOnly)
+{
+    OuterObject outer;
+    void *object = &object;
+    EXPECT_EQ(E_NOINTERFACE, factory->CreateInstance(&outer, IID_IFileSinkFilter, &object));
+    EXPECT_EQ(nullptr, object);
+    EXPECT_EQ(1u, outer.references);
+    factory.Reset();
+    EXPECT_EQ(S_OK, module.CanUnloadNow());
+}
+
+TEST_F(ClassFactory, AggregatedWriterCountsOnTheOuterObject)
+{
+    OuterObject outer;
+    Ref<IUnknown> inner;
+    ASSERT_EQ(S_OK, factory->CreateInstance(&outer, IID_IUnknown, inner.PutVoid()));
+    ASSERT_TRUE(inner);
+    const ULONG before = outer.references;
+    {
+        Ref<IFileSinkFilter> sink;
+        ASSERT_EQ(S_OK, inner->QueryInterface(IID_IFileSinkFilter, sink.PutVoid()));
+        EXPECT_EQ(before + 1, outer.references);
+    }
+    EXPECT_EQ(before, outer.references);
+}
+
+TEST_F(ClassFactory, ModuleCannotUnloadWhileAFactoryLives)
+{
+    EXPECT_EQ(S_FALSE, module.CanUnloadNow());
+    factory.Reset();
+    EXPECT_EQ(S_OK, module.CanUnloadNow());
+}
+
+TEST_F(ClassFactory, ModuleCannotUnloadWhileAWriterLives)
+{
+    Ref<IBaseFilter> filter;
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid()));
+    factory.Reset();
+    EXPECT_EQ(S_FALSE, module.CanUnloadNow());
+    filter.Reset();
+    EXPECT_EQ(S_OK, module.CanUnloadNow());
+}
+
+TEST_F(ClassFactory, ModuleCannotUnloadWhileTheServerIsLocked)
+{
+    EXPECT_EQ(S_OK, factory->LockServer(TRUE));
+    EXPECT_EQ(S_OK, factory->LockServer(TRUE));
+    factory.Reset();
+    EXPECT_EQ(S_FALSE, module.CanUnloadNow());
+
+    ASSERT_EQ(S_OK, module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid()));
+    EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+    factory.Reset();
+    EXPECT_EQ(S_FALSE, module.CanUnloadNow()) << "one lock is still held";
+
+    ASSERT_EQ(S_OK, module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid()));
+    EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+    factory.Reset();
+    EXPECT_EQ(S_OK, module.CanUnloadNow());
+}
+
+}  // namespace

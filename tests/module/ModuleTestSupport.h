@@ -1,0 +1,103 @@
+// What the module's tests share: the built module loaded as a host loads a DLL, with its four
+// exports; an owner of one interface reference; and reading the registry as a host does.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+// The class's key under HKEY_CLASSES_ROOT and its server subkey, as registration writes them.
+inline const char writerClassKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}";
+inline const char writerServerKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}\\InprocServer32";
+
+// One counted reference on an interface, or none.
+template <class Interface>
+class Ref {
+public:
+    Ref() = default;
+    ~Ref() { Reset(); }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+
+    Interface *Get() const { return pointer; }
+    Interface *operator->() const { return pointer; }
+    explicit operator bool() const { return pointer != nullptr; }
+
+    // Releases what is held; the out-pointer for a call that hands out a reference.
+    Interface **Put()
+    {
+        Reset();
+        return &pointer;
+    }
+    void **PutVoid() { return reinterpret_cast<void **>(Put()); }
+
+    void Reset()
+    {
+        if (Interface *held = pointer) {
+            pointer = nullptr;
+            held->Release();
+        }
+    }
+
+private:
+    Interface *pointer = nullptr;
+};
+
+// The built module "ZelvoWavWriter.ax", loaded with LoadLibraryA and freed at destruction.
+class LoadedModule {
+public:
+    LoadedModule() = default;
+    ~LoadedModule();
+    LoadedModule(const LoadedModule &) = delete;
+    LoadedModule &operator=(const LoadedModule &) = delete;
+
+    // Loads the module and finds its four exports; false (with a test failure) otherwise.
+    bool Load();
+
+    HMODULE Handle() const { return module; }
+    HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void **ppv) const { return getClassObject(clsid, riid, ppv); }
+    HRESULT CanUnloadNow() const { return canUnloadNow(); }
+    HRESULT RegisterServer() const { return registerServer(); }
+    HRESULT UnregisterServer() const { return unregisterServer(); }
+
+private:
+    using ServerRegistration = HRESULT(STDAPICALLTYPE *)();
+
+    HMODULE module = nullptr;
+    LPFNGETCLASSOBJECT getClassObject = nullptr;
+    LPFNCANUNLOADNOW canUnloadNow = nullptr;
+    ServerRegistration registerServer = nullptr;
+    ServerRegistration unregisterServer = nullptr;
+};
+
+// The built module's file, as the platform's file calls take it.
+const char *ModuleFile();
+
+// COM on the calling thread for the owner's lifetime (a single-threaded apartment).
+class ComApartment {
+public:
+    ComApartment();
+    ~ComApartment();
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+};
+
+// The path in a form to compare: one kind of separator, one case on Windows.
+std::string ComparablePath(std::string path);
+
+// A REG_SZ value of a key under HKEY_CLASSES_ROOT (null name: the default value); nothing
+// when the key or the value is missing or of another type.
+std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName);
+bool RegistryKeyExists(const std::string &key);
+
+// The COM server keys of a registered writer: its name, the module's full path as its
+// in-process server, threading model "Both".
+void ExpectServerKeys();
+
+#ifdef _WIN32
+// Wine's filter mapper lists the writer once, under its name, with merit MERIT_DO_NOT_USE and
+// an input pin that takes PCM audio (any type), and no output pin.
+void ExpectWriterListedByWineMapper();
+void ExpectWriterNotListedByWineMapper();
+#endif

@@ -1,0 +1,300 @@
+// Registration of the built module as a host (or regsvr32) does it: DllRegisterServer and
+// DllUnregisterServer, checked in the registry, in the filter mapper and by creating the
+// writer through the registry with CoCreateInstance. Natively against the stand-in's
+// in-process registry and mapper, which can also be made to fail; on Windows against Wine's.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "ModuleTestSupport.h"
+#include "WavWriterInterfaces.h"
+
+#ifndef _WIN32
+#include "standin/filter_mapper_state.h"
+#include "standin/registry_faults.h"
+#endif
+
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr HRESULT notFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+#ifdef _WIN32
+void ExpectWriterRegisteredWithMapper() { ExpectWriterListedByWineMapper(); }
+
+void ExpectWriterNotRegisteredWithMapper() { ExpectWriterNotListedByWineMapper(); }
+#else
+void ExpectWriterRegisteredWithMapper()
+{
+    const std::vector<standin::RegisteredFilter> filters = standin::RegisteredFilters();
+    ASSERT_EQ(1u, filters.size());
+    const standin::RegisteredFilter &filter = filters[0];
+    EXPECT_EQ(CLSID_ZelvoWavWriter, filter.clsid);
+    EXPECT_EQ(L"Zelvo Sa WAV Writer", filter.name);
+    EXPECT_EQ(static_cast<DWORD>(MERIT_DO_NOT_USE), filter.merit);
+    ASSERT_EQ(1u, filter.pins.size());
+    const standin::RegisteredPin &pin = filter.pins[0];
+    EXPECT_EQ(L"Input", pin.name);
+    EXPECT_EQ(FALSE, pin.rendered);
+    EXPECT_EQ(FALSE, pin.output);
+    EXPECT_EQ(FALSE, pin.zero);
+    EXPECT_EQ(FALSE, pin.many);
+    EXPECT_EQ(CLSID_NULL, pin.connectsToFilter);
+    EXPECT_EQ(L"Output", pin.connectsToPin);
+    ASSERT_EQ(1u, pin.types.size());
+    EXPECT_EQ(GUID_NULL, pin.types[0].major);
+    EXPECT_EQ(GUID_NULL, pin.types[0].minor);
+}
+
+void ExpectWriterNotRegisteredWithMapper() { EXPECT_TRUE(standin::RegisteredFilters().empty()); }
+#endif
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifndef _WIN32
+        standin::ResetRegistry();
+        standin::ResetFilterMapper();
+        standin::ClearRegistryFaults();
+#endif
+        ASSERT_TRUE(module.Load());
+        // Whatever an earlier run left: unregistering what is not registered succeeds.
+        ASSERT_EQ(S_OK, module.UnregisterServer());
+    }
+
+    void TearDown() override
+    {
+#ifndef _WIN32
+        standin::ResetFilterMapper();
+        standin::ClearRegistryFaults();
+#endif
+        EXPECT_EQ(S_OK, module.UnregisterServer());
+    }
+
+    LoadedModule module;
+};
+
+TEST_F(Registration, WritesTheServerKeysAndTheFilter)
+{
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    ExpectServerKeys();
+    ExpectWriterRegisteredWithMapper();
+}
+
+TEST_F(Registration, RegisteringTwiceLeavesOneRegistration)
+{
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    ExpectServerKeys();
+    ExpectWriterRegisteredWithMapper();
+}
+
+TEST_F(Registration, UnregisteringRemovesTheKeysAndTheFilter)
+{
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    ASSERT_EQ(S_OK, module.UnregisterServer());
+    EXPECT_FALSE(RegistryKeyExists(writerClassKey));
+    ExpectWriterNotRegisteredWithMapper();
+    EXPECT_EQ(S_OK, module.UnregisterServer()) << "unregistering again";
+    EXPECT_FALSE(RegistryKeyExists(writerClassKey));
+}
+
+TEST_F(Registration, UnregisteringRemovesEveryKeyBelowTheClassDepthFirst)
+{
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    // Keys as an older mapper writes them under the class, and one more beside them.
+    const std::string deepest = std::string(writerClassKey) +
+                                "\\Pins\\Input\\Types\\{00000000-0000-0000-0000-000000000000}"
+                                "\\{00000000-0000-0000-0000-000000000000}";
+    for (const std::string &key : {deepest, std::string(writerClassKey) + "\\Pins\\Output"}) {
+        HKEY created = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &created));
+        RegCloseKey(created);
+    }
+    ASSERT_EQ(S_OK, module.UnregisterServer());
+    EXPECT_FALSE(RegistryKeyExists(writerClassKey));
+    EXPECT_TRUE(RegistryKeyExists("CLSID")) << "nothing above the class's key";
+}
+
+TEST_F(Registration, AHostCreatesTheWriterThroughTheRegistryUntilItIsUnregistered)
+{
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    ComApartment com;
+    {
+        Ref<IBaseFilter> filter;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         filter.PutVoid()));
+        CLSID clsid = GUID_NULL;
+        EXPECT_EQ(S_OK, filter->GetClassID(&clsid));
+        EXPECT_EQ(CLSID_ZelvoWavWriter, clsid);
+    }
+    CoFreeUnusedLibraries();
+    ASSERT_EQ(S_OK, module.UnregisterServer());
+    void *object = &object;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG,
+              CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &object));
+    EXPECT_EQ(nullptr, object);
+}
+
+struct CallerApartment {
+    const char *name;
+    DWORD kind;
+};
+
+class RegistrationFromApartments : public Registration, public ::testing::WithParamInterface<CallerApartment> {};
+
+// Registration initialises COM for itself; a caller in the other kind of apartment keeps it.
+TEST_P(RegistrationFromApartments, LeaveTheCallersApartmentAsItWas)
+{
+    const DWORD kind = GetParam().kind;
+    std::thread caller([&] {
+        ASSERT_EQ(S_OK, CoInitializeEx(nullptr, kind));
+        EXPECT_EQ(S_OK, module.RegisterServer());
+        EXPECT_EQ(S_OK, module.UnregisterServer());
+        // Still initialised once: another initialisation of the same kind is a nested one.
+        EXPECT_EQ(S_FALSE, CoInitializeEx(nullptr, kind));
+        CoUninitialize();
+        CoUninitialize();
+    });
+    caller.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, RegistrationFromApartments,
+                         ::testing::Values(CallerApartment{"SingleThreaded", COINIT_APARTMENTTHREADED},
+                                           CallerApartment{"MultiThreaded", COINIT_MULTITHREADED}),
+                         [](const ::testing::TestParamInfo<CallerApartment> &info) { return info.param.name; });
+
+#ifndef _WIN32
+TEST_F(Registration, FallsBackToTheOlderMapper)
+{
+    standin::SetFilterMapperAvailable(CLSID_FilterMapper2, false);
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    ExpectServerKeys();
+    ExpectWriterRegisteredWithMapper();
+    ASSERT_EQ(S_OK, module.UnregisterServer());
+    ExpectWriterNotRegisteredWithMapper();
+    EXPECT_FALSE(RegistryKeyExists(writerClassKey));
+}
+
+TEST_F(Registration, WithoutAnyMapperFailsAfterTheServerKeysAndKeepsThem)
+{
+    standin::SetFilterMapperAvailable(CLSID_FilterMapper2, false);
+    standin::SetFilterMapperAvailable(CLSID_FilterMapper, false);
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, module.RegisterServer());
+    ExpectServerKeys();
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, module.UnregisterServer());
+    ExpectServerKeys();
+}
+
+struct MapperFailure {
+    const char *name;
+    bool olderMapper;
+    standin::MapperCall call;
+    HRESULT failure;
+    bool whileUnregistering;
+    HRESULT expected;
+};
+
+class MapperFailures : public Registration, public ::testing::WithParamInterface<MapperFailure> {};
+
+TEST_P(MapperFailures, AreReturnedUnlessTheyMeanNotRegistered)
+{
+    const MapperFailure &row = GetParam();
+    if (row.olderMapper)
+        standin::SetFilterMapperAvailable(CLSID_FilterMapper2, false);
+    if (row.whileUnregistering) {
+        ASSERT_EQ(S_OK, module.RegisterServer());
+    }
+    standin::FailMapperCall(row.call, row.failure);
+    if (!row.whileUnregistering) {
+        EXPECT_EQ(row.expected, module.RegisterServer());
+        return;
+    }
+    EXPECT_EQ(row.expected, module.UnregisterServer());
+    // The server keys go only after the filter went.
+    EXPECT_EQ(FAILED(row.expected), RegistryKeyExists(writerClassKey));
+}
+
+using standin::MapperCall;
+const MapperFailure mapperFailures[] = {
+    // While registering, the unregistration that comes first does not count.
+    {"UnregisterBeforeRegistering", false, MapperCall::UnregisterFilter, E_FAIL, false, S_OK},
+    {"RegisterFilter", false, MapperCall::RegisterFilter, E_FAIL, false, E_FAIL},
+    {"RegisterFilterNotFound", false, MapperCall::RegisterFilter, notFound, false, S_OK},
+    {"Unregister", false, MapperCall::UnregisterFilter, E_ACCESSDENIED, true, E_ACCESSDENIED},
+    {"OlderUnregisterBeforeRegistering", true, MapperCall::UnregisterFilter, E_FAIL, false, S_OK},
+    {"OlderRegisterFilter", true, MapperCall::RegisterFilter, E_FAIL, false, E_FAIL},
+    {"OlderRegisterPin", true, MapperCall::RegisterPin, E_FAIL, false, E_FAIL},
+    {"OlderRegisterPinType", true, MapperCall::RegisterPinType, E_OUTOFMEMORY, false, E_OUTOFMEMORY},
+    {"OlderRegisterPinTypeNotFound", true, MapperCall::RegisterPinType, notFound, false, S_OK},
+    {"OlderUnregister", true, MapperCall::UnregisterFilter, E_ACCESSDENIED, true, E_ACCESSDENIED},
+};
+
+INSTANTIATE_TEST_SUITE_P(Module, MapperFailures, ::testing::ValuesIn(mapperFailures),
+                         [](const ::testing::TestParamInfo<MapperFailure> &info) { return info.param.name; });
+
+using standin::RegistryCall;
+constexpr RegistryCall registryCalls[] = {RegistryCall::CreateKey, RegistryCall::OpenKey, RegistryCall::SetValue,
+                                          RegistryCall::QueryValue, RegistryCall::EnumKey, RegistryCall::DeleteKey};
+constexpr LONG injected = ERROR_ACCESS_DENIED;
+
+TEST_F(Registration, EveryFailingRegistryCallStopsRegistrationAndIsReturned)
+{
+    standin::ClearRegistryFaults();
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    // The calls of a registration: two keys created, three values written.
+    EXPECT_EQ(2, standin::RegistryCallCount(RegistryCall::CreateKey));
+    EXPECT_EQ(3, standin::RegistryCallCount(RegistryCall::SetValue));
+    std::vector<std::pair<RegistryCall, int>> calls;
+    for (RegistryCall call : registryCalls) {
+        for (int nth = 1; nth <= standin::RegistryCallCount(call); ++nth)
+            calls.emplace_back(call, nth);
+    }
+    for (const auto &[call, nth] : calls) {
+        SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth);
+        standin::ResetRegistry();
+        standin::ResetFilterMapper();
+        standin::ClearRegistryFaults();
+        standin::FailNthRegistryCall(call, nth, injected);
+        EXPECT_EQ(HRESULT_FROM_WIN32(injected), module.RegisterServer());
+        ExpectWriterNotRegisteredWithMapper();
+    }
+}
+
+TEST_F(Registration, KeepsWhatWasWrittenBeforeAFailure)
+{
+    standin::FailNthRegistryCall(RegistryCall::SetValue, 3, injected);
+    EXPECT_EQ(HRESULT_FROM_WIN32(injected), module.RegisterServer());
+    EXPECT_EQ("Zelvo Sa WAV Writer", ReadRegistryString(writerClassKey, nullptr).value_or("(missing)"));
+    EXPECT_TRUE(ReadRegistryString(writerServerKey, nullptr).has_value());
+    EXPECT_FALSE(ReadRegistryString(writerServerKey, "ThreadingModel").has_value());
+}
+
+TEST_F(Registration, RemovalOfTheKeysAlwaysReportsSuccess)
+{
+    ASSERT_EQ(S_OK, module.RegisterServer());
+    standin::ClearRegistryFaults();
+    ASSERT_EQ(S_OK, module.UnregisterServer());
+    EXPECT_GT(standin::RegistryCallCount(RegistryCall::DeleteKey), 1) << "the server key and the class key";
+    std::vector<std::pair<RegistryCall, int>> calls;
+    for (RegistryCall call : registryCalls) {
+        for (int nth = 1; nth <= standin::RegistryCallCount(call); ++nth)
+            calls.emplace_back(call, nth);
+    }
+    for (const auto &[call, nth] : calls) {
+        SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth);
+        standin::ClearRegistryFaults();
+        ASSERT_EQ(S_OK, module.RegisterServer());
+        standin::ClearRegistryFaults();
+        standin::FailNthRegistryCall(call, nth, injected);
+        EXPECT_EQ(S_OK, module.UnregisterServer());
+        ExpectWriterNotRegisteredWithMapper();
+    }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Files for tests, the same on both targets: a temporary folder of the test's own, the bytes
+// of a file, and the wide form of an ASCII name.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with its content at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    // The full path of `name` in the folder, usable with CreateFileA on this target.
+    std::string File(const std::string &name) const;
+    const std::filesystem::path &Path() const;
+
+private:
+    std::filesystem::path path;
+};
+
+// Owns a handle from CreateFileA: closes it at destruction unless it was closed before.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle(handle) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+
+    HANDLE Get() const { return handle; }
+    bool Valid() const { return handle != INVALID_HANDLE_VALUE; }
+    // CloseHandle's result; TRUE when there was nothing to close.
+    BOOL Close();
+
+private:
+    HANDLE handle;
+};
+
+// The whole content of a file; an empty vector and a test failure if it cannot be read.
+std::vector<BYTE> ReadFileBytes(const std::string &path);
+// Creates or replaces a file with exactly these bytes (through the C++ library, not Win32).
+void WriteFileBytes(const std::string &path, const std::vector<BYTE> &bytes);
+bool FileExists(const std::string &path);
+std::wstring Widen(const std::string &ascii);

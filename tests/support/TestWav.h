@@ -1,0 +1,49 @@
+// The fields of a canonical 44-byte-header WAV file as the writer writes it, read back
+// little-endian from the file's bytes, for tests that look at what reached the disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "TestFiles.h"
+
+struct TestWav {
+    bool complete = false; // 44 bytes of header at least, with the four tags in place
+    DWORD riffSize = 0;
+    WORD formatTag = 0;
+    WORD channels = 0;
+    DWORD samplesPerSec = 0;
+    DWORD avgBytesPerSec = 0;
+    WORD blockAlign = 0;
+    WORD bitsPerSample = 0;
+    DWORD dataSize = 0;
+    std::vector<BYTE> data; // every byte behind the header
+
+    // The header describes exactly the bytes behind it.
+    bool SizesMatch() const { return complete && dataSize == data.size() && riffSize == data.size() + 36; }
+
+    static TestWav Parse(const std::vector<BYTE> &bytes)
+    {
+        TestWav wav;
+        if (bytes.size() < 44)
+            return wav;
+        auto u16 = [&](size_t at) { return static_cast<WORD>(bytes[at] | bytes[at + 1] << 8); };
+        auto u32 = [&](size_t at) { return static_cast<DWORD>(u16(at) | static_cast<DWORD>(u16(at + 2)) << 16); };
+        auto tag = [&](size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); };
+        wav.complete = tag(0) == "RIFF" && tag(8) == "WAVE" && tag(12) == "fmt " && u32(16) == 16 && tag(36) == "data";
+        wav.riffSize = u32(4);
+        wav.formatTag = u16(20);
+        wav.channels = u16(22);
+        wav.samplesPerSec = u32(24);
+        wav.avgBytesPerSec = u32(28);
+        wav.blockAlign = u16(32);
+        wav.bitsPerSample = u16(34);
+        wav.dataSize = u32(40);
+        wav.data.assign(bytes.begin() + 44, bytes.end());
+        return wav;
+    }
+
+    static TestWav Read(const std::string &path) { return Parse(ReadFileBytes(path)); }
+};

@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the wavwriter tool, its outputs checked by readers we did not write.
+
+Each case makes an input (Python's wave module, a WAV writer of the test's own, or sox),
+runs the tool with a range, and computes the expected data independently of the system: the
+slice of the input's data chunk that the range selects, from the time texts read as exact
+fractions. The output is then read by Python's wave (integer PCM), soxi, ffprobe and
+libsndfile (through ctypes), each checking the format fields, the frame count and, where the
+reader can, the data bytes.
+
+Usage: end_to_end.py --tool PATH [--runner SCRIPT] [--target native|windows]
+With --target windows the tool runs through the runner (Wine) and paths are given as Z:.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import json
+import math
+import os
+import random
+import resource
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+from fractions import Fraction
+
+ARGS = None
+
+# ---------------------------------------------------------------------------------------
+# Inputs
+
+
+def random_bytes(seed, count):
+    return random.Random(seed).randbytes(count)
+
+
+def write_wav(path, tag, channels, rate, bits, data, extra_chunk=False):
+    """A canonical WAV file (tag 1 PCM or 3 float), optionally with a LIST chunk before the
+    data, so that a reader must find the data chunk rather than assume offset 44."""
+    align = channels * bits // 8
+    fmt = struct.pack("<HHIIHH", tag, channels, rate, rate * align, align, bits)
+    chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt
+    if extra_chunk:
+        info = b"INFOISFT" + struct.pack("<I", 6) + b"tests\0"
+        chunks += b"LIST" + struct.pack("<I", len(info)) + info
+    chunks += b"data" + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks)
+
+
+def read_chunks(path):
+    """The fmt fields and the data bytes of a WAV file, by walking its chunks."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    assert blob[:4] == b"RIFF" and blob[8:12] == b"WAVE", path
+    pos, fmt, data = 12, None, None
+    while pos + 8 <= len(blob):
+        name, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
+        body = blob[pos + 8:pos + 8 + size]
+        if name == b"fmt ":
+            fmt = struct.unpack_from("<HHIIHH", body)
+        elif name == b"data":
+            data = body
+        pos += 8 + size + (size & 1)
+    return fmt, data, blob
+
+
+# ---------------------------------------------------------------------------------------
+# The range, computed independently: a time text as an exact fraction of seconds.
+
+
+def frame_of(text, rate):
+    if text.endswith("s"):
+        return int(text[:-1])
+    seconds = Fraction(0)
+    for field in text.split(":"):
+        seconds = seconds * 60 + Fraction(field)
+    return math.floor(seconds * rate)
+
+
+def expected_slice(data, align, rate, start, stop):
+    first = frame_of(start, rate) if start else 0
+    end = frame_of(stop, rate) if stop else len(data) // align
+    return data[first * align:min(end, len(data) // align) * align]
+
+
+# ---------------------------------------------------------------------------------------
+# Running the tool
+
+
+def on_target(path):
+    return "Z:" + path if ARGS.target == "windows" else path
+
+
+def run_tool(arguments, stdout_file=None, limit_file_size=None):
+    command = ([ARGS.runner] if ARGS.runner else []) + [ARGS.tool] + arguments
+
+    def limit():
+        # A file-size limit makes writes fail part way, as a full disk does.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+
+    return subprocess.run(command, stdout=stdout_file if stdout_file else subprocess.PIPE,
+                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=300,
+                          preexec_fn=limit if limit_file_size else None)
+
+
+# ---------------------------------------------------------------------------------------
+# Readers we did not write
+
+
+class Sndfile:
+    """libsndfile, read through its C interface."""
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    FORMAT_WAV = 0x010000
+    SUBTYPES = {(8, False): 0x0005, (16, False): 0x0002, (24, False): 0x0003, (32, False): 0x0004,
+                (32, True): 0x0006}
+
+    def __init__(self):
+        name = ctypes.util.find_library("sndfile") or "libsndfile.so.1"
+        self.lib = ctypes.CDLL(name)
+        self.lib.sf_open.restype = ctypes.c_void_p
+        self.lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(self.Info)]
+        self.lib.sf_read_raw.restype = ctypes.c_int64
+        self.lib.sf_read_raw.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+        self.lib.sf_close.argtypes = [ctypes.c_void_p]
+
+    def read(self, path):
+        info = self.Info()
+        handle = self.lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
+        assert handle, "libsndfile cannot open " + path
+        try:
+            size = info.frames * info.channels * 8 + 8
+            buffer = ctypes.create_string_buffer(size)
+            got = self.lib.sf_read_raw(handle, buffer, size)
+            return info, buffer.raw[:got]
+        finally:
+            self.lib.sf_close(handle)
+
+
+SNDFILE = None
+
+
+def ffprobe(path):
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-count_packets", "-of", "json", path],
+                            capture_output=True, text=True, check=True)
+    return json.loads(result.stdout)["streams"][0]
+
+
+def soxi(path):
+    def field(flag):
+        return subprocess.run(["soxi", flag, path], capture_output=True, text=True, check=True).stdout.strip()
+    return {name: field(flag) for name, flag in
+            [("channels", "-c"), ("rate", "-r"), ("bits", "-b"), ("samples", "-s"), ("encoding", "-e")]}
+
+
+FFPROBE_CODECS = {(8, False): "pcm_u8", (16, False): "pcm_s16le", (24, False): "pcm_s24le",
+                  (32, False): "pcm_s32le", (32, True): "pcm_f32le"}
+
+
+# ---------------------------------------------------------------------------------------
+# The cases
+
+# name, bits, float, channels, rate, seconds of input, --start, --stop, how the input is
+# made ("wave": Python's wave module, "own": the test's writer with a LIST chunk, "sox":
+# sox's WAVE_FORMAT_EXTENSIBLE), and whether it runs on Windows too.
+CASES = [
+    ("u8-mono-8k-whole", 8, False, 1, 8000, 1.0, None, None, "wave", True),
+    ("s16-stereo-44k-at-start", 16, False, 2, 44100, 1.0, None, "0.25", "wave", True),
+    ("s24-3ch-96k-middle", 24, False, 3, 96000, 1.0, "0.25", "0.7500001", "sox", True),
+    ("s32-6ch-192k-past-end", 32, False, 6, 192000, 0.5, "0.3", "10", "wave", True),
+    ("f32-stereo-48k-sample-counts", 32, True, 2, 48000, 1.0, "12000s", "36001s", "own", True),
+    ("s16-mono-22k-clock-time", 16, False, 1, 22050, 1.0, "0:00.1", "0:00:00.35", "own", True),
+    ("s24-stereo-11k-start-only", 24, False, 2, 11025, 1.0, "0.9", None, "wave", True),
+]
+
+
+def make_input(folder, case):
+    name, bits, is_float, channels, rate, seconds, _, _, maker, _ = case
+    path = os.path.join(folder, name + ".in.wav")
+    frames = int(rate * seconds)
+    align = channels * bits // 8
+    if maker == "sox":
+        subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), path,
+                        "synth", str(seconds), "whitenoise"], check=True)
+    else:
+        data = random_bytes(name, frames * align)
+        if maker == "wave":
+            with wave.open(path, "wb") as w:
+                w.setnchannels(channels)
+                w.setsampwidth(bits // 8)
+                w.setframerate(rate)
+                w.writeframes(data)
+        else:
+            write_wav(path, 3 if is_float else 1, channels, rate, bits, data, extra_chunk=True)
+    return path
+
+
+class ToolOutputs(unittest.TestCase):
+    """WAV and raw outputs, read back by independent readers."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-e2e-")
+
+    def check_wav(self, output, bits, is_float, channels, rate, expected):
+        fmt, data, blob = read_chunks(output)
+        align = channels * bits // 8
+        self.assertEqual(fmt, (3 if is_float else 1, channels, rate, rate * align, align, bits))
+        self.assertEqual(len(blob), 44 + len(expected), "a 44-byte header, the data, nothing else")
+        self.assertEqual(data, expected)
+        frames = len(expected) // align
+
+        if not is_float:  # Python 3.11's wave reads integer PCM only
+            with wave.open(output, "rb") as w:
+                self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()),
+                                 (channels, bits // 8, rate, frames))
+                self.assertEqual(w.readframes(frames), expected)
+
+        info = soxi(output)
+        self.assertEqual((int(info["channels"]), int(info["rate"]), int(info["bits"]), int(info["samples"])),
+                         (channels, rate, bits, frames))
+        self.assertIn("Floating Point" if is_float else "Integer", info["encoding"])
+
+        stream = ffprobe(output)
+        self.assertEqual((stream["codec_name"], stream["channels"], int(stream["sample_rate"])),
+                         (FFPROBE_CODECS[(bits, is_float)], channels, rate))
+        self.assertEqual(int(stream["duration_ts"]), frames)
+
+        info, raw = SNDFILE.read(output)
+        self.assertEqual((info.channels, info.samplerate, info.frames, info.format),
+                         (channels, rate, frames, Sndfile.FORMAT_WAV | Sndfile.SUBTYPES[(bits, is_float)]))
+        self.assertEqual(raw, expected)
+
+    def test_wav_outputs(self):
+        for case in CASES:
+            name, bits, is_float, channels, rate, _, start, stop, _, on_windows = case
+            if ARGS.target == "windows" and not on_windows:
+                continue
+            with self.subTest(case=name):
+                source = make_input(self.folder, case)
+                _, data, _ = read_chunks(source)
+                expected = expected_slice(data, channels * bits // 8, rate, start, stop)
+                output = os.path.join(self.folder, name + ".wav")
+                arguments = (["--start", start] if start else []) + (["--stop", stop] if stop else [])
+                result = run_tool(arguments + [on_target(source), on_target(output)])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.check_wav(output, bits, is_float, channels, rate, expected)
+                # The summary names the output and its size.
+                self.assertIn(str(44 + len(expected)) + " bytes", result.stderr.decode())
+
+    def test_raw_to_file_and_to_stdout(self):
+        case = CASES[2]
+        name, bits, _, channels, rate = case[:5]
+        source = make_input(self.folder, case)
+        _, data, _ = read_chunks(source)
+        expected = expected_slice(data, channels * bits // 8, rate, "0.1", "0.6")
+        output = os.path.join(self.folder, name + ".raw")
+        result = run_tool(["--raw", "--start", "0.1", "--stop", "0.6", on_target(source), on_target(output)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), expected)
+
+        result = run_tool(["--raw", "--quiet", "--start", "0.1", "--stop", "0.6", on_target(source), "-"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, expected)
+        self.assertEqual(result.stderr, b"", "--quiet prints nothing on success")
+
+    def test_flac_inputs_are_decoded_at_their_own_resolution(self):
+        if ARGS.target == "windows":
+            self.skipTest("libsndfile reads the non-WAV inputs natively")
+        for bits, channels, rate in [(16, 2, 44100), (24, 1, 96000)]:
+            with self.subTest(bits=bits):
+                noise = os.path.join(self.folder, "flac-%d.src.wav" % bits)
+                flac = os.path.join(self.folder, "flac-%d.flac" % bits)
+                decoded = os.path.join(self.folder, "flac-%d.sox.wav" % bits)
+                subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), noise,
+                                "synth", "1", "whitenoise"], check=True)
+                subprocess.run(["sox", noise, flac], check=True)
+                # sox decodes the FLAC on its own; its samples are what the tool must store.
+                subprocess.run(["sox", flac, "-e", "signed-integer", "-b", str(bits), decoded], check=True)
+                _, data, _ = read_chunks(decoded)
+                expected = expected_slice(data, channels * bits // 8, rate, "0.2", "0.8")
+                output = os.path.join(self.folder, "flac-%d.wav" % bits)
+                result = run_tool(["--start", "0.2", "--stop", "0.8", flac, output])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.check_wav(output, bits, False, channels, rate, expected)
+
+
+class ToolFailures(unittest.TestCase):
+    """Usage errors exit 2; other failures exit 1 with one sentence naming the cause."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-e2e-")
+        cls.source = os.path.join(cls.folder, "in.wav")
+        with wave.open(cls.source, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(44100)
+            w.writeframes(random_bytes("failures", 44100 * 4))
+
+    def run_failing(self, arguments, status, phrase, output=None):
+        result = run_tool(arguments)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, status, message)
+        self.assertIn(phrase, message)
+        first_line = message.splitlines()[0]
+        self.assertTrue(first_line.startswith("wavwriter: ") and first_line.endswith("."), first_line)
+        if output:
+            self.assertFalse(os.path.exists(output), "a failed run leaves no output")
+
+    def test_usage_errors(self):
+        source, output = on_target(self.source), on_target(os.path.join(self.folder, "usage.wav"))
+        for arguments, phrase in [
+            ([], "missing INPUT"),
+            ([source], "missing OUTPUT"),
+            (["--bogus", source, output], "unknown option"),
+            (["--start", "1,5", source, output], "'1,5' is not a time"),
+            (["--stop", "-2", source, output], "negative"),
+            ([source, "-"], "needs --raw"),
+        ]:
+            with self.subTest(arguments=arguments):
+                self.run_failing(arguments, 2, phrase)
+
+    def test_help(self):
+        result = run_tool(["--help"])
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"usage: wavwriter", result.stdout)
+
+    def test_failures(self):
+        output = os.path.join(self.folder, "out.wav")
+        text = os.path.join(self.folder, "notes.wav")
+        with open(text, "w") as f:
+            f.write("not audio at all\n" * 100)
+        for arguments, phrase in [
+            ([os.path.join(self.folder, "missing.wav"), output], "does not exist"),
+            ([self.folder, output], "is a folder"),
+            ([text, output], "not in"),
+            (["--start", "2", "--stop", "1", self.source, output], "lies after the stop"),
+            (["--start", "0.5", "--stop", "0.5", self.source, output], "holds no whole sample frame"),
+            (["--start", "5", self.source, output], "the range starts at"),
+            ([self.source, os.path.join(self.folder, "no-such-folder", "out.wav")], "cannot create output"),
+            ([self.source, self.source], "is the input itself"),
+        ]:
+            with self.subTest(arguments=arguments):
+                self.run_failing([on_target(a) if a.startswith("/") else a for a in arguments], 1, phrase,
+                                 output=output)
+
+    def test_write_failure_keeps_a_valid_wav_of_what_was_written(self):
+        if ARGS.target == "windows":
+            self.skipTest("the file-size limit is a POSIX resource limit")
+        output = os.path.join(self.folder, "cut.wav")
+        limit = 44 + 100_000
+        result = run_tool([self.source, output], limit_file_size=limit)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        fmt, data, blob = read_chunks(output)
+        self.assertIn("kept the first %d bytes" % len(data), message)
+        self.assertIn("is a valid WAV file of them", message)
+        self.assertGreater(len(data), 0)
+        self.assertLessEqual(len(blob), limit)
+        self.assertEqual(len(blob), 44 + len(data))
+        _, source_data, _ = read_chunks(self.source)
+        self.assertEqual(data, source_data[:len(data)])
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.getnframes(), len(data) // 4)
+
+
+def main():
+    global ARGS, SNDFILE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--runner", default="")
+    parser.add_argument("--target", choices=["native", "windows"], default="native")
+    ARGS, rest = parser.parse_known_args()
+    SNDFILE = Sndfile()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,302 @@
+// What a host sees of IFileSinkFilter, IWavWriterControl and IWavWriterConfig: results and
+// error codes, and when each setting takes effect.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestFiles.h"
+#include "TestSink.h"
+#include "TestUpstream.h"
+#include "TestWav.h"
+#include "TestWriter.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+
+// Stream bytes up to a time that falls on a whole frame.
+size_t BytesAt(REFERENCE_TIME time, const WAVEFORMATEX &format)
+{
+    return static_cast<size_t>(time * format.nSamplesPerSec / kUnitsPerSecond * format.nBlockAlign);
+}
+
+std::vector<BYTE> Slice(const std::vector<BYTE> &bytes, size_t from, size_t to)
+{
+    return std::vector<BYTE>(bytes.begin() + from, bytes.begin() + to);
+}
+
+// GetCurFile's name, freed; empty for none.
+std::wstring CurrentName(IFileSinkFilter *sink)
+{
+    LPOLESTR name = nullptr;
+    EXPECT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
+    std::wstring copy = name ? name : L"";
+    CoTaskMemFree(name);
+    return copy;
+}
+
+class ControlInterfacesTest : public testing::Test {
+protected:
+    const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
+    const LONG chunk = 7056; // 40 ms
+    TempDir dir;
+    CTestSource source;
+    TestWriter writer;
+};
+
+TEST_F(ControlInterfacesTest, NullPointers)
+{
+    AM_MEDIA_TYPE type{};
+    const std::vector<std::pair<std::function<HRESULT()>, HRESULT>> calls = {
+        {[&] { return writer.sink->SetFileName(nullptr, nullptr); }, E_POINTER},
+        {[&] { return writer.sink->GetCurFile(nullptr, &type); }, E_POINTER},
+        {[&] { return writer.control->GetPosition(nullptr); }, E_INVALIDARG},
+        {[&] { return writer.config->GetStartTime(nullptr); }, E_INVALIDARG},
+        {[&] { return writer.config->GetStopTime(nullptr); }, E_INVALIDARG},
+    };
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].first(), calls[i].second) << "call " << i;
+    EXPECT_EQ(CurrentName(writer.sink.Get()), L"");
+}
+
+TEST_F(ControlInterfacesTest, CurrentFileBeforeAnyNameIsNullWithAZeroedType)
+{
+    AM_MEDIA_TYPE type;
+    std::memset(&type, 0xA5, sizeof type);
+    LPOLESTR name = reinterpret_cast<LPOLESTR>(&type); // anything but null
+    ASSERT_EQ(writer.sink->GetCurFile(&name, &type), S_OK);
+    EXPECT_EQ(name, nullptr);
+    const AM_MEDIA_TYPE zero{};
+    EXPECT_EQ(std::memcmp(&type, &zero, sizeof type), 0);
+}
+
+// A name that does not fit, one without an ANSI form within MAX_PATH bytes, one in a folder
+// that does not exist, and one that can be created.
+struct NameRow {
+    const char *name;
+    std::function<std::string(const TempDir &)> make;
+    HRESULT expected;
+    bool stored;
+    bool created;
+};
+
+std::ostream &operator<<(std::ostream &out, const NameRow &row) { return out << row.name; }
+
+std::string PaddedTo(const TempDir &dir, size_t length)
+{
+    std::string name = dir.File("");
+    name.append(length - name.size(), 'n');
+    return name;
+}
+
+const NameRow kNames[] = {
+    {"Over260", [](const TempDir &d) { return PaddedTo(d, MAX_PATH + 1); },
+     HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), false, false},
+    {"Exactly260", [](const TempDir &d) { return PaddedTo(d, MAX_PATH); }, HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+     true, false},
+    {"MissingFolder", [](const TempDir &d) { return d.File("missing/out.wav"); },
+     HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), true, false},
+    {"ExistingFolder", [](const TempDir &d) { return d.File("out.wav"); }, S_OK, true, true},
+};
+
+class FileNameTest : public ControlInterfacesTest, public testing::WithParamInterface<NameRow> {};
+
+TEST_P(FileNameTest, ResultAndWhatIsStored)
+{
+    const NameRow &row = GetParam();
+    const std::wstring previous = Widen(dir.File("previous.wav"));
+    ASSERT_EQ(writer.sink->SetFileName(previous.c_str(), nullptr), S_OK);
+
+    const std::string name = row.make(dir);
+    EXPECT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), row.expected);
+    EXPECT_EQ(CurrentName(writer.sink.Get()), row.stored ? Widen(name) : previous);
+    EXPECT_EQ(FileExists(name), row.created);
+    if (row.created)
+        EXPECT_TRUE(ReadFileBytes(name).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameTest, testing::ValuesIn(kNames),
+                         [](const testing::TestParamInfo<NameRow> &info) { return std::string(info.param.name); });
+
+TEST_F(ControlInterfacesTest, OnlyTheSecondOfTwoNamesReceivesTheData)
+{
+    const std::string first = dir.File("first.wav"), second = dir.File("second.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(first).c_str(), nullptr), S_OK);
+    ASSERT_EQ(writer.sink->SetFileName(Widen(second).c_str(), nullptr), S_OK);
+    EXPECT_TRUE(FileExists(first) && FileExists(second));
+
+    const std::vector<BYTE> data = PatternBytes(4 * chunk);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    source.Pause();
+    EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
+    ASSERT_EQ(writer.filter->Stop(), S_OK);
+
+    EXPECT_TRUE(ReadFileBytes(first).empty());
+    const TestWav wav = TestWav::Read(second);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, data);
+}
+
+TEST_F(ControlInterfacesTest, TimesAreStoredAsGivenAndTakeEffectAtTheNextConnection)
+{
+    const REFERENCE_TIME oldStart = kUnitsPerSecond / 4, newStart = kUnitsPerSecond / 2;
+    for (REFERENCE_TIME time : {REFERENCE_TIME{-5}, REFERENCE_TIME{0}, 2 * kUnitsPerSecond}) {
+        REFERENCE_TIME read = 1;
+        EXPECT_EQ(writer.config->SetStartTime(time), S_OK);
+        EXPECT_EQ(writer.config->GetStartTime(&read), S_OK);
+        EXPECT_EQ(read, time);
+        EXPECT_EQ(writer.config->SetStopTime(time), S_OK);
+        EXPECT_EQ(writer.config->GetStopTime(&read), S_OK);
+        EXPECT_EQ(read, time);
+    }
+    ASSERT_EQ(writer.config->SetStopTime(0), S_OK);
+
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    const std::vector<BYTE> data = PatternBytes(25 * chunk); // one second
+    for (REFERENCE_TIME expectedStart : {oldStart, newStart}) {
+        SCOPED_TRACE(expectedStart);
+        if (expectedStart == oldStart)
+            ASSERT_EQ(writer.config->SetStartTime(oldStart), S_OK);
+        ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+        // Set while connected: read back at once, used from the next connection on.
+        ASSERT_EQ(writer.config->SetStartTime(newStart), S_OK);
+        REFERENCE_TIME read = 0;
+        EXPECT_EQ(writer.config->GetStartTime(&read), S_OK);
+        EXPECT_EQ(read, newStart);
+
+        source.Pause();
+        EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
+        ASSERT_EQ(writer.filter->Stop(), S_OK);
+        source.Stop();
+        ASSERT_EQ(source.Disconnect(), S_OK);
+        EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(expectedStart, format), data.size()));
+    }
+}
+
+TEST_F(ControlInterfacesTest, StartAfterStopIsStoredAndRefusedAtConnection)
+{
+    EXPECT_EQ(writer.config->SetStartTime(2 * kUnitsPerSecond), S_OK);
+    EXPECT_EQ(writer.config->SetStopTime(kUnitsPerSecond), S_OK);
+    EXPECT_EQ(source.Connect(writer.input.Get(), format), E_UNEXPECTED);
+}
+
+TEST_F(ControlInterfacesTest, SinkResults)
+{
+    TestSink sink;
+    EXPECT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    EXPECT_EQ(sink.References(), 1);
+    EXPECT_EQ(writer.config->SetSink(0, nullptr), S_OK); // released, not closed
+    EXPECT_EQ(sink.References(), 0);
+    EXPECT_EQ(sink.Closes(), 0);
+
+    // An object without IWavWriterSink: its QueryInterface's answer, and no sink.
+    TestWriter notASink;
+    EXPECT_EQ(writer.config->SetSink(0, notASink.unknown.Get()), E_NOINTERFACE);
+}
+
+// A sink installed while the file is open: the file is finished with its own bytes, and the
+// sink receives what follows at once, without a new connection.
+TEST_F(ControlInterfacesTest, SinkTakesEffectAtOnce)
+{
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    const std::vector<BYTE> before = PatternBytes(3 * chunk, 1), after = PatternBytes(2 * chunk, 2);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    source.Pause();
+    EXPECT_EQ(source.Deliver({before, chunk, false}).result, S_OK);
+
+    TestSink sink;
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    const TestWav wav = TestWav::Read(name);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, before);
+
+    EXPECT_EQ(source.Deliver({after, chunk, false}).result, S_OK);
+    EXPECT_EQ(sink.Bytes(), after);
+    ASSERT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(TestWav::Read(name).data, before);
+    source.Stop();
+    source.Disconnect();
+    writer.Reset();
+}
+
+TEST_F(ControlInterfacesTest, FinishWithoutDataDeletesTheFile)
+{
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ(writer.control->Finish(), S_OK);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(writer.control->Finish(), S_OK);
+}
+
+// Finish while the graph runs: the file is complete at once; later samples are taken and
+// dropped, and the filter's stop finds nothing left to finish.
+TEST_F(ControlInterfacesTest, FinishWhileStreaming)
+{
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    const std::vector<BYTE> first = PatternBytes(5 * chunk, 1), later = PatternBytes(5 * chunk, 2);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    ASSERT_EQ(writer.filter->Run(0), S_OK);
+    source.Run(0);
+    EXPECT_EQ(source.Deliver({first, chunk, false}).result, S_OK);
+
+    EXPECT_EQ(writer.control->Finish(), S_OK);
+    const std::vector<BYTE> finished = ReadFileBytes(name);
+    EXPECT_TRUE(TestWav::Parse(finished).SizesMatch());
+    EXPECT_EQ(TestWav::Parse(finished).data, first);
+
+    const DeliveryResult sent = source.Deliver({later, chunk, false});
+    EXPECT_EQ(sent.result, S_OK);
+    EXPECT_EQ(sent.samples, 5);
+    EXPECT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_EQ(ReadFileBytes(name), finished);
+}
+
+// GetPosition takes no lock: another thread reads it while samples stream in and never sees
+// it go back or beyond what was sent.
+TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
+{
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    const std::vector<BYTE> data = PatternBytes(50 * chunk);
+    const auto total = static_cast<LONGLONG>(data.size());
+    LONGLONG position = -1;
+    ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
+    EXPECT_EQ(position, 0);
+
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    ASSERT_EQ(writer.filter->Run(0), S_OK);
+    source.Run(0);
+    std::atomic<bool> done{false};
+    bool orderly = true;
+    std::thread reader([&] {
+        LONGLONG last = 0;
+        while (!done.load()) {
+            LONGLONG now = 0;
+            writer.control->GetPosition(&now);
+            orderly = orderly && now >= last && now <= total && now % chunk == 0;
+            last = now;
+        }
+    });
+    source.StartDelivery({data, chunk, false});
+    const DeliveryResult sent = source.WaitForDelivery();
+    done = true;
+    reader.join();
+    EXPECT_EQ(sent.result, S_OK);
+    EXPECT_TRUE(orderly);
+    ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
+    EXPECT_EQ(position, total);
+    EXPECT_EQ(writer.filter->Stop(), S_OK);
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// The Windows run: the system's filter graph manager builds the graph. The input's source
+// filter comes from IGraphBuilder::AddSourceFilter, and intelligent connection of its output
+// to the writer's "Input" puts in whatever parser and decoder the installed filters offer.
+#include "Trim.h"
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "ComPtr.h"
+#include "HostSystem.h"
+#include "WidePath.h"
+#include "Run.h"
+#include "WriterClient.h"
+
+namespace {
+
+constexpr long kPollMilliseconds = 200;
+
+// COM for the tool's thread, for the life of the run.
+class ComApartment {
+public:
+    ComApartment() : result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result))
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+    HRESULT Result() const { return result; }
+
+private:
+    HRESULT result;
+};
+
+// The media type of a connection, freed with the platform's rules.
+class ConnectionType {
+public:
+    ConnectionType() = default;
+    ~ConnectionType()
+    {
+        if (type.cbFormat)
+            CoTaskMemFree(type.pbFormat);
+        if (type.pUnk)
+            type.pUnk->Release();
+    }
+    ConnectionType(const ConnectionType &) = delete;
+    ConnectionType &operator=(const ConnectionType &) = delete;
+    AM_MEDIA_TYPE *Get() { return &type; }
+
+private:
+    AM_MEDIA_TYPE type{};
+};
+
+ComPtr<IPin> FirstOutputPin(IBaseFilter *filter)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put())))
+        return {};
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION direction;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT)
+            return pin;
+    }
+    return {};
+}
+
+// The format the writer was connected with, as the tool describes it.
+bool ReadConnectionFormat(const AM_MEDIA_TYPE &type, StreamFormat *format)
+{
+    if (!type.pbFormat || type.cbFormat < sizeof(WAVEFORMATEX) - sizeof(WORD))
+        return false;
+    const auto &wave = *reinterpret_cast<const WAVEFORMATEX *>(type.pbFormat);
+    bool isFloat = wave.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
+    if (wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE && type.cbFormat >= sizeof(WAVEFORMATEXTENSIBLE))
+        isFloat = reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(type.pbFormat)->SubFormat ==
+                  MEDIASUBTYPE_IEEE_FLOAT;
+    *format = StreamFormat{wave.nChannels, wave.wBitsPerSample, static_cast<std::int32_t>(wave.nSamplesPerSec), isFloat};
+    return format->channels > 0 && format->samplesPerSec > 0;
+}
+
+// The input's length in frames, from the graph's seeking; -1 when unknown.
+std::int64_t InputFrames(IGraphBuilder *graph, const StreamFormat &format)
+{
+    ComPtr<IMediaSeeking> seeking;
+    LONGLONG duration = 0;
+    if (FAILED(graph->QueryInterface(IID_IMediaSeeking, seeking.PutVoid())) ||
+        FAILED(seeking->GetDuration(&duration)) || duration <= 0)
+        return -1;
+    return FrameOfTime(duration, format.samplesPerSec);
+}
+
+// Runs the graph until the writer reports completion or the stream fails, showing progress.
+// Returns the failure that ended the stream, S_OK when it completed.
+HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, std::string *sentence)
+{
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
+    HRESULT hr = graph->QueryInterface(IID_IMediaControl, control.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = control->Run();
+    if (FAILED(hr)) {
+        *sentence = "the graph cannot run: " + SystemErrorText(hr) + ".";
+        return hr;
+    }
+
+    WatchInterrupt();
+    HRESULT streamResult = S_OK;
+    for (bool running = true; running;) {
+        long code = 0;
+        LONG_PTR first = 0;
+        LONG_PTR second = 0;
+        if (Interrupted()) {
+            streamResult = E_ABORT;
+            break;
+        }
+        hr = events->GetEvent(&code, &first, &second, kPollMilliseconds);
+        if (FAILED(hr)) { // no event within the interval
+            console.Progress(writer.Position());
+            continue;
+        }
+        switch (code) {
+        case EC_COMPLETE:
+            running = false;
+            break;
+        case EC_ERRORABORT:
+        case EC_USERABORT:
+        case EC_STREAM_ERROR_STOPPED:
+            streamResult = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
+            running = false;
+            break;
+        default:
+            break;
+        }
+        events->FreeEventParams(code, first, second);
+    }
+    // Stopping the graph stops the source's reading and finishes the writer's output.
+    control->Stop();
+    console.EndProgress();
+    return streamResult;
+}
+
+} // namespace
+
+int RunTrim(const Options &options, Console &console)
+{
+    std::string sentence;
+    if (!CheckInputFile(options.input, &sentence) || !CheckDistinctOutput(options, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+    ComApartment apartment;
+    if (FAILED(apartment.Result())) {
+        console.Fail("COM cannot start: " + SystemErrorText(apartment.Result()) + ".");
+        return 1;
+    }
+
+    OutputCleanup cleanup(options);
+    WriterClient writer;
+    if (!writer.Create(options, &sentence) || !writer.SetOutput(options.output, options.raw, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+
+    ComPtr<IGraphBuilder> graph;
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(writer.Filter(), L"Zelvo WAV Writer");
+    if (FAILED(hr)) {
+        console.Fail("the filter graph cannot be built: " + SystemErrorText(hr) + ".");
+        return 1;
+    }
+
+    ComPtr<IBaseFilter> source;
+    hr = graph->AddSourceFilter(WidePath(options.input).c_str(), L"Source", source.Put());
+    ComPtr<IPin> sourceOutput;
+    if (SUCCEEDED(hr))
+        sourceOutput = FirstOutputPin(source.Get());
+    const ComPtr<IPin> writerInput = writer.FindInput();
+    if (SUCCEEDED(hr) && (!sourceOutput || !writerInput))
+        hr = VFW_E_CANNOT_CONNECT;
+    if (SUCCEEDED(hr))
+        hr = graph->Connect(sourceOutput.Get(), writerInput.Get());
+    ConnectionType type;
+    StreamFormat format;
+    if (SUCCEEDED(hr) && (FAILED(writerInput->ConnectionMediaType(type.Get())) ||
+                          !ReadConnectionFormat(*type.Get(), &format)))
+        hr = VFW_E_CANNOT_CONNECT;
+    if (FAILED(hr)) {
+        console.Fail("input '" + options.input +
+                     "' is not in a format the installed DirectShow filters can decode to PCM (" +
+                     SystemErrorText(hr) + ").");
+        return 1;
+    }
+
+    const std::int64_t inputFrames = InputFrames(graph.Get(), format);
+    ResolvedRange range;
+    if (!PrepareRange(writer, options, format, inputFrames, &range, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+    // The rate is known only now that the writer is connected, and the range takes effect at
+    // a connection: so the writer is connected once more, to the same pin with the same type.
+    // A WAV output, still empty, is finished first (which removes it) and made anew.
+    if (options.range.start || options.range.stop) {
+        ComPtr<IPin> peer;
+        hr = writerInput->ConnectedTo(peer.Put());
+        if (SUCCEEDED(hr) && !options.raw)
+            hr = writer.Finish();
+        if (SUCCEEDED(hr))
+            hr = graph->Disconnect(peer.Get());
+        if (SUCCEEDED(hr))
+            hr = graph->Disconnect(writerInput.Get());
+        if (SUCCEEDED(hr))
+            hr = graph->ConnectDirect(peer.Get(), writerInput.Get(), type.Get());
+        if (FAILED(hr)) {
+            console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
+            return 1;
+        }
+    }
+
+    console.StartProgress(format, StreamBytesToConsume(range, format, inputFrames));
+    cleanup.Keep();
+    const HRESULT streamResult = RunGraph(graph.Get(), writer, console, &sentence);
+    if (!sentence.empty()) {
+        console.Fail(sentence);
+        return 1;
+    }
+    return ConcludeRun(writer, options, format, streamResult, console);
+}

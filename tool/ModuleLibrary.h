@@ -1,0 +1,40 @@
+// The writer's module, loaded the way any host loads an in-process server it knows by path:
+// the library, then its DllGetClassObject for the class factory.
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+#include "HostSystem.h"
+
+class ModuleLibrary {
+public:
+    ModuleLibrary() = default;
+    // Unloads the module when its DllCanUnloadNow agrees; every object made from it must be
+    // released by then.
+    ~ModuleLibrary();
+    ModuleLibrary(const ModuleLibrary &) = delete;
+    ModuleLibrary &operator=(const ModuleLibrary &) = delete;
+
+    // false with *error set to the system's text when the library cannot be loaded or lacks
+    // the export.
+    bool Load(const std::string &path, std::string *error);
+    bool Loaded() const { return library != nullptr; }
+
+    // The module's DllGetClassObject.
+    HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void **object) const;
+
+private:
+    using GetClassObjectFunction = HRESULT(STDAPICALLTYPE *)(REFCLSID, REFIID, void **);
+    using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE *)();
+
+    HMODULE library = nullptr;
+    GetClassObjectFunction getClassObject = nullptr;
+    CanUnloadNowFunction canUnloadNow = nullptr;
+};
+
+// The module's file name, and where the tool looks for it when neither --module nor the
+// environment names it: beside the executable.
+inline constexpr const char *kModuleFileName = "ZelvoWavWriter.ax";
+inline std::string DefaultModulePath() { return ExecutableDirectory() + kModuleFileName; }

@@ -1,0 +1,27 @@
+// The command line: wavwriter [options] INPUT OUTPUT.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TimeRange.h"
+
+struct Options {
+    std::string input;
+    std::string output; // "-" with --raw: standard output
+    TimeRange range;
+    bool raw = false;
+    bool quiet = false;
+    bool help = false;
+    std::string modulePath; // empty: not given
+};
+
+// The environment variable naming the module when --module is not given.
+inline constexpr const char *kModuleEnvironmentVariable = "ZELVO_WAVWRITER_MODULE";
+
+// Parses the arguments after the program name. On a usage error returns false with *error
+// set to one sentence. --help wins over every other error.
+bool ParseOptions(const std::vector<std::string> &arguments, Options *options, std::string *error);
+
+// The text that --help prints.
+std::string UsageText();

@@ -1,0 +1,48 @@
+// The host sink of --raw: receives the range's sample bytes from the writer and stores them,
+// unchanged and without a header, in a file or on standard output.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "WavWriterInterfaces.h"
+
+class CRawSink final : public IWavWriterSink {
+public:
+    // Opens the output: the file of that name, created or truncated, or standard output for
+    // "-". On failure returns null with *error set to the system's text.
+    static CRawSink *Create(const std::string &path, std::string *error);
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IWavWriterSink: the writer calls Open, Write and Close; the others are not needed here.
+    HRESULT STDMETHODCALLTYPE SetFormat(const WAVEFORMATEX *format) override;
+    HRESULT STDMETHODCALLTYPE GetFormat(WAVEFORMATEX *format) override;
+    HRESULT STDMETHODCALLTYPE Open(LONG mode, BSTR name) override;
+    HRESULT STDMETHODCALLTYPE Seek(LONGLONG offset, DWORD origin, LONGLONG *position) override;
+    HRESULT STDMETHODCALLTYPE Tell(LONGLONG *position) override;
+    HRESULT STDMETHODCALLTYPE Read(LONG count, BYTE *data, LONG *done) override;
+    HRESULT STDMETHODCALLTYPE Flush() override;
+    HRESULT STDMETHODCALLTYPE Write(LONG count, const BYTE *data, LONG *done) override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+
+    // Bytes stored so far (a failed write counts what the system took of it).
+    LONGLONG BytesStored() const { return bytesStored.load(); }
+    // The system's text of the first failure, empty while none.
+    std::string FailureText() const;
+
+private:
+    CRawSink(std::FILE *file, bool ownsFile) : file(file), ownsFile(ownsFile) {}
+    ~CRawSink();
+    HRESULT Fail(int error);
+
+    std::atomic<ULONG> references{1};
+    std::FILE *file;
+    const bool ownsFile; // false for standard output
+    std::atomic<LONGLONG> bytesStored{0};
+    int failureErrno = 0;
+};

@@ -1,0 +1,54 @@
+// The steps of a run that both graphs share: the range checked against the input and given
+// to the writer, and the end of the run as the user learns of it (the output's summary, or
+// one sentence on what went wrong and what was kept) with the exit status.
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+#include "Messages.h"
+#include "Options.h"
+#include "StreamFormat.h"
+#include "TimeRange.h"
+#include "WriterClient.h"
+
+// Data bytes a WAV header can describe: the RIFF size (data + 36) must fit in 32 bits.
+constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
+
+// Refuses an output that names the input itself (it would be truncated before it is read).
+bool CheckDistinctOutput(const Options &options, std::string *sentence);
+
+// Removes the output file when the run fails before anything streams into it: the writer
+// creates it as soon as it is named. Declared before the WriterClient, so that the writer
+// has let go of the file when it is removed.
+class OutputCleanup {
+public:
+    explicit OutputCleanup(const Options &options) : options(options) {}
+    ~OutputCleanup();
+    OutputCleanup(const OutputCleanup &) = delete;
+    OutputCleanup &operator=(const OutputCleanup &) = delete;
+    // From here on the run reports what became of the output itself.
+    void Keep() { keep = true; }
+
+private:
+    const Options &options;
+    bool keep = false;
+};
+
+// Resolves the range at the stream's rate, refuses a range that selects nothing or more than
+// a WAV file can hold (WAV output only), and sets it in the writer. inputFrames: the input's
+// length, or -1 when unknown. false with *sentence naming the cause.
+bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
+                  std::int64_t inputFrames, ResolvedRange *range, std::string *sentence);
+
+// The bytes of the stream the writer consumes for the range: up to its stop, or to the end
+// of the input; 0 when neither is known.
+std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat &format,
+                                  std::int64_t inputFrames);
+
+// Called once the graph has stopped. streamFailure is the failure of a delivery that ended
+// the stream early, E_ABORT for an interrupt, S_OK when the stream ran to its end. Finishes the output, reports, and returns
+// the exit status: 0, or 1 for a failure.
+int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, HRESULT streamFailure,
+                Console &console);

@@ -1,0 +1,47 @@
+// The input of the native tool, read with libsndfile. A PCM or float WAV (also WAVEX, W64,
+// RF64) passes through byte for byte: its data chunk is read raw. Every other format
+// libsndfile reads is decoded to little-endian PCM at the input's own resolution (24-bit
+// stays 24-bit, float stays float); lossy and companded formats become 16-bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "StreamFormat.h"
+
+class SndfileInput {
+public:
+    SndfileInput() = default;
+    ~SndfileInput();
+    SndfileInput(const SndfileInput &) = delete;
+    SndfileInput &operator=(const SndfileInput &) = delete;
+
+    // false with *sentence naming the cause: missing or unreadable, or a format not read.
+    bool Open(const std::string &path, std::string *sentence);
+
+    // The format of the bytes Read delivers.
+    const StreamFormat &Format() const { return format; }
+    // Frames in the input.
+    std::int64_t Frames() const { return frames; }
+    // Whether the bytes are the input's own data chunk.
+    bool PassesThrough() const { return passThrough; }
+
+    // Reads whole frames into the buffer, at most capacity bytes: the byte count, 0 at the
+    // end, or -1 after a read error (ReadError tells it).
+    long Read(unsigned char *buffer, long capacity);
+    std::string ReadError() const;
+
+private:
+    enum class Sample { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
+
+    SNDFILE *file = nullptr;
+    StreamFormat format;
+    Sample sample = Sample::Signed16;
+    std::int64_t frames = 0;
+    bool passThrough = false;
+    // Decoded samples on their way to bytes: doubles, or ints or floats in the same storage.
+    std::vector<double> scratch;
+};

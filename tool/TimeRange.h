@@ -1,0 +1,37 @@
+// The range the user asked for, resolved against the input's sample rate into the times the
+// writer is given and the sample frames it will cut at.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "TimeArgument.h"
+
+struct TimeRange {
+    std::optional<TimeArgument> start; // none: from the start
+    std::optional<TimeArgument> stop;  // none: to the end
+};
+
+struct ResolvedRange {
+    std::int64_t startTime = 0; // for IWavWriterConfig::SetStartTime
+    std::int64_t stopTime = 0;  // for IWavWriterConfig::SetStopTime; 0: no end
+    std::int64_t startFrame = 0;
+    std::optional<std::int64_t> stopFrame;
+};
+
+enum class RangeProblem {
+    None,
+    TooLarge,       // a time whose frame the writer cannot compute in 64 bits
+    StartAfterStop, // the writer refuses such a range
+    Empty,          // the range holds no whole frame (a stop of 0 included)
+};
+
+// The frame the writer cuts a time to: floor(time * rate / 10^7), as its conversion does.
+std::int64_t FrameOfTime(std::int64_t time, std::int32_t samplesPerSec);
+
+// The time for a count of frames: the smallest time that the writer's truncating conversion
+// turns back into exactly that count, ceil(frames * 10^7 / rate). false when it does not fit.
+bool TimeOfFrames(std::int64_t frames, std::int32_t samplesPerSec, std::int64_t *time);
+
+// Resolves the range at the rate (> 0). On a problem *resolved holds what could be resolved.
+RangeProblem ResolveRange(const TimeRange &range, std::int32_t samplesPerSec, ResolvedRange *resolved);

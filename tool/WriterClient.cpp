@@ -1,0 +1,124 @@
+#include "WriterClient.h"
+
+#include <cstdlib>
+
+#include "HostSystem.h"
+#include "WidePath.h"
+
+namespace {
+
+// The module's path, and whether the user named it (a named module must load).
+std::string ModulePath(const Options &options, bool *named)
+{
+    *named = true;
+    if (!options.modulePath.empty())
+        return options.modulePath;
+    const char *fromEnvironment = std::getenv(kModuleEnvironmentVariable);
+    if (fromEnvironment && *fromEnvironment)
+        return fromEnvironment;
+    *named = false;
+    return DefaultModulePath();
+}
+
+} // namespace
+
+bool WriterClient::Create(const Options &options, std::string *sentence)
+{
+    bool named = false;
+    const std::string path = ModulePath(options, &named);
+    ComPtr<IUnknown> writer;
+    if (named || PathExists(path)) {
+        std::string error;
+        if (!PathExists(path)) {
+            *sentence = "the writer's module '" + path + "' does not exist.";
+            return false;
+        }
+        if (!module.Load(path, &error)) {
+            *sentence = "cannot load the writer's module '" + path + "': " + error + ".";
+            return false;
+        }
+        ComPtr<IClassFactory> factory;
+        HRESULT hr = module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = factory->CreateInstance(nullptr, IID_IUnknown, writer.PutVoid());
+        if (FAILED(hr)) {
+            *sentence = "the module '" + path + "' cannot create the writer: " + SystemErrorText(hr) + ".";
+            return false;
+        }
+    } else {
+#ifdef _WIN32
+        const HRESULT hr =
+            CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, writer.PutVoid());
+        if (FAILED(hr)) {
+            *sentence = "the writer's module " + std::string(kModuleFileName) + " is not beside the tool and no writer is registered (" +
+                        SystemErrorText(hr) + "); name it with --module or " + kModuleEnvironmentVariable + ".";
+            return false;
+        }
+#else
+        *sentence = "the writer's module '" + path + "' does not exist; name it with --module or " +
+                    kModuleEnvironmentVariable + ".";
+        return false;
+#endif
+    }
+
+    HRESULT hr = writer.As(IID_IBaseFilter, &filter);
+    if (SUCCEEDED(hr))
+        hr = writer.As(IID_IWavWriterConfig, &config);
+    if (SUCCEEDED(hr))
+        hr = writer.As(IID_IWavWriterControl, &control);
+    if (FAILED(hr)) {
+        *sentence = "the writer lacks an interface the tool needs: " + SystemErrorText(hr) + ".";
+        return false;
+    }
+    return true;
+}
+
+bool WriterClient::SetOutput(const std::string &output, bool raw, std::string *sentence)
+{
+    if (raw) {
+        std::string error;
+        sink.Attach(CRawSink::Create(output, &error));
+        if (!sink) {
+            *sentence = "cannot create output '" + output + "': " + error + ".";
+            return false;
+        }
+        const HRESULT hr = config->SetSink(0, sink.Get());
+        if (FAILED(hr)) {
+            *sentence = "the writer refused the raw sink: " + SystemErrorText(hr) + ".";
+            return false;
+        }
+        return true;
+    }
+
+    ComPtr<IFileSinkFilter> fileSink;
+    HRESULT hr = filter.As(IID_IFileSinkFilter, &fileSink);
+    if (SUCCEEDED(hr))
+        hr = fileSink->SetFileName(WidePath(output).c_str(), nullptr);
+    if (hr != S_OK) {
+        *sentence = "cannot create output '" + output + "': " + SystemErrorText(hr) + ".";
+        return false;
+    }
+    return true;
+}
+
+void WriterClient::SetRange(const ResolvedRange &range)
+{
+    config->SetStartTime(range.startTime);
+    config->SetStopTime(range.stopTime);
+}
+
+ComPtr<IPin> WriterClient::FindInput() const
+{
+    ComPtr<IPin> pin;
+    filter->FindPin(L"Input", pin.Put());
+    return pin;
+}
+
+LONGLONG WriterClient::Position() const
+{
+    LONGLONG position = 0;
+    control->GetPosition(&position);
+    return position;
+}
+
+HRESULT WriterClient::Finish() { return control->Finish(); }

@@ -1,0 +1,53 @@
+// The writer as the tool uses it, through the module's exports and the public interfaces
+// only: created by the module's class factory, told where its output goes and which range
+// to keep, asked how far the stream has got, and finished.
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "ComPtr.h"
+#include "ModuleLibrary.h"
+#include "Options.h"
+#include "RawSink.h"
+#include "TimeRange.h"
+#include "WavWriterInterfaces.h"
+
+class WriterClient {
+public:
+    WriterClient() = default;
+    WriterClient(const WriterClient &) = delete;
+    WriterClient &operator=(const WriterClient &) = delete;
+
+    // Loads the module named by --module, else by the environment, else the one beside the
+    // tool (on Windows, without one there, the registered writer), and creates a writer.
+    // false with *sentence naming the cause.
+    bool Create(const Options &options, std::string *sentence);
+
+    // WAV: names the output file, which the writer creates at once. Raw: opens the output
+    // and installs the tool's sink. false with *sentence naming the cause.
+    bool SetOutput(const std::string &output, bool raw, std::string *sentence);
+
+    // The range, taking effect at the next connection of the writer's input.
+    void SetRange(const ResolvedRange &range);
+
+    IBaseFilter *Filter() const { return filter.Get(); }
+    // The writer's input pin, "Input"; null if it has none.
+    ComPtr<IPin> FindInput() const;
+
+    // Bytes of the stream the writer has consumed so far.
+    LONGLONG Position() const;
+    // Completes the output now (nothing happens when it is complete already).
+    HRESULT Finish();
+
+    CRawSink *Sink() const { return sink.Get(); }
+
+private:
+    ModuleLibrary module; // first in, last out: every object below comes from it
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IWavWriterConfig> config;
+    ComPtr<IWavWriterControl> control;
+    ComPtr<CRawSink> sink;
+};

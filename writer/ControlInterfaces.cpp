@@ -1,0 +1,76 @@
+// The host's control interfaces of the writer: IFileSinkFilter, IWavWriterControl and
+// IWavWriterConfig. Each method checks its pointers and shapes the result; the work and the
+// locking are the writer core's.
+#include "WavWriter.h"
+
+#include <cstring>
+#include <cwchar>
+
+STDMETHODIMP CWavWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE *)
+{
+    if (!name)
+        return E_POINTER;
+    return core.SetFileName(name);
+}
+
+STDMETHODIMP CWavWriter::GetCurFile(LPOLESTR *name, AM_MEDIA_TYPE *type)
+{
+    if (!name)
+        return E_POINTER;
+    CAutoLock lock(&core.filterLock);
+    *name = nullptr;
+    if (LPCWSTR current = core.FileName()) {
+        const size_t bytes = (std::wcslen(current) + 1) * sizeof(WCHAR);
+        if (auto *copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes))) {
+            std::memcpy(copy, current, bytes);
+            *name = copy;
+        }
+    }
+    if (type)
+        *type = AM_MEDIA_TYPE{}; // all GUID_NULL, FALSE, 0 and null: nothing for the caller to free
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::Finish()
+{
+    const HRESULT hr = core.Finish();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+STDMETHODIMP CWavWriter::GetPosition(LONGLONG *position)
+{
+    if (!position)
+        return E_INVALIDARG;
+    *position = core.StreamPosition();
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetSink(DWORD, IUnknown *sink) { return core.SetSink(sink); }
+
+STDMETHODIMP CWavWriter::SetStartTime(REFERENCE_TIME start)
+{
+    core.SetStartTime(start);
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::GetStartTime(REFERENCE_TIME *start)
+{
+    if (!start)
+        return E_INVALIDARG;
+    *start = core.StartTime();
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetStopTime(REFERENCE_TIME stop)
+{
+    core.SetStopTime(stop);
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::GetStopTime(REFERENCE_TIME *stop)
+{
+    if (!stop)
+        return E_INVALIDARG;
+    *stop = core.StopTime();
+    return S_OK;
+}

@@ -1,0 +1,58 @@
+#include "WavWriter.h"
+
+#include <new>
+
+CUnknown *CWavWriter::CreateInstance(LPUNKNOWN outer, HRESULT *phr)
+{
+    auto *writer = new (std::nothrow) CWavWriter(outer, phr);
+    if (!writer)
+        *phr = E_OUTOFMEMORY;
+    return writer;
+}
+
+CWavWriter::CWavWriter(LPUNKNOWN outer, HRESULT *phr) : CUnknown(nullptr, outer)
+{
+    filter.reset(new (std::nothrow) CWavWriterFilter(GetOwner(), &core));
+    if (!filter) {
+        *phr = E_OUTOFMEMORY;
+        return;
+    }
+    pin.reset(new (std::nothrow) CWavWriterInputPin(filter.get(), &core, phr));
+    if (!pin) {
+        *phr = E_OUTOFMEMORY;
+        return;
+    }
+    filter->AttachPin(pin.get());
+}
+
+CWavWriter::~CWavWriter() { core.Finish(); }
+
+STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    CAutoLock lock(&core.filterLock);
+    if (riid == IID_IFileSinkFilter)   return GetInterface(static_cast<IFileSinkFilter *>(this), ppv);
+    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
+                                       return filter->NonDelegatingQueryInterface(riid, ppv);
+    if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking)
+                                       return SeekingInterface(riid, ppv);
+    if (riid == IID_IWavWriterControl) return GetInterface(static_cast<IWavWriterControl *>(this), ppv);
+    if (riid == IID_IWavWriterConfig)  return GetInterface(static_cast<IWavWriterConfig *>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CWavWriter::SeekingInterface(REFIID riid, void **ppv)
+{
+    if (!passThru) {
+        HRESULT hr = S_OK;
+        std::unique_ptr<CPosPassThru> created(new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, pin.get()));
+        if (!created)
+            return E_OUTOFMEMORY;
+        if (FAILED(hr))
+            return hr; // the next request tries again
+        passThru = std::move(created);
+    }
+    return passThru->NonDelegatingQueryInterface(riid, ppv);
+}

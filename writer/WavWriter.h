@@ -1,0 +1,63 @@
+// The WAV writer as a COM object: the single identity behind every interface of the writer.
+// It owns the writer core (state and core operations), the filter, the input pin and the
+// seeking pass-through, implements IFileSinkFilter, IWavWriterControl and IWavWriterConfig,
+// routes the filter's and the seeking interfaces to the objects behind them, and can be
+// aggregated. Every reference on any of its parts counts on its one reference count.
+#pragma once
+
+#include <memory>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "ComBase.h"
+#include "Streams.h"
+#include "WavWriterCore.h"
+#include "WavWriterFilter.h"
+#include "WavWriterInputPin.h"
+#include "WavWriterInterfaces.h"
+
+class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig {
+public:
+    // The creation function of the module's factory template: null with E_OUTOFMEMORY when
+    // the writer cannot be allocated; otherwise the writer, also when its construction set a
+    // failure into *phr (the caller deletes it then). *phr is not written on success.
+    static CUnknown *CreateInstance(LPUNKNOWN outer, HRESULT *phr);
+
+    // The three interfaces' IUnknown: the controlling IUnknown's.
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override { return GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
+
+    // IFileSinkFilter
+    STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE *type) override;
+    STDMETHODIMP GetCurFile(LPOLESTR *name, AM_MEDIA_TYPE *type) override;
+
+    // IWavWriterControl
+    STDMETHODIMP Finish() override;
+    STDMETHODIMP GetPosition(LONGLONG *position) override;
+
+    // IWavWriterConfig
+    STDMETHODIMP SetSink(DWORD reserved, IUnknown *sink) override;
+    STDMETHODIMP SetStartTime(REFERENCE_TIME start) override;
+    STDMETHODIMP GetStartTime(REFERENCE_TIME *start) override;
+    STDMETHODIMP SetStopTime(REFERENCE_TIME stop) override;
+    STDMETHODIMP GetStopTime(REFERENCE_TIME *stop) override;
+
+private:
+    CWavWriter(LPUNKNOWN outer, HRESULT *phr);
+    // Finishes an output still open; then the pin, the filter, the pass-through and last the
+    // core (its sink, its name, a file whose finish failed, its locks) go, in that order.
+    ~CWavWriter() override;
+
+    // IMediaPosition and IMediaSeeking, from one pass-through created at the first request.
+    HRESULT SeekingInterface(REFIID riid, void **ppv);
+
+    // Declared in the reverse order of destruction.
+    CWavWriterCore core;
+    std::unique_ptr<CPosPassThru> passThru;
+    std::unique_ptr<CWavWriterFilter> filter;
+    std::unique_ptr<CWavWriterInputPin> pin;
+};
