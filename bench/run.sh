@@ -65,10 +65,12 @@ out=$work/out
 
 # bench NAME COMMAND: at least $runs timed runs after one warm-up; hyperfine measures the
 # wall time, GNU time each run's CPU time and peak memory (its first line is the warm-up's).
+# Each run starts after a sync (not timed), so that no run waits for the write-back of the
+# outputs before it.
 bench() {
   local name=$1 command=$2
   echo "=== $name: $command"
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$stats/$name.json" \
+  hyperfine --style basic --warmup 1 --runs "$runs" --prepare sync --export-json "$stats/$name.json" \
     "/usr/bin/time -f '%e %U %S %M' -a -o '$stats/$name.time' $command" >/dev/null
 }
 
@@ -110,7 +112,7 @@ def cell(values, unit, digits):
 def machine():
     model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
     memory = next((int(l.split()[1]) // (1024 * 1024) for l in open("/proc/meminfo") if l.startswith("MemTotal")), 0)
-    fs = subprocess.run(["df", "-T", "--output=fstype", work], capture_output=True, text=True).stdout.split()[-1]
+    fs = subprocess.run(["df", "--output=fstype", work], capture_output=True, text=True).stdout.split()[-1]
     return "%s, %d cores, %d GiB, Linux %s, %s file system (%s)" % (
         model, os.cpu_count(), memory, platform.release(), fs, work)
 
@@ -119,7 +121,7 @@ def version(command):
 
 lines = []
 lines.append("Recorded %s on %s." % (datetime.date.today().isoformat(), machine()))
-lines.append("Tools: %s; %s; %s; %s. Page cache warm (one warm-up run each), outputs on the same disk." % (
+lines.append("Tools: %s; %s; %s; %s. Input in the page cache (one warm-up run each), outputs on the same disk, a sync before each run." % (
     version(["sox", "--version"]).replace("sox:", "").strip(), " ".join(version(["ffmpeg", "-version"]).split()[:3]),
     version(["dd", "--version"]), version(["hyperfine", "--version"])))
 lines.append("")

@@ -148,7 +148,8 @@ HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, s
 int RunTrim(const Options &options, Console &console)
 {
     std::string sentence;
-    if (!CheckInputFile(options.input, &sentence) || !CheckDistinctOutput(options, &sentence)) {
+    if (!CheckInputFile(options.input, &sentence) || !CheckDistinctOutput(options, &sentence) ||
+        !CheckRangeOrder(options, &sentence)) {
         console.Fail(sentence);
         return 1;
     }
@@ -164,6 +165,7 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
+    cleanup.Arm();
 
     ComPtr<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid());

@@ -46,14 +46,6 @@ void Console::Fail(const std::string &sentence)
     std::fprintf(stderr, "wavwriter: %s\n", sentence.c_str());
 }
 
-void Console::Note(const std::string &sentence)
-{
-    if (quiet)
-        return;
-    EndProgress();
-    std::fprintf(stderr, "wavwriter: %s\n", sentence.c_str());
-}
-
 void Console::Summary(const std::string &line)
 {
     if (quiet)

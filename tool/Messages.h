@@ -19,8 +19,6 @@ public:
 
     // "wavwriter: <sentence>" on standard error; ends a progress line first.
     void Fail(const std::string &sentence);
-    // A remark that does not stop the run, unless quiet.
-    void Note(const std::string &sentence);
     // The summary line, unless quiet.
     void Summary(const std::string &line);
 

@@ -20,7 +20,6 @@ public:
     // false with *error set to the system's text when the library cannot be loaded or lacks
     // the export.
     bool Load(const std::string &path, std::string *error);
-    bool Loaded() const { return library != nullptr; }
 
     // The module's DllGetClassObject.
     HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void **object) const;

@@ -1,6 +1,5 @@
 #include "Run.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -10,6 +9,14 @@
 namespace {
 
 constexpr std::int64_t kHeaderBytes = 44;
+
+// Removes an output the run made: a regular file only, never a device such as /dev/null.
+void RemoveOutputFile(const std::string &path)
+{
+    std::error_code error;
+    if (path != "-" && std::filesystem::is_regular_file(path, error))
+        std::filesystem::remove(path, error);
+}
 
 bool IsDiskFull(HRESULT hr)
 {
@@ -46,12 +53,27 @@ std::string Kept(std::int64_t bytes, const StreamFormat &format)
            FormatDuration(blockAlign > 0 ? bytes / blockAlign : 0, format.samplesPerSec) + ")";
 }
 
+// What ended the stream early, as the start of a sentence.
+std::string StreamFailureText(HRESULT failure, CRawSink *sink, const std::string &output)
+{
+    if (failure == E_ABORT)
+        return "interrupted";
+    if (IsDiskFull(failure))
+        return "the disk is full";
+    return "writing output " + output + " failed: " + (sink ? sink->FailureText() : SystemErrorText(failure));
+}
+
 std::string TimeText(const TimeArgument &time)
 {
     if (time.unit == TimeArgument::Unit::Frames)
         return std::to_string(time.value) + "s";
     // The duration formatter counts frames: at 10^7 "frames" a second it shows a time.
     return FormatDuration(time.value, static_cast<std::int32_t>(kUnitsPerSecond));
+}
+
+std::string StartAfterStopSentence(const TimeRange &range)
+{
+    return "the start (" + TimeText(*range.start) + ") lies after the stop (" + TimeText(*range.stop) + ").";
 }
 
 } // namespace
@@ -68,8 +90,18 @@ bool CheckDistinctOutput(const Options &options, std::string *sentence)
 
 OutputCleanup::~OutputCleanup()
 {
-    if (!keep && options.output != "-")
-        std::remove(options.output.c_str());
+    if (armed)
+        RemoveOutputFile(options.output);
+}
+
+bool CheckRangeOrder(const Options &options, std::string *sentence)
+{
+    const TimeRange &range = options.range;
+    if (range.start && range.stop && range.start->unit == range.stop->unit && range.start->value > range.stop->value) {
+        *sentence = StartAfterStopSentence(range);
+        return false;
+    }
+    return true;
 }
 
 bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
@@ -83,7 +115,7 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
         *sentence = "the range's times are too large for a stream of " + std::to_string(format.samplesPerSec) + " Hz.";
         return false;
     case RangeProblem::StartAfterStop:
-        *sentence = "the start (" + TimeText(*asked.start) + ") lies after the stop (" + TimeText(*asked.stop) + ").";
+        *sentence = StartAfterStopSentence(asked);
         return false;
     case RangeProblem::Empty:
         *sentence = "the range from " + (asked.start ? TimeText(*asked.start) : std::string("the start")) + " to " +
@@ -91,9 +123,13 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
                     " Hz.";
         return false;
     }
-    if (inputFrames >= 0 && range->startFrame >= inputFrames) {
+    if (inputFrames == 0) {
+        *sentence = "input '" + options.input + "' holds no audio.";
+        return false;
+    }
+    if (inputFrames > 0 && range->startFrame >= inputFrames) {
         *sentence = "the range starts at " + FormatDuration(range->startFrame, format.samplesPerSec) +
-                    ", not before the end of input '" + options.input + "' (" +
+                    ", at or after the end of input '" + options.input + "' (" +
                     FormatDuration(inputFrames, format.samplesPerSec) + ").";
         return false;
     }
@@ -117,32 +153,28 @@ std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat
 }
 
 int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, HRESULT streamFailure,
-                Console &console)
+                Console &console, const std::string &failureCause)
 {
     const HRESULT finished = writer.Finish();
     CRawSink *sink = writer.Sink();
     const std::string output = Quoted(options.output);
 
-    if (FAILED(finished) && SUCCEEDED(streamFailure)) {
+    if (FAILED(finished)) {
         const std::string cause = sink ? sink->FailureText() : SystemErrorText(finished);
-        console.Fail("cannot finish output " + output + ": " + cause + ".");
+        console.Fail("cannot finish output " + output + ", whose header is not final: " + cause + ".");
         return 1;
     }
 
     std::int64_t dataBytes = 0;
-    const bool haveFile = sink ? true : SettleWavFile(options.output, &dataBytes);
+    const bool haveFile = sink || SettleWavFile(options.output, &dataBytes);
     if (sink)
         dataBytes = sink->BytesStored();
+    // A raw output without data is no output (the writer deletes a WAV file without data).
+    if (sink && dataBytes == 0)
+        RemoveOutputFile(options.output);
 
     if (FAILED(streamFailure)) {
-        std::string cause;
-        if (streamFailure == E_ABORT)
-            cause = "interrupted";
-        else if (IsDiskFull(streamFailure))
-            cause = "the disk is full";
-        else
-            cause = "writing output " + output + " failed: " +
-                    (sink ? sink->FailureText() : SystemErrorText(streamFailure));
+        const std::string cause = !failureCause.empty() ? failureCause : StreamFailureText(streamFailure, sink, output);
         if (dataBytes == 0 || !haveFile) {
             console.Fail(cause + "; nothing of the range was kept.");
         } else if (sink) {
@@ -154,10 +186,7 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
         }
         return 1;
     }
-
     if (dataBytes == 0) {
-        if (sink && options.output != "-")
-            std::remove(options.output.c_str());
         console.Fail("the range selects no audio of input '" + options.input + "'; no output was written.");
         return 1;
     }

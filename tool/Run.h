@@ -19,22 +19,28 @@ constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
 // Refuses an output that names the input itself (it would be truncated before it is read).
 bool CheckDistinctOutput(const Options &options, std::string *sentence);
 
-// Removes the output file when the run fails before anything streams into it: the writer
-// creates it as soon as it is named. Declared before the WriterClient, so that the writer
-// has let go of the file when it is removed.
+// Removes the output file when the run fails after the output was made (the writer creates
+// it as soon as it is named) but before anything streams into it. Declared before the
+// WriterClient, so that the writer has let go of the file when it is removed.
 class OutputCleanup {
 public:
     explicit OutputCleanup(const Options &options) : options(options) {}
     ~OutputCleanup();
     OutputCleanup(const OutputCleanup &) = delete;
     OutputCleanup &operator=(const OutputCleanup &) = delete;
+    // The output exists now, made by this run.
+    void Arm() { armed = true; }
     // From here on the run reports what became of the output itself.
-    void Keep() { keep = true; }
+    void Keep() { armed = false; }
 
 private:
     const Options &options;
-    bool keep = false;
+    bool armed = false;
 };
+
+// Refuses a start after the stop where the rate is not needed to see it (both times, or both
+// sample counts), before anything is made.
+bool CheckRangeOrder(const Options &options, std::string *sentence);
 
 // Resolves the range at the stream's rate, refuses a range that selects nothing or more than
 // a WAV file can hold (WAV output only), and sets it in the writer. inputFrames: the input's
@@ -50,5 +56,6 @@ std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat
 // Called once the graph has stopped. streamFailure is the failure of a delivery that ended
 // the stream early, E_ABORT for an interrupt, S_OK when the stream ran to its end. Finishes the output, reports, and returns
 // the exit status: 0, or 1 for a failure.
+// cause: what failed, when the failure's own text does not say it.
 int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, HRESULT streamFailure,
-                Console &console);
+                Console &console, const std::string &cause = std::string());

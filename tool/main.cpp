@@ -1,6 +1,5 @@
 // wavwriter: trims an audio file to a time range and stores it as a WAV file (or as raw
 // samples), streaming it through the Zelvo WAV writer.
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,8 +16,6 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char **argv)
 {
-    // File names in the user's multibyte encoding.
-    std::setlocale(LC_CTYPE, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     Options options;
     std::string error;

@@ -2,6 +2,14 @@
 
 #include <new>
 
+namespace {
+
+bool IsFilterInterface(REFIID riid) { return riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist; }
+
+bool IsSeekingInterface(REFIID riid) { return riid == IID_IMediaPosition || riid == IID_IMediaSeeking; }
+
+} // namespace
+
 CUnknown *CWavWriter::CreateInstance(LPUNKNOWN outer, HRESULT *phr)
 {
     auto *writer = new (std::nothrow) CWavWriter(outer, phr);
@@ -34,10 +42,8 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     *ppv = nullptr;
     CAutoLock lock(&core.filterLock);
     if (riid == IID_IFileSinkFilter)   return GetInterface(static_cast<IFileSinkFilter *>(this), ppv);
-    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
-                                       return filter->NonDelegatingQueryInterface(riid, ppv);
-    if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking)
-                                       return SeekingInterface(riid, ppv);
+    if (IsFilterInterface(riid))       return filter->NonDelegatingQueryInterface(riid, ppv);
+    if (IsSeekingInterface(riid))      return SeekingInterface(riid, ppv);
     if (riid == IID_IWavWriterControl) return GetInterface(static_cast<IWavWriterControl *>(this), ppv);
     if (riid == IID_IWavWriterConfig)  return GetInterface(static_cast<IWavWriterConfig *>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);

@@ -10,7 +10,6 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComBase.h"
 #include "Streams.h"
 #include "WavWriterCore.h"
 #include "WavWriterFilter.h"

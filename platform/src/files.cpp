@@ -70,7 +70,6 @@ std::map<HANDLE, std::shared_ptr<OpenFile>> handles;
 UINT_PTR nextHandle = 0x1000; // handle values step by 4, as the platform's do
 
 constexpr DWORD dataAccess = GENERIC_READ | GENERIC_WRITE;
-constexpr DWORD allShareModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Whether a handle of `share` forbids another open for `access`.
 bool Forbids(DWORD share, DWORD access)
@@ -181,10 +180,11 @@ bool Creates(DWORD disposition)
 HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition)
 {
     const int flags = OpenFlags(access);
-    int descriptor = open(name, flags);
+    // CREATE_NEW only ever creates: any name already there, a folder too, is ERROR_FILE_EXISTS.
+    int descriptor = disposition == CREATE_NEW ? -1 : open(name, flags);
     bool existed = descriptor >= 0;
     if (!existed) {
-        if (errno != ENOENT)
+        if (disposition != CREATE_NEW && errno != ENOENT)
             return FailOpen(ErrorFromErrno(errno));
         if (!Creates(disposition))
             return FailOpen(MissingError(name));
@@ -194,6 +194,8 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
             descriptor = open(name, flags | O_CREAT, 0666);
             existed = true;
         }
+        if (descriptor < 0 && errno == EISDIR && disposition == CREATE_NEW)
+            return FailOpen(ERROR_FILE_EXISTS); // the name is a folder's
         if (descriptor < 0)
             return FailOpen(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
     }
@@ -206,8 +208,6 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
     const FileId id = IdOf(status);
     if (SharingConflict(id, access, share))
         return FailOpen(ERROR_SHARING_VIOLATION);
-    if (existed && disposition == CREATE_NEW)
-        return FailOpen(ERROR_FILE_EXISTS);
     if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && S_ISREG(status.st_mode) &&
         ftruncate(descriptor, 0) != 0)
         return FailOpen(ErrorFromErrno(errno));
@@ -245,8 +245,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     const PlannedFailure planned = CountFileCall(FileCall::CreateFileA);
     if (const DWORD error = CheckName(fileName))
         return FailOpen(error);
-    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING || (shareMode & ~allShareModes) ||
-        (creationDisposition == TRUNCATE_EXISTING && !(desiredAccess & GENERIC_WRITE)))
+    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
         return FailOpen(ERROR_INVALID_PARAMETER);
     if (planned.fails)
         return FailOpen(planned.error);

@@ -56,7 +56,7 @@ LONG InjectedFailure(standin::RegistryCall call)
     return planned == plannedFailures.end() ? ERROR_SUCCESS : planned->second;
 }
 
-// The key of an open handle, with the access it was opened for.
+// The key of an open handle, when the handle was opened with the access needed.
 LONG Resolve(HKEY handle, REGSAM needed, std::shared_ptr<Key> *key)
 {
     REGSAM access = KEY_ALL_ACCESS;

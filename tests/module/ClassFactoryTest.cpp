@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cctype>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -224,6 +226,30 @@ TEST_F(ClassFactory, ModuleCannotUnloadWhileTheServerIsLocked)
 
     ASSERT_EQ(S_OK, module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid()));
     EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+    factory.Reset();
+    EXPECT_EQ(S_OK, module.CanUnloadNow());
+}
+
+// Writers, factory references and server locks from several threads at once: the module's
+// counts come back to nothing.
+TEST_F(ClassFactory, CountsStayExactAcrossThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this] {
+            for (int i = 0; i < 50; ++i) {
+                factory->AddRef();
+                factory->LockServer(TRUE);
+                Ref<IBaseFilter> filter;
+                EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid()));
+                filter.Reset();
+                factory->LockServer(FALSE);
+                factory->Release();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
     factory.Reset();
     EXPECT_EQ(S_OK, module.CanUnloadNow());
 }

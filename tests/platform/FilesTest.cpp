@@ -50,7 +50,7 @@ TEST_P(ShareModes, SecondOpenMeetsTheFirstHandlesShareMode)
     SetLastError(untouched);
     FileHandle second(Open(path, row.secondAccess, row.secondShare, row.secondDisposition));
     const DWORD error = GetLastError();
-    EXPECT_EQ(second.Valid(), row.expectedError != ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(second.Valid(), row.expectedError == ERROR_SUCCESS || row.expectedError == ERROR_ALREADY_EXISTS);
     EXPECT_EQ(error, row.expectedError);
     second.Close();
     first.Close();
@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{"ReadersSharingReading", GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ,
                   OPEN_EXISTING, ERROR_SUCCESS, payload},
         ShareCase{"OpenWithoutDataAccessIsNoConflict", GENERIC_WRITE, 0, 0, 0, OPEN_EXISTING, ERROR_SUCCESS,
+                  payload},
+        ShareCase{"CreateNewMeetsTheNameFirst", GENERIC_WRITE, 0, GENERIC_WRITE, 0, CREATE_NEW, ERROR_FILE_EXISTS,
                   payload}),
     [](const testing::TestParamInfo<ShareCase> &info) { return std::string(info.param.label); });
 
@@ -171,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ERROR_FILE_NOT_FOUND},
         ErrorCase{"CreateNewOverExisting", Call::Create, ExistingFile, GENERIC_WRITE, CREATE_NEW,
                   ERROR_FILE_EXISTS},
+        ErrorCase{"CreateNewOverFolder", Call::Create, TheFolder, GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
         ErrorCase{"CreateEmptyName", Call::Create, Empty, GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
         ErrorCase{"CreateOverFolder", Call::Create, TheFolder, GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
         ErrorCase{"OpenFolder", Call::Create, TheFolder, GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},

@@ -43,7 +43,8 @@ TEST(Modules, AFileNameTooLongForTheBufferIsCut)
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), sizeof small);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(std::string(small), path.substr(0, 4));
+    // Whether the cut path is terminated differs between the platform's versions.
+    EXPECT_EQ(std::string(small, 4), path.substr(0, 4));
 }
 
 TEST(Modules, ALibraryThatIsNotThereDoesNotLoad)

@@ -6,8 +6,9 @@ namespace {
 
 size_t CountOf(const std::vector<CTestGraph::Event> &events, LONG code)
 {
-    return static_cast<size_t>(std::count_if(
-        events.begin(), events.end(), [code](const CTestGraph::Event &e) { return e.code == code; }));
+    return static_cast<size_t>(
+        std::count_if(events.begin(), events.end(),
+                      [code](const CTestGraph::Event &e) { return e.code == code; }));
 }
 
 } // namespace

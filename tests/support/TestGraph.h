@@ -12,7 +12,7 @@
 // It holds a reference on every filter added, until RemoveFilter or its destruction, which
 // removes every filter (JoinFilterGraph with nulls) before releasing it. The filters hold none
 // on the graph, so it lives where the test puts it and counts its references without ever
-// deleting itself.
+// deleting itself; declared after the filters that live on the stack, it goes before them.
 #pragma once
 
 #include <atomic>

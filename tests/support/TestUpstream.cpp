@@ -214,19 +214,34 @@ public:
     STDMETHODIMP EndOfStream() override { return E_UNEXPECTED; }
     STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
     STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
-    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return E_UNEXPECTED; }
+    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override
+    {
+        return E_UNEXPECTED;
+    }
 
     // IMediaSeeking
     STDMETHODIMP GetCapabilities(DWORD *p) override { return Answer("GetCapabilities", p); }
     STDMETHODIMP CheckCapabilities(DWORD *p) override { return Answer("CheckCapabilities", p); }
-    STDMETHODIMP IsFormatSupported(const GUID *p) override { return Answer("IsFormatSupported", p); }
-    STDMETHODIMP QueryPreferredFormat(GUID *p) override { return Answer("QueryPreferredFormat", p); }
+    STDMETHODIMP IsFormatSupported(const GUID *p) override
+    {
+        return Answer("IsFormatSupported", p);
+    }
+    STDMETHODIMP QueryPreferredFormat(GUID *p) override
+    {
+        return Answer("QueryPreferredFormat", p);
+    }
     STDMETHODIMP GetTimeFormat(GUID *p) override { return Answer("GetTimeFormat", p); }
-    STDMETHODIMP IsUsingTimeFormat(const GUID *p) override { return Answer("IsUsingTimeFormat", p); }
+    STDMETHODIMP IsUsingTimeFormat(const GUID *p) override
+    {
+        return Answer("IsUsingTimeFormat", p);
+    }
     STDMETHODIMP SetTimeFormat(const GUID *p) override { return Answer("SetTimeFormat", p); }
     STDMETHODIMP GetDuration(LONGLONG *p) override { return Answer("GetDuration", p); }
     STDMETHODIMP GetStopPosition(LONGLONG *p) override { return Answer("GetStopPosition", p); }
-    STDMETHODIMP GetCurrentPosition(LONGLONG *p) override { return Answer("GetCurrentPosition", p); }
+    STDMETHODIMP GetCurrentPosition(LONGLONG *p) override
+    {
+        return Answer("GetCurrentPosition", p);
+    }
     STDMETHODIMP ConvertTimeFormat(LONGLONG *target, const GUID *targetFormat, LONGLONG value,
                                    const GUID *sourceFormat) override
     {
@@ -264,8 +279,14 @@ public:
 
     // IMediaPosition
     STDMETHODIMP get_Duration(REFTIME *p) override { return Answer("get_Duration", p); }
-    STDMETHODIMP put_CurrentPosition(REFTIME t) override { return Answer("put_CurrentPosition", t); }
-    STDMETHODIMP get_CurrentPosition(REFTIME *p) override { return Answer("get_CurrentPosition", p); }
+    STDMETHODIMP put_CurrentPosition(REFTIME t) override
+    {
+        return Answer("put_CurrentPosition", t);
+    }
+    STDMETHODIMP get_CurrentPosition(REFTIME *p) override
+    {
+        return Answer("get_CurrentPosition", p);
+    }
     STDMETHODIMP get_StopTime(REFTIME *p) override { return Answer("get_StopTime", p); }
     STDMETHODIMP put_StopTime(REFTIME t) override { return Answer("put_StopTime", t); }
     STDMETHODIMP get_PrerollTime(REFTIME *p) override { return Answer("get_PrerollTime", p); }
@@ -446,7 +467,8 @@ void CTestSource::StartDelivery(Delivery delivery)
     }
     stopRequested = false;
     delivered = DeliveryResult{};
-    streamer = std::thread([this, delivery = std::move(delivery)] { delivered = Stream(delivery); });
+    streamer =
+        std::thread([this, delivery = std::move(delivery)] { delivered = Stream(delivery); });
 }
 
 DeliveryResult CTestSource::WaitForDelivery()
@@ -492,8 +514,8 @@ DeliveryResult CTestSource::Stream(const Delivery &delivery)
         buffers.Attach(Referenced(allocator));
         if (connected.type.formattype == FORMAT_WaveFormatEx &&
             connected.format.size() >= sizeof(WAVEFORMATEX))
-            bytesPerSecond = reinterpret_cast<const WAVEFORMATEX *>(connected.format.data())
-                                 ->nAvgBytesPerSec;
+            bytesPerSecond =
+                reinterpret_cast<const WAVEFORMATEX *>(connected.format.data())->nAvgBytesPerSec;
     }
 
     LONGLONG position = 0;
@@ -504,8 +526,7 @@ DeliveryResult CTestSource::Stream(const Delivery &delivery)
             const LONG length = static_cast<LONG>(
                 std::min<size_t>(delivery.chunkSize, delivery.data.size() - offset));
             TestRef<IMediaSample> sample;
-            HRESULT hr = buffers->GetBuffer(sample.Put(),
-                                            nullptr, nullptr, 0);
+            HRESULT hr = buffers->GetBuffer(sample.Put(), nullptr, nullptr, 0);
             if (SUCCEEDED(hr) && length > sample->GetSize())
                 hr = VFW_E_BUFFER_OVERFLOW;
             BYTE *memory = nullptr;

@@ -1,18 +1,20 @@
 // A test-side upstream filter, CTestSource, with one output pin "Output" that feeds an input
 // pin as a DirectShow output pin does, through the input pin's IPin and IMemInputPin only:
 //
-//   CTestSource source;                                      // declare before what it feeds
+//   CTestSource source;
 //   source.Connect(inputPin, WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16));
-//   source.Pause();                                          // commits the allocator
+//   source.Pause();                                 // after the input pin's filter: commits
 //   DeliveryResult sent = source.Deliver({PatternBytes(70560), 7056, true});
-//   source.Stop();  source.Disconnect();
+//   source.Stop();  source.Disconnect();            // after the input pin's filter's Stop
 //
 // Connect: ReceiveConnection on the input pin with the media type, then the allocator: the
 // input pin's GetAllocator, its GetAllocatorRequirements (taken into account when it answers),
 // SetProperties with the request (by default 1 buffer of 176,400 bytes, what Wine's WAVE
 // parser asks for 44.1 kHz 16-bit stereo), NotifyAllocator. A failed negotiation disconnects
 // the input pin again and returns the failure.
-// Pause from stopped commits the allocator; Stop ends a delivery and decommits it.
+// Pause from stopped commits the allocator; Stop ends a delivery and decommits it. The input
+// pin decommits the allocator too when its filter stops, so a new run needs the source
+// stopped and paused again (CTestGraph does both, downstream first).
 // Deliver runs on a thread of the source's own: for each chunk GetBuffer (blocking), copy,
 // SetActualDataLength, times from the byte position, Receive, Release. It stops at the first
 // failure or the first Receive answer other than S_OK.
@@ -22,7 +24,9 @@
 // The source lives where the test puts it (usually the stack) and counts the references that
 // others hold on it without ever deleting itself; its destructor ends a delivery, disconnects
 // both sides of a connection still made (the input pin's filter must be stopped by then) and
-// fails the test if references are still held.
+// fails the test if references are still held. While connected it holds the input pin, which
+// keeps a reference-counted filter alive; a filter that lives on the stack must be declared
+// before the source, so that the source goes first.
 #pragma once
 
 #include <atomic>
@@ -62,8 +66,8 @@ struct Delivery {
 };
 
 struct DeliveryResult {
-    LONG samples = 0;      // samples that Receive answered with S_OK
-    HRESULT result = S_OK; // S_OK, or the failing GetBuffer's / the last Receive's answer
+    LONG samples = 0;           // samples that Receive answered with S_OK
+    HRESULT result = S_OK;      // S_OK, or the failing GetBuffer's / the last Receive's answer
     HRESULT endOfStream = S_OK; // EndOfStream's answer when it was sent
 };
 

@@ -19,6 +19,7 @@ import math
 import os
 import random
 import resource
+import shutil
 import signal
 import struct
 import subprocess
@@ -104,8 +105,13 @@ def run_tool(arguments, stdout_file=None, limit_file_size=None):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
 
+    environment = dict(os.environ)
+    if ARGS.target == "windows":
+        # No sound card here: Wine's ALSA driver would only print its complaints to stderr
+        # when the graph manager tries the audio renderers.
+        environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
     return subprocess.run(command, stdout=stdout_file if stdout_file else subprocess.PIPE,
-                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=300,
+                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=300, env=environment,
                           preexec_fn=limit if limit_file_size else None)
 
 
@@ -133,12 +139,14 @@ class Sndfile:
         self.lib.sf_read_raw.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
         self.lib.sf_close.argtypes = [ctypes.c_void_p]
 
-    def read(self, path):
+    def read(self, path, block_align):
+        """The file's information and its data, read raw (whole frames only, as libsndfile
+        requires)."""
         info = self.Info()
         handle = self.lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
         assert handle, "libsndfile cannot open " + path
         try:
-            size = info.frames * info.channels * 8 + 8
+            size = info.frames * block_align
             buffer = ctypes.create_string_buffer(size)
             got = self.lib.sf_read_raw(handle, buffer, size)
             return info, buffer.raw[:got]
@@ -150,7 +158,7 @@ SNDFILE = None
 
 
 def ffprobe(path):
-    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-count_packets", "-of", "json", path],
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path],
                             capture_output=True, text=True, check=True)
     return json.loads(result.stdout)["streams"][0]
 
@@ -171,25 +179,25 @@ FFPROBE_CODECS = {(8, False): "pcm_u8", (16, False): "pcm_s16le", (24, False): "
 
 # name, bits, float, channels, rate, seconds of input, --start, --stop, how the input is
 # made ("wave": Python's wave module, "own": the test's writer with a LIST chunk, "sox":
-# sox's WAVE_FORMAT_EXTENSIBLE), and whether it runs on Windows too.
+# sox's WAVE_FORMAT_EXTENSIBLE). Every case runs on both targets.
 CASES = [
-    ("u8-mono-8k-whole", 8, False, 1, 8000, 1.0, None, None, "wave", True),
-    ("s16-stereo-44k-at-start", 16, False, 2, 44100, 1.0, None, "0.25", "wave", True),
-    ("s24-3ch-96k-middle", 24, False, 3, 96000, 1.0, "0.25", "0.7500001", "sox", True),
-    ("s32-6ch-192k-past-end", 32, False, 6, 192000, 0.5, "0.3", "10", "wave", True),
-    ("f32-stereo-48k-sample-counts", 32, True, 2, 48000, 1.0, "12000s", "36001s", "own", True),
-    ("s16-mono-22k-clock-time", 16, False, 1, 22050, 1.0, "0:00.1", "0:00:00.35", "own", True),
-    ("s24-stereo-11k-start-only", 24, False, 2, 11025, 1.0, "0.9", None, "wave", True),
+    ("u8-mono-8k-whole", 8, False, 1, 8000, 1.0, None, None, "wave"),
+    ("s16-stereo-44k-at-start", 16, False, 2, 44100, 1.0, None, "0.25", "wave"),
+    ("s24-3ch-96k-middle", 24, False, 3, 96000, 1.0, "0.25", "0.7500001", "sox"),
+    ("s32-6ch-192k-past-end", 32, False, 6, 192000, 0.5, "0.3", "10", "wave"),
+    ("f32-stereo-48k-sample-counts", 32, True, 2, 48000, 1.0, "12000s", "36001s", "own"),
+    ("s16-mono-22k-clock-time", 16, False, 1, 22050, 1.0, "0:00.1", "0:00:00.35", "own"),
+    ("s24-stereo-11k-start-only", 24, False, 2, 11025, 1.0, "0.9", None, "wave"),
 ]
 
 
 def make_input(folder, case):
-    name, bits, is_float, channels, rate, seconds, _, _, maker, _ = case
+    name, bits, is_float, channels, rate, seconds, _, _, maker = case
     path = os.path.join(folder, name + ".in.wav")
     frames = int(rate * seconds)
     align = channels * bits // 8
     if maker == "sox":
-        subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), path,
+        subprocess.run(["sox", "-V1", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), path,
                         "synth", str(seconds), "whitenoise"], check=True)
     else:
         data = random_bytes(name, frames * align)
@@ -210,6 +218,10 @@ class ToolOutputs(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="wavwriter-e2e-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def check_wav(self, output, bits, is_float, channels, rate, expected):
         fmt, data, blob = read_chunks(output)
@@ -235,16 +247,14 @@ class ToolOutputs(unittest.TestCase):
                          (FFPROBE_CODECS[(bits, is_float)], channels, rate))
         self.assertEqual(int(stream["duration_ts"]), frames)
 
-        info, raw = SNDFILE.read(output)
+        info, raw = SNDFILE.read(output, align)
         self.assertEqual((info.channels, info.samplerate, info.frames, info.format),
                          (channels, rate, frames, Sndfile.FORMAT_WAV | Sndfile.SUBTYPES[(bits, is_float)]))
         self.assertEqual(raw, expected)
 
     def test_wav_outputs(self):
         for case in CASES:
-            name, bits, is_float, channels, rate, _, start, stop, _, on_windows = case
-            if ARGS.target == "windows" and not on_windows:
-                continue
+            name, bits, is_float, channels, rate, _, start, stop, _ = case
             with self.subTest(case=name):
                 source = make_input(self.folder, case)
                 _, data, _ = read_chunks(source)
@@ -282,7 +292,7 @@ class ToolOutputs(unittest.TestCase):
                 noise = os.path.join(self.folder, "flac-%d.src.wav" % bits)
                 flac = os.path.join(self.folder, "flac-%d.flac" % bits)
                 decoded = os.path.join(self.folder, "flac-%d.sox.wav" % bits)
-                subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), noise,
+                subprocess.run(["sox", "-V1", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), noise,
                                 "synth", "1", "whitenoise"], check=True)
                 subprocess.run(["sox", noise, flac], check=True)
                 # sox decodes the FLAC on its own; its samples are what the tool must store.
@@ -308,13 +318,19 @@ class ToolFailures(unittest.TestCase):
             w.setframerate(44100)
             w.writeframes(random_bytes("failures", 44100 * 4))
 
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
     def run_failing(self, arguments, status, phrase, output=None):
         result = run_tool(arguments)
         message = result.stderr.decode()
         self.assertEqual(result.returncode, status, message)
         self.assertIn(phrase, message)
-        first_line = message.splitlines()[0]
-        self.assertTrue(first_line.startswith("wavwriter: ") and first_line.endswith("."), first_line)
+        # One sentence of the tool's own (under Wine, Wine's libraries may add lines of theirs).
+        sentences = [line for line in message.splitlines() if line.startswith("wavwriter: ")]
+        self.assertEqual(len(sentences), 1, message)
+        self.assertTrue(sentences[0].endswith("."), sentences[0])
         if output:
             self.assertFalse(os.path.exists(output), "a failed run leaves no output")
 
@@ -355,24 +371,45 @@ class ToolFailures(unittest.TestCase):
                 self.run_failing([on_target(a) if a.startswith("/") else a for a in arguments], 1, phrase,
                                  output=output)
 
+    def test_a_refused_range_leaves_an_existing_output_alone(self):
+        output = os.path.join(self.folder, "existing.wav")
+        with open(output, "wb") as f:
+            f.write(b"the user's own file")
+        self.run_failing(["--start", "2", "--stop", "1", on_target(self.source), on_target(output)], 1,
+                         "lies after the stop")
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), b"the user's own file")
+
     def test_write_failure_keeps_a_valid_wav_of_what_was_written(self):
         if ARGS.target == "windows":
             self.skipTest("the file-size limit is a POSIX resource limit")
+        # Twenty seconds of input, and room for about 1.5 MiB of output: the writes stop part
+        # way through a buffer, after at least one whole buffer.
+        source = os.path.join(self.folder, "long.wav")
+        with wave.open(source, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(44100)
+            w.writeframes(random_bytes("long", 20 * 44100 * 4))
         output = os.path.join(self.folder, "cut.wav")
-        limit = 44 + 100_000
-        result = run_tool([self.source, output], limit_file_size=limit)
+        limit = 44 + 1_500_000
+        result = run_tool([source, output], limit_file_size=limit)
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 1, message)
+        self.assertIn("File too large", message)
         fmt, data, blob = read_chunks(output)
         self.assertIn("kept the first %d bytes" % len(data), message)
         self.assertIn("is a valid WAV file of them", message)
         self.assertGreater(len(data), 0)
-        self.assertLessEqual(len(blob), limit)
-        self.assertEqual(len(blob), 44 + len(data))
-        _, source_data, _ = read_chunks(self.source)
+        self.assertEqual(len(blob), 44 + len(data), "nothing behind the data chunk")
+        _, source_data, _ = read_chunks(source)
         self.assertEqual(data, source_data[:len(data)])
         with wave.open(output, "rb") as w:
             self.assertEqual(w.getnframes(), len(data) // 4)
+
+        # A device that is always full, for the raw samples.
+        self.run_failing(["--raw", source, "/dev/full"], 1, "the disk is full; nothing of the range was kept.")
+        self.assertTrue(os.path.exists("/dev/full"), "a device is never removed")
 
 
 def main():

@@ -45,6 +45,7 @@ protected:
     const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
     const LONG chunk = 7056; // 40 ms
     TempDir dir;
+    TestSink sink; // declared before the writer, which may hold a reference on it
     CTestSource source;
     TestWriter writer;
 };
@@ -116,8 +117,9 @@ TEST_P(FileNameTest, ResultAndWhatIsStored)
     EXPECT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), row.expected);
     EXPECT_EQ(CurrentName(writer.sink.Get()), row.stored ? Widen(name) : previous);
     EXPECT_EQ(FileExists(name), row.created);
-    if (row.created)
+    if (row.created) {
         EXPECT_TRUE(ReadFileBytes(name).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FileNameTest, testing::ValuesIn(kNames),
@@ -161,8 +163,9 @@ TEST_F(ControlInterfacesTest, TimesAreStoredAsGivenAndTakeEffectAtTheNextConnect
     const std::vector<BYTE> data = PatternBytes(25 * chunk); // one second
     for (REFERENCE_TIME expectedStart : {oldStart, newStart}) {
         SCOPED_TRACE(expectedStart);
-        if (expectedStart == oldStart)
+        if (expectedStart == oldStart) {
             ASSERT_EQ(writer.config->SetStartTime(oldStart), S_OK);
+        }
         ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
         // Set while connected: read back at once, used from the next connection on.
         ASSERT_EQ(writer.config->SetStartTime(newStart), S_OK);
@@ -188,7 +191,6 @@ TEST_F(ControlInterfacesTest, StartAfterStopIsStoredAndRefusedAtConnection)
 
 TEST_F(ControlInterfacesTest, SinkResults)
 {
-    TestSink sink;
     EXPECT_EQ(writer.config->SetSink(0, &sink), S_OK);
     EXPECT_EQ(sink.References(), 1);
     EXPECT_EQ(writer.config->SetSink(0, nullptr), S_OK); // released, not closed
@@ -196,8 +198,8 @@ TEST_F(ControlInterfacesTest, SinkResults)
     EXPECT_EQ(sink.Closes(), 0);
 
     // An object without IWavWriterSink: its QueryInterface's answer, and no sink.
-    TestWriter notASink;
-    EXPECT_EQ(writer.config->SetSink(0, notASink.unknown.Get()), E_NOINTERFACE);
+    EXPECT_EQ(writer.config->SetSink(0, static_cast<IBaseFilter *>(&source)), E_NOINTERFACE);
+    EXPECT_EQ(source.References(), 0);
 }
 
 // A sink installed while the file is open: the file is finished with its own bytes, and the
@@ -211,7 +213,6 @@ TEST_F(ControlInterfacesTest, SinkTakesEffectAtOnce)
     source.Pause();
     EXPECT_EQ(source.Deliver({before, chunk, false}).result, S_OK);
 
-    TestSink sink;
     ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
     const TestWav wav = TestWav::Read(name);
     EXPECT_TRUE(wav.SizesMatch());
@@ -222,9 +223,6 @@ TEST_F(ControlInterfacesTest, SinkTakesEffectAtOnce)
     ASSERT_EQ(writer.filter->Stop(), S_OK);
     EXPECT_EQ(sink.Closes(), 1);
     EXPECT_EQ(TestWav::Read(name).data, before);
-    source.Stop();
-    source.Disconnect();
-    writer.Reset();
 }
 
 TEST_F(ControlInterfacesTest, FinishWithoutDataDeletesTheFile)

@@ -248,7 +248,7 @@ TEST(ReferenceCount, TheLastReferenceOnAnyPartDestroysTheWriter)
         TestWriter writer;
         TestPtr<IUnknown> last = hold(writer);
         ASSERT_TRUE(last);
-        // Seeking asked for on both interfaces, so the pass-through exists too.
+        // The pass-through exists too; it holds no reference of its own on the writer.
         TestPtr<IUnknown> seeking = QueryAs<IUnknown>(writer.unknown.Get(), IID_IMediaSeeking);
         seeking.Reset();
         writer.Reset();

@@ -13,7 +13,6 @@
 // Win32 error numbers (the platform's values; LONG as the platform's ERROR_* literals).
 constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG NO_ERROR = 0;
-constexpr LONG ERROR_INVALID_FUNCTION = 1;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_PATH_NOT_FOUND = 3;
 constexpr LONG ERROR_TOO_MANY_OPEN_FILES = 4;
@@ -38,7 +37,6 @@ constexpr LONG ERROR_NEGATIVE_SEEK = 131;
 constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
 constexpr LONG ERROR_BUSY = 170;
 constexpr LONG ERROR_ALREADY_EXISTS = 183;
-constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
 constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr LONG ERROR_FILE_TOO_LARGE = 223;
 constexpr LONG ERROR_NOACCESS = 998;
@@ -103,8 +101,9 @@ BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 // Closes a file handle; ERROR_INVALID_HANDLE for a handle that is not open.
 BOOL CloseHandle(HANDLE object);
-// Deletes a file; ERROR_SHARING_VIOLATION while it is open without FILE_SHARE_DELETE,
-// ERROR_ACCESS_DENIED for a folder.
+// Deletes a file; ERROR_SHARING_VIOLATION while a handle holds it without FILE_SHARE_DELETE,
+// ERROR_ACCESS_DENIED for a folder. A file whose handles all share deletion loses its name at
+// once (the platform removes it at the last close).
 BOOL DeleteFileA(LPCSTR fileName);
 
 // Critical sections: recursive locks over std::recursive_mutex.

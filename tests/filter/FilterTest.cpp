@@ -1,0 +1,154 @@
+// The filter object: its one pin, its state changes with the stop that finishes the output
+// first, and the events it raises in the graph.
+#include "WriterInGraph.h"
+
+namespace {
+
+using FilterTest = WriterInGraph;
+
+TEST_F(FilterTest, OnePinNamedInput)
+{
+    EXPECT_EQ(Filter()->GetPinCount(), 1);
+    EXPECT_EQ(static_cast<IPin *>(Filter()->GetPin(0)), writer.input.Get());
+    EXPECT_EQ(Filter()->GetPin(1), nullptr);
+    EXPECT_EQ(Filter()->GetPin(-1), nullptr);
+
+    TestPtr<IPin> found;
+    EXPECT_EQ(writer.filter->FindPin(L"Input", found.Put()), S_OK);
+    EXPECT_EQ(found.Get(), writer.input.Get());
+    IPin *missing = writer.input.Get();
+    EXPECT_EQ(writer.filter->FindPin(L"input", &missing), VFW_E_NOT_FOUND);
+    EXPECT_EQ(missing, nullptr);
+
+    TestPtr<IEnumPins> pins;
+    ASSERT_EQ(writer.filter->EnumPins(pins.Put()), S_OK);
+    IPin *listed[2] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(pins->Next(2, listed, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    EXPECT_EQ(listed[0], writer.input.Get());
+    listed[0]->Release();
+}
+
+// The output is finished while the filter still runs, before the pin becomes inactive and the
+// state stopped; stopping raises no event.
+TEST_F(FilterTest, StopFinishesTheOutputFirst)
+{
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    FILTER_STATE atClose = State_Stopped;
+    sink.onClose = [&] { atClose = State(); };
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const std::vector<BYTE> data = PatternBytes(3 * chunk);
+    EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
+
+    ASSERT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(atClose, State_Running);
+    EXPECT_EQ(State(), State_Stopped);
+    EXPECT_EQ(sink.Bytes(), data);
+    EXPECT_EQ(Completions(), 0u);
+    graph.Stop();
+}
+
+TEST_F(FilterTest, StopOfAStoppedFilter)
+{
+    EXPECT_EQ(writer.filter->Stop(), S_OK); // nothing open: nothing to do
+    EXPECT_TRUE(FileExists(name));
+
+    // Connected but never run: the output the connection opened holds no data and goes.
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    EXPECT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(State(), State_Stopped);
+}
+
+TEST_F(FilterTest, AFailedFinishDoesNotKeepTheFilterFromStopping)
+{
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    sink.closeResult = E_FAIL;
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(writer.filter->Run(0), S_OK);
+    EXPECT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_EQ(State(), State_Stopped);
+    EXPECT_EQ(sink.Closes(), 1);
+    sink.closeResult = S_OK; // the writer closes it again when it goes
+}
+
+// Every stop finishes the output; without a new connection there is none to write to.
+TEST_F(FilterTest, RunAgainWithoutReconnectingWritesNothing)
+{
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    const std::vector<BYTE> first = PatternBytes(4 * chunk, 1), second = PatternBytes(4 * chunk, 2);
+    ASSERT_EQ(graph.Run(), S_OK);
+    EXPECT_EQ(source.Deliver({first, chunk, false}).result, S_OK);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    const std::vector<BYTE> finished = ReadFileBytes(name);
+    EXPECT_EQ(TestWav::Parse(finished).data, first);
+
+    ASSERT_EQ(graph.Run(), S_OK);
+    const DeliveryResult sent = source.Deliver({second, chunk, false});
+    EXPECT_EQ(sent.result, S_OK);
+    EXPECT_EQ(sent.samples, 4);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    EXPECT_EQ(ReadFileBytes(name), finished);
+}
+
+// A pin connected without an allocator: the stop still finishes the output, then reports the
+// pin's failure.
+TEST_F(FilterTest, StopWithoutAllocatorFinishesThenFails)
+{
+    TestMediaType type = TestMediaType::Wave(format);
+    ASSERT_EQ(writer.input->ReceiveConnection(source.OutputPin(), type.Get()), S_OK);
+    ASSERT_EQ(writer.filter->Pause(), S_OK);
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ(writer.filter->Stop(), VFW_E_NO_ALLOCATOR);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(State(), State_Stopped);
+    EXPECT_EQ(writer.input->Disconnect(), S_OK);
+}
+
+// The writer raises EC_COMPLETE itself when the range has ended, with its own IBaseFilter,
+// the file already complete; a later end of stream completes once more.
+TEST_F(FilterTest, RangeEndRaisesComplete)
+{
+    const REFERENCE_TIME stop = kUnitsPerSecond / 2;
+    ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const std::vector<BYTE> data = PatternBytes(25 * chunk);
+    EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
+
+    ASSERT_EQ(Completions(), 1u);
+    const CTestGraph::Event event = graph.Events().back();
+    EXPECT_EQ(event.code, EC_COMPLETE);
+    EXPECT_EQ(event.param1, S_OK);
+    EXPECT_EQ(event.param2, reinterpret_cast<LONG_PTR>(writer.filter.Get()));
+    const TestWav wav = TestWav::Read(name);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, Slice(data, 0, BytesAt(stop, format)));
+
+    EXPECT_EQ(source.EndOfStream(), S_OK);
+    EXPECT_EQ(Completions(), 2u);
+    graph.Stop();
+}
+
+TEST_F(FilterTest, CompleteCarriesTheFiltersOwnInterface)
+{
+    EXPECT_EQ(Filter()->NotifyEvent(EC_COMPLETE, S_OK, 12345), S_OK);
+    ASSERT_EQ(Completions(), 1u);
+    EXPECT_EQ(graph.Events().back().param2, reinterpret_cast<LONG_PTR>(writer.filter.Get()));
+}
+
+TEST_F(FilterTest, OutsideAGraphNothingIsRaised)
+{
+    ASSERT_EQ(graph.RemoveFilter(writer.filter.Get()), S_OK);
+    EXPECT_EQ(Filter()->NotifyEvent(EC_COMPLETE, S_OK, 0), E_NOTIMPL);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    ASSERT_EQ(writer.filter->Run(0), S_OK);
+    EXPECT_EQ(source.EndOfStream(), S_OK);
+    EXPECT_EQ(Completions(), 0u);
+    EXPECT_EQ(writer.filter->Stop(), S_OK);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The writer in Wine's own filter graph manager, behind Wine's "File Source (Async.)" and
+// Wine's WAVE parser, which reads a PCM WAV file the test writes and delivers its samples
+// from its own thread through the writer's allocator. Windows target only (run under Wine).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "TestFiles.h"
+#include "TestUpstream.h"
+#include "TestWav.h"
+#include "TestWriter.h"
+
+namespace {
+
+// Wine's WAVE parser.
+constexpr CLSID kWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+constexpr LONG kCompletionWaitMs = 60000; // a safety net against a hang, not a measure
+
+// A canonical PCM WAV file of the format and data.
+void WriteSourceFile(const std::string &path, const WAVEFORMATEX &format, const std::vector<BYTE> &data)
+{
+    std::vector<BYTE> file;
+    auto tag = [&](const char *four) { file.insert(file.end(), four, four + 4); };
+    auto u16 = [&](DWORD value) {
+        file.push_back(static_cast<BYTE>(value));
+        file.push_back(static_cast<BYTE>(value >> 8));
+    };
+    auto u32 = [&](DWORD value) {
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    };
+    tag("RIFF");
+    u32(static_cast<DWORD>(36 + data.size()));
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(format.wFormatTag);
+    u16(format.nChannels);
+    u32(format.nSamplesPerSec);
+    u32(format.nAvgBytesPerSec);
+    u16(format.nBlockAlign);
+    u16(format.wBitsPerSample);
+    tag("data");
+    u32(static_cast<DWORD>(data.size()));
+    file.insert(file.end(), data.begin(), data.end());
+
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(handle, file.data(), static_cast<DWORD>(file.size()), &written, nullptr));
+    CloseHandle(handle);
+}
+
+// The filter's first pin of the direction, with a reference.
+TestPtr<IPin> PinOf(IBaseFilter *filter, PIN_DIRECTION wanted)
+{
+    TestPtr<IPin> found;
+    TestPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Put())))
+        return found;
+    TestPtr<IPin> pin;
+    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+        PIN_DIRECTION direction = PINDIR_INPUT;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
+            return pin;
+    }
+    return found;
+}
+
+class WineGraphTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        WriteSourceFile(sourceName, format, sourceData);
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   graph.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reader.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()),
+                  S_OK);
+        TestPtr<IFileSourceFilter> file = QueryAs<IFileSourceFilter>(reader.Get(), IID_IFileSourceFilter);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->Load(Widen(sourceName).c_str(), nullptr), S_OK);
+        ASSERT_EQ(writer.sink->SetFileName(Widen(outputName).c_str(), nullptr), S_OK);
+
+        ASSERT_EQ(graph->AddFilter(reader.Get(), L"Source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(parser.Get(), L"Parser"), S_OK);
+        ASSERT_EQ(graph->AddFilter(writer.filter.Get(), L"Writer"), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(PinOf(reader.Get(), PINDIR_OUTPUT).Get(),
+                                       PinOf(parser.Get(), PINDIR_INPUT).Get(), nullptr),
+                  S_OK);
+        control = QueryAs<IMediaControl>(graph.Get(), IID_IMediaControl);
+        events = QueryAs<IMediaEventEx>(graph.Get(), IID_IMediaEventEx);
+        ASSERT_TRUE(control && events);
+    }
+
+    void TearDown() override
+    {
+        if (control)
+            control->Stop();
+        events.Reset();
+        control.Reset();
+        parser.Reset();
+        reader.Reset();
+        graph.Reset(); // releases the filters it holds
+        writer.Reset();
+        CoUninitialize();
+    }
+
+    // The parser's output to the writer's "Input", as the application connects them.
+    HRESULT ConnectWriter()
+    {
+        return graph->ConnectDirect(PinOf(parser.Get(), PINDIR_OUTPUT).Get(), writer.input.Get(), nullptr);
+    }
+
+    // Runs the graph until the graph manager reports completion, then stops it.
+    void RunToCompletion()
+    {
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        LONG code = 0;
+        EXPECT_EQ(events->WaitForCompletion(kCompletionWaitMs, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(control->Stop(), S_OK);
+    }
+
+    size_t BytesAt(REFERENCE_TIME time) const
+    {
+        return static_cast<size_t>(time * format.nSamplesPerSec / kUnitsPerSecond * format.nBlockAlign);
+    }
+
+    const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
+    const std::vector<BYTE> sourceData = PatternBytes(2 * format.nAvgBytesPerSec);
+    TempDir dir;
+    const std::string sourceName = dir.File("source.wav");
+    const std::string outputName = dir.File("out.wav");
+    TestWriter writer;
+    TestPtr<IGraphBuilder> graph;
+    TestPtr<IBaseFilter> reader;
+    TestPtr<IBaseFilter> parser;
+    TestPtr<IMediaControl> control;
+    TestPtr<IMediaEventEx> events;
+};
+
+TEST_F(WineGraphTest, TheFileHoldsTheRangeOfTheSource)
+{
+    const REFERENCE_TIME start = kUnitsPerSecond / 2, stop = 3 * kUnitsPerSecond / 2;
+    ASSERT_EQ(writer.config->SetStartTime(start), S_OK);
+    ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
+    ASSERT_EQ(ConnectWriter(), S_OK);
+    RunToCompletion();
+
+    const TestWav wav = TestWav::Read(outputName);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.channels, format.nChannels);
+    EXPECT_EQ(wav.samplesPerSec, format.nSamplesPerSec);
+    EXPECT_EQ(wav.bitsPerSample, format.wBitsPerSample);
+    EXPECT_TRUE(wav.data == std::vector<BYTE>(sourceData.begin() + BytesAt(start), sourceData.begin() + BytesAt(stop)));
+}
+
+TEST_F(WineGraphTest, WithoutARangeTheFileHoldsTheWholeSource)
+{
+    ASSERT_EQ(ConnectWriter(), S_OK);
+    RunToCompletion();
+
+    const TestWav wav = TestWav::Read(outputName);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_TRUE(wav.data == sourceData);
+}
+
+// With the graph manager's own completion handling cancelled, every EC_COMPLETE of the writer
+// reaches the application: the one the writer raises at the end of the range, the output
+// already complete, and the one of the end of stream after it.
+TEST_F(WineGraphTest, TheWritersOwnCompletionAtTheRangeEnd)
+{
+    const REFERENCE_TIME stop = kUnitsPerSecond / 2;
+    ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
+    ASSERT_EQ(ConnectWriter(), S_OK);
+    ASSERT_EQ(events->CancelDefaultHandling(EC_COMPLETE), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+
+    std::vector<LONG_PTR> completedBy;
+    std::vector<BYTE> fileAtFirstCompletion;
+    int emptyAnswers = 0;
+    while (completedBy.size() < 2) {
+        LONG code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        const HRESULT hr = events->GetEvent(&code, &param1, &param2, kCompletionWaitMs);
+        // Wine answers E_ABORT at once when its queue has just run empty, and waits at the
+        // next call; a second E_ABORT in a row is a real time-out.
+        if (hr == E_ABORT) {
+            ASSERT_LT(++emptyAnswers, 2) << "the completions did not come";
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        emptyAnswers = 0;
+        if (code == EC_COMPLETE) {
+            if (completedBy.empty())
+                fileAtFirstCompletion = ReadFileBytes(outputName);
+            completedBy.push_back(param2);
+        }
+        events->FreeEventParams(code, param1, param2);
+    }
+    EXPECT_EQ(control->Stop(), S_OK);
+
+    for (LONG_PTR by : completedBy)
+        EXPECT_EQ(by, reinterpret_cast<LONG_PTR>(writer.filter.Get()));
+    const TestWav wav = TestWav::Parse(fileAtFirstCompletion);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_TRUE(wav.data == std::vector<BYTE>(sourceData.begin(), sourceData.begin() + BytesAt(stop)));
+}
+
+} // namespace

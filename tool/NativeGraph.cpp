@@ -1,0 +1,372 @@
+#include "NativeGraph.h"
+
+#include <algorithm>
+#include <new>
+#include <thread>
+#include <utility>
+
+#include <mmreg.h>
+
+#include "ComPtr.h"
+
+namespace {
+
+// Two buffers of about 1 MiB: one being filled while the writer stores the other is all a
+// synchronous writer needs, and the memory does not grow with the input.
+constexpr LONG kBuffers = 2;
+constexpr LONG kBufferBytes = 1 << 20;
+
+CMediaType AudioType(const StreamFormat &format)
+{
+    WAVEFORMATEX wave{};
+    wave.wFormatTag = format.isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    wave.nChannels = static_cast<WORD>(format.channels);
+    wave.nSamplesPerSec = static_cast<DWORD>(format.samplesPerSec);
+    wave.wBitsPerSample = static_cast<WORD>(format.bitsPerSample);
+    wave.nBlockAlign = static_cast<WORD>(format.BlockAlign());
+    wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
+    wave.cbSize = 0;
+
+    CMediaType type(&MEDIATYPE_Audio);
+    type.SetSubtype(format.isFloat ? &MEDIASUBTYPE_IEEE_FLOAT : &MEDIASUBTYPE_PCM);
+    type.SetFormatType(&FORMAT_WaveFormatEx);
+    type.bFixedSizeSamples = TRUE;
+    type.bTemporalCompression = FALSE;
+    type.lSampleSize = wave.nBlockAlign;
+    type.SetFormat(reinterpret_cast<const BYTE *>(&wave), sizeof wave);
+    return type;
+}
+
+} // namespace
+
+class CToolSource::COutputPin : public CBasePin {
+public:
+    COutputPin(CToolSource *filter, CCritSec *lock, HRESULT *phr, const StreamFormat &format, ReadFunction read,
+               KeepReadingFunction keepReading)
+        : CBasePin(nullptr, filter, lock, phr, L"Output", PINDIR_OUTPUT), format(format), offered(AudioType(format)),
+          read(std::move(read)), keepReading(std::move(keepReading))
+    {
+        if (!offered.Format())
+            *phr = E_OUTOFMEMORY;
+    }
+
+    ~COutputPin() override { StopStreaming(); }
+
+    const CMediaType &Offered() const { return offered; }
+    bool ReadFailed() const { return readFailed.load(); }
+    HRESULT DeliveryFailure() const { return deliveryFailure.load(); }
+
+    // Only the source's own type.
+    HRESULT CheckMediaType(const CMediaType *pmt) override
+    {
+        return pmt && *pmt == offered ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+
+    HRESULT GetMediaType(int position, CMediaType *pmt) override
+    {
+        if (position < 0)
+            return E_INVALIDARG;
+        if (position > 0)
+            return VFW_S_NO_MORE_ITEMS;
+        return pmt->Set(offered);
+    }
+
+    // The allocator, as an output pin decides it: the input pin's requirements and its
+    // allocator (or a standard one of the source's own when it offers none), the request, and
+    // NotifyAllocator with what was granted.
+    HRESULT CompleteConnect(IPin *receivePin) override
+    {
+        ComPtr<IMemInputPin> input;
+        HRESULT hr = receivePin->QueryInterface(IID_IMemInputPin, input.PutVoid());
+        if (FAILED(hr))
+            return hr;
+        const LONG blockAlign = format.BlockAlign();
+        ALLOCATOR_PROPERTIES request{kBuffers, kBufferBytes / blockAlign * blockAlign, 1, 0};
+        if (request.cbBuffer < blockAlign)
+            request.cbBuffer = blockAlign;
+        ALLOCATOR_PROPERTIES needs{};
+        if (SUCCEEDED(input->GetAllocatorRequirements(&needs))) {
+            request.cBuffers = std::max(request.cBuffers, needs.cBuffers);
+            request.cbBuffer = std::max(request.cbBuffer, needs.cbBuffer);
+            request.cbAlign = std::max<LONG>(request.cbAlign, needs.cbAlign);
+            request.cbPrefix = needs.cbPrefix;
+        }
+        ComPtr<IMemAllocator> chosen;
+        if (FAILED(input->GetAllocator(chosen.Put()))) {
+            hr = CreateMemoryAllocator(chosen.Put());
+            if (FAILED(hr))
+                return hr;
+        }
+        ALLOCATOR_PROPERTIES granted{};
+        hr = chosen->SetProperties(&request, &granted);
+        if (FAILED(hr))
+            return hr;
+        if (granted.cBuffers < 1 || granted.cbBuffer < blockAlign)
+            return VFW_E_SIZENOTSET;
+        hr = input->NotifyAllocator(chosen.Get(), FALSE);
+        if (FAILED(hr))
+            return hr;
+        memInput = std::move(input);
+        allocator = std::move(chosen);
+        return CBasePin::CompleteConnect(receivePin);
+    }
+
+    HRESULT BreakConnect() override
+    {
+        memInput.Reset();
+        allocator.Reset();
+        return CBasePin::BreakConnect();
+    }
+
+    // Flushing runs downstream from an input pin; an output pin is never asked.
+    STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
+    STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
+    // Quality messages from downstream: the source reads as fast as the writer takes.
+    STDMETHODIMP Notify(IBaseFilter *, Quality) override { return S_OK; }
+
+    // The filter pauses: commit the allocator, start streaming.
+    HRESULT Active() override
+    {
+        if (!allocator)
+            return VFW_E_NO_ALLOCATOR;
+        HRESULT hr = allocator->Commit();
+        if (FAILED(hr))
+            return hr;
+        if (!streamer.joinable()) {
+            stopRequested = false;
+            streamer = std::thread(&COutputPin::Stream, this);
+        }
+        return CBasePin::Active();
+    }
+
+    // The filter stops: end the streaming, wake a GetBuffer that waits, and decommit.
+    HRESULT Inactive() override
+    {
+        StopStreaming();
+        return CBasePin::Inactive();
+    }
+
+private:
+    void StopStreaming()
+    {
+        stopRequested = true;
+        if (allocator)
+            allocator->Decommit();
+        if (streamer.joinable())
+            streamer.join();
+    }
+
+    // The streaming thread.
+    void Stream()
+    {
+        const LONG blockAlign = format.BlockAlign();
+        LONGLONG position = 0;
+        for (bool first = true; !stopRequested && keepReading(); first = false) {
+            ComPtr<IMediaSample> sample;
+            if (FAILED(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0)))
+                return; // decommitted: the filter stops
+            BYTE *data = nullptr;
+            if (FAILED(sample->GetPointer(&data)))
+                return;
+            const long bytes = read(data, sample->GetSize() / blockAlign * blockAlign);
+            if (bytes < 0) {
+                readFailed = true;
+                m_pFilter->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+                return;
+            }
+            if (bytes == 0) {
+                sample.Reset();
+                m_Connected->EndOfStream();
+                return;
+            }
+            sample->SetActualDataLength(bytes);
+            REFERENCE_TIME start = TimeAt(position);
+            REFERENCE_TIME stop = TimeAt(position + bytes);
+            sample->SetTime(&start, &stop);
+            sample->SetSyncPoint(TRUE);
+            sample->SetDiscontinuity(first ? TRUE : FALSE);
+            const HRESULT hr = memInput->Receive(sample.Get());
+            sample.Reset();
+            position += bytes;
+            if (hr != S_OK) {
+                if (FAILED(hr)) {
+                    deliveryFailure = hr;
+                    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+                }
+                return;
+            }
+        }
+    }
+
+    // The stream time of a byte position.
+    REFERENCE_TIME TimeAt(LONGLONG bytes) const
+    {
+        return bytes / format.BlockAlign() * 10'000'000 / format.samplesPerSec;
+    }
+
+    const StreamFormat format;
+    const CMediaType offered;
+    const ReadFunction read;
+    const KeepReadingFunction keepReading;
+    ComPtr<IMemInputPin> memInput;
+    ComPtr<IMemAllocator> allocator;
+    std::thread streamer;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> readFailed{false};
+    std::atomic<HRESULT> deliveryFailure{S_OK};
+};
+
+CToolSource::CToolSource() : CBaseFilter(nullptr, nullptr, &stateLock, CLSID_NULL) {}
+
+CToolSource::~CToolSource() = default;
+
+CToolSource *CToolSource::Create(const StreamFormat &format, ReadFunction read, KeepReadingFunction keepReading)
+{
+    std::unique_ptr<CToolSource> source(new (std::nothrow) CToolSource());
+    if (!source)
+        return nullptr;
+    HRESULT hr = S_OK;
+    source->pin.reset(new (std::nothrow) COutputPin(source.get(), &source->stateLock, &hr, format, std::move(read),
+                                                    std::move(keepReading)));
+    if (!source->pin || FAILED(hr))
+        return nullptr;
+    source->AddRef();
+    return source.release();
+}
+
+IPin *CToolSource::OutputPin() { return pin.get(); }
+
+const CMediaType &CToolSource::OfferedType() const { return pin->Offered(); }
+
+bool CToolSource::ReadFailed() const { return pin->ReadFailed(); }
+
+HRESULT CToolSource::DeliveryFailure() const { return pin->DeliveryFailure(); }
+
+CBasePin *CToolSource::GetPin(int n) { return n == 0 ? pin.get() : nullptr; }
+
+CToolGraph::~CToolGraph()
+{
+    for (IBaseFilter *filter : filters) {
+        filter->JoinFilterGraph(nullptr, nullptr);
+        filter->Release();
+    }
+}
+
+HRESULT CToolGraph::Pause()
+{
+    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
+        const HRESULT hr = (*filter)->Pause();
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CToolGraph::Run()
+{
+    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
+        const HRESULT hr = (*filter)->Run(0);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CToolGraph::Stop()
+{
+    HRESULT first = S_OK;
+    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
+        const HRESULT hr = (*filter)->Stop();
+        if (FAILED(hr) && SUCCEEDED(first))
+            first = hr;
+    }
+    return first;
+}
+
+bool CToolGraph::WaitForEnd(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> hold(eventLock);
+    return ended.wait_for(hold, timeout, [this] { return completed.load() || aborted; });
+}
+
+HRESULT CToolGraph::AbortResult() const
+{
+    std::lock_guard<std::mutex> hold(eventLock);
+    return abortResult;
+}
+
+STDMETHODIMP CToolGraph::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IFilterGraph)
+        *ppv = static_cast<IFilterGraph *>(this);
+    else if (riid == IID_IMediaEventSink)
+        *ppv = static_cast<IMediaEventSink *>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CToolGraph::AddRef() { return static_cast<ULONG>(++refCount); }
+
+STDMETHODIMP_(ULONG) CToolGraph::Release() { return static_cast<ULONG>(--refCount); }
+
+STDMETHODIMP CToolGraph::AddFilter(IBaseFilter *filter, LPCWSTR name)
+{
+    if (!filter)
+        return E_POINTER;
+    const HRESULT hr = filter->JoinFilterGraph(this, name);
+    if (FAILED(hr))
+        return hr;
+    filter->AddRef();
+    filters.push_back(filter);
+    return S_OK;
+}
+
+STDMETHODIMP CToolGraph::RemoveFilter(IBaseFilter *filter)
+{
+    for (auto member = filters.begin(); member != filters.end(); ++member) {
+        if (*member == filter) {
+            filter->JoinFilterGraph(nullptr, nullptr);
+            filter->Release();
+            filters.erase(member);
+            return S_OK;
+        }
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+STDMETHODIMP CToolGraph::EnumFilters(IEnumFilters **) { return E_NOTIMPL; }
+
+STDMETHODIMP CToolGraph::FindFilterByName(LPCWSTR, IBaseFilter **) { return E_NOTIMPL; }
+
+STDMETHODIMP CToolGraph::ConnectDirect(IPin *out, IPin *in, const AM_MEDIA_TYPE *pmt)
+{
+    if (!out || !in)
+        return E_POINTER;
+    return out->Connect(in, pmt);
+}
+
+STDMETHODIMP CToolGraph::Reconnect(IPin *) { return E_NOTIMPL; }
+
+STDMETHODIMP CToolGraph::Disconnect(IPin *pin) { return pin ? pin->Disconnect() : E_POINTER; }
+
+STDMETHODIMP CToolGraph::SetDefaultSyncSource() { return S_OK; }
+
+STDMETHODIMP CToolGraph::Notify(LONG code, LONG_PTR param1, LONG_PTR)
+{
+    std::lock_guard<std::mutex> hold(eventLock);
+    if (code == EC_COMPLETE) {
+        completed = true;
+    } else if (code == EC_ERRORABORT) {
+        aborted = true;
+        abortResult = static_cast<HRESULT>(param1);
+    } else {
+        return S_OK;
+    }
+    ended.notify_all();
+    return S_OK;
+}

@@ -1,0 +1,108 @@
+// The native run: libsndfile reads the input, and the tool's own graph streams it into the
+// writer (a source filter of its own feeding the writer's "Input" as a DirectShow source does).
+#include "Trim.h"
+
+#include <chrono>
+
+#include "ComPtr.h"
+#include "HostSystem.h"
+#include "NativeGraph.h"
+#include "Run.h"
+#include "SndfileInput.h"
+#include "WriterClient.h"
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(200);
+
+// The two pins, disconnected again on every way out of the run, as a graph manager tears
+// down its graph.
+class Connection {
+public:
+    Connection(CToolGraph &graph, IPin *output, IPin *input) : graph(graph), output(output), input(input) {}
+    ~Connection()
+    {
+        graph.Disconnect(input);
+        graph.Disconnect(output);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+private:
+    CToolGraph &graph;
+    IPin *output;
+    IPin *input;
+};
+
+} // namespace
+
+int RunTrim(const Options &options, Console &console)
+{
+    std::string sentence;
+    SndfileInput input;
+    if (!CheckDistinctOutput(options, &sentence) || !input.Open(options.input, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+    const StreamFormat &format = input.Format();
+
+    OutputCleanup cleanup(options);
+    WriterClient writer;
+    ResolvedRange range;
+    if (!writer.Create(options, &sentence) ||
+        !PrepareRange(writer, options, format, input.Frames(), &range, &sentence) ||
+        !writer.SetOutput(options.output, options.raw, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+    cleanup.Arm();
+
+    CToolGraph graph;
+    ComPtr<CToolSource> source;
+    source.Attach(CToolSource::Create(
+        format, [&input](BYTE *buffer, long capacity) { return input.Read(buffer, capacity); },
+        [&graph] { return !graph.Completed(); }));
+    const ComPtr<IPin> writerInput = writer.FindInput();
+    if (!source || !writerInput || FAILED(graph.AddFilter(source.Get(), L"Source")) ||
+        FAILED(graph.AddFilter(writer.Filter(), L"Zelvo WAV Writer"))) {
+        console.Fail("the graph cannot be built.");
+        return 1;
+    }
+    HRESULT hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
+    if (FAILED(hr)) {
+        console.Fail(hr == VFW_E_TYPE_NOT_ACCEPTED
+                         ? "input '" + options.input + "' is in a format the writer cannot store (" +
+                               DescribeFormat(format) + ")."
+                         : "the writer refused the connection: " + SystemErrorText(hr) + ".");
+        return 1;
+    }
+    const Connection connection(graph, source->OutputPin(), writerInput.Get());
+
+    console.StartProgress(format, StreamBytesToConsume(range, format, input.Frames()));
+    cleanup.Keep();
+    WatchInterrupt();
+    hr = graph.Pause();
+    if (SUCCEEDED(hr))
+        hr = graph.Run();
+    HRESULT streamResult = S_OK;
+    if (FAILED(hr)) {
+        streamResult = hr;
+    } else {
+        while (!graph.WaitForEnd(kPollInterval)) {
+            if (Interrupted()) {
+                streamResult = E_ABORT;
+                break;
+            }
+            console.Progress(writer.Position());
+        }
+    }
+    graph.Stop();
+    console.EndProgress();
+
+    if (source->ReadFailed())
+        return ConcludeRun(writer, options, format, E_FAIL, console,
+                           "reading input '" + options.input + "' failed: " + input.ReadError());
+    if (SUCCEEDED(streamResult))
+        streamResult = source->DeliveryFailure();
+    return ConcludeRun(writer, options, format, streamResult, console);
+}
