@@ -91,8 +91,8 @@ private:
 };
 
 // An allocator's bookkeeping: the properties, the committed state, the samples and their free
-// list, and the waiting in GetBuffer. A derived allocator makes the samples and their memory
-// (Alloc) and frees them (Free).
+// list, and the waiting in GetBuffer. A derived allocator makes the memory and the samples
+// (Alloc) and frees the memory (Free).
 class CBaseAllocator : public CUnknown, public IMemAllocator {
 public:
     CBaseAllocator(LPCTSTR name, LPUNKNOWN owner, HRESULT *phr);

@@ -1,16 +1,62 @@
 // A host in a process of its own, built from the platform's headers and the writer's public
-// header, checks what regsvr32 left behind in the registry and in Wine's filter mapper. Run
-// with --gtest_filter=Registered.* after "regsvr32 ZelvoWavWriter.ax" and with
+// header, checks what regsvr32 left behind in the registry and in Wine's filter mapper, and
+// does what an application does with the registered writer. Run with
+// --gtest_filter=Registered.* after "regsvr32 ZelvoWavWriter.ax" and with
 // --gtest_filter=Unregistered.* after "regsvr32 /u ZelvoWavWriter.ax".
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include <windows.h>
 #include <dshow.h>
 
 #include "ModuleTestSupport.h"
+#include "TestFiles.h"
+#include "TestWav.h"
 #include "WavWriterInterfaces.h"
 
 namespace {
+
+// Wine's WAVE parser.
+constexpr CLSID kWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+
+// A 16-bit stereo 44.1 kHz PCM WAV file of `seconds` of a counting pattern; its data bytes.
+std::vector<BYTE> WriteSourceWav(const std::string &path, int seconds)
+{
+    const DWORD rate = 44100, blockAlign = 4, dataSize = rate * blockAlign * seconds;
+    std::vector<BYTE> data(dataSize);
+    for (DWORD i = 0; i < dataSize; ++i)
+        data[i] = static_cast<BYTE>(i * 7 + i / 251);
+    std::vector<BYTE> file;
+    auto put = [&file](DWORD value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<BYTE>(value >> (8 * i)));
+    };
+    auto tag = [&file](const char *four) { file.insert(file.end(), four, four + 4); };
+    tag("RIFF"), put(36 + dataSize, 4), tag("WAVE"), tag("fmt "), put(16, 4);
+    put(WAVE_FORMAT_PCM, 2), put(2, 2), put(rate, 4), put(rate * blockAlign, 4), put(blockAlign, 2), put(16, 2);
+    tag("data"), put(dataSize, 4);
+    file.insert(file.end(), data.begin(), data.end());
+    WriteFileBytes(path, file);
+    return data;
+}
+
+// The filter's first pin of the direction.
+Ref<IPin> FirstPin(IBaseFilter *filter, PIN_DIRECTION wanted)
+{
+    Ref<IEnumPins> pins;
+    Ref<IPin> pin;
+    if (SUCCEEDED(filter->EnumPins(pins.Put())))
+        while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+            PIN_DIRECTION direction = PINDIR_INPUT;
+            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
+                return pin;
+        }
+    pin.Reset();
+    return pin;
+}
 
 TEST(Registered, ServerKeysNameTheModule) { ExpectServerKeys(); }
 
@@ -25,6 +71,65 @@ TEST(Registered, CoCreateInstanceGivesTheWritersFilter)
     CLSID clsid = GUID_NULL;
     EXPECT_EQ(S_OK, filter->GetClassID(&clsid));
     EXPECT_EQ(CLSID_ZelvoWavWriter, clsid);
+}
+
+// An application's whole job: the registered writer, named and given a range, behind Wine's
+// "File Source (Async.)" and WAVE parser in Wine's graph manager; run to completion, stop,
+// and the file holds exactly the range of the source's data.
+TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
+{
+    ComApartment com;
+    TempDir dir;
+    const std::string sourceName = dir.File("source.wav"), outputName = dir.File("trimmed.wav");
+    const std::vector<BYTE> source = WriteSourceWav(sourceName, 3);
+
+    Ref<IGraphBuilder> graph;
+    Ref<IBaseFilter> reader, parser, writer;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reader.PutVoid()));
+    ASSERT_EQ(S_OK, CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.PutVoid()));
+
+    Ref<IFileSourceFilter> load;
+    Ref<IFileSinkFilter> name;
+    Ref<IWavWriterConfig> config;
+    ASSERT_EQ(S_OK, reader->QueryInterface(IID_IFileSourceFilter, load.PutVoid()));
+    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
+    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterConfig, config.PutVoid()));
+    ASSERT_EQ(S_OK, load->Load(Widen(sourceName).c_str(), nullptr));
+    ASSERT_EQ(S_OK, name->SetFileName(Widen(outputName).c_str(), nullptr));
+    const REFERENCE_TIME start = kUnitsPerSecond / 4, stop = 2 * kUnitsPerSecond;
+    ASSERT_EQ(S_OK, config->SetStartTime(start));
+    ASSERT_EQ(S_OK, config->SetStopTime(stop));
+
+    ASSERT_EQ(S_OK, graph->AddFilter(reader.Get(), L"Source"));
+    ASSERT_EQ(S_OK, graph->AddFilter(parser.Get(), L"Parser"));
+    ASSERT_EQ(S_OK, graph->AddFilter(writer.Get(), L"Writer"));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(reader.Get(), PINDIR_OUTPUT).Get(),
+                                         FirstPin(parser.Get(), PINDIR_INPUT).Get(), nullptr));
+    Ref<IPin> input;
+    ASSERT_EQ(S_OK, writer->FindPin(L"Input", input.Put()));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(parser.Get(), PINDIR_OUTPUT).Get(), input.Get(), nullptr));
+
+    Ref<IMediaControl> control;
+    Ref<IMediaEvent> events;
+    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.PutVoid()));
+    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent, events.PutVoid()));
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    LONG code = 0;
+    EXPECT_EQ(S_OK, events->WaitForCompletion(60000, &code)); // a safety net against a hang
+    EXPECT_EQ(EC_COMPLETE, code);
+    EXPECT_EQ(S_OK, control->Stop());
+
+    const size_t from = 44100 / 4 * 4, to = 2 * 44100 * 4;
+    const TestWav wav = TestWav::Read(outputName);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(2, wav.channels);
+    EXPECT_EQ(44100u, wav.samplesPerSec);
+    EXPECT_EQ(16, wav.bitsPerSample);
+    EXPECT_TRUE(wav.data == std::vector<BYTE>(source.begin() + from, source.begin() + to));
+
+    ASSERT_EQ(S_OK, graph->RemoveFilter(writer.Get()));
 }
 
 TEST(Unregistered, ClassKeyIsGone) { EXPECT_FALSE(RegistryKeyExists(writerClassKey)); }
