@@ -1,10 +1,9 @@
-// Owner types of the core's resources: the output file's handle and the reference on the
-// installed host sink. Each gives its resource back when it is reset or destroyed.
+// Owner of the core's output file handle; the reference on the installed host sink is a
+// ComPtr<IWavWriterSink> (releasing it never calls the sink's Close).
 #pragma once
 
 #include <windows.h>
 
-#include "WavWriterInterfaces.h"
 
 // An open file handle, or INVALID_HANDLE_VALUE; closed when reset or destroyed.
 class CFileHandle {
@@ -34,34 +33,4 @@ public:
 
 private:
     HANDLE handle = INVALID_HANDLE_VALUE;
-};
-
-// One counted reference on the host's sink, or none. Releasing never calls the sink's Close.
-class CSinkRef {
-public:
-    CSinkRef() = default;
-    ~CSinkRef() { Reset(); }
-    CSinkRef(const CSinkRef &) = delete;
-    CSinkRef &operator=(const CSinkRef &) = delete;
-
-    explicit operator bool() const { return sink != nullptr; }
-    IWavWriterSink *operator->() const { return sink; }
-
-    // Takes over a reference that QueryInterface added.
-    void Attach(IWavWriterSink *referenced)
-    {
-        Reset();
-        sink = referenced;
-    }
-
-    void Reset()
-    {
-        if (IWavWriterSink *held = sink) {
-            sink = nullptr;
-            held->Release();
-        }
-    }
-
-private:
-    IWavWriterSink *sink = nullptr;
 };

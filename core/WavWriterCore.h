@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "ComPtr.h"
 #include "CritSec.h"
 #include "Owners.h"
 #include "WavWriterInterfaces.h"
@@ -142,5 +143,5 @@ private:
     // next write does so first.
     bool filePositionLost = false;
 
-    CSinkRef sink;
+    ComPtr<IWavWriterSink> sink;
 };

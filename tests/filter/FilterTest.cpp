@@ -13,14 +13,14 @@ TEST_F(FilterTest, OnePinNamedInput)
     EXPECT_EQ(Filter()->GetPin(1), nullptr);
     EXPECT_EQ(Filter()->GetPin(-1), nullptr);
 
-    TestPtr<IPin> found;
+    ComPtr<IPin> found;
     EXPECT_EQ(writer.filter->FindPin(L"Input", found.Put()), S_OK);
     EXPECT_EQ(found.Get(), writer.input.Get());
     IPin *missing = writer.input.Get();
     EXPECT_EQ(writer.filter->FindPin(L"input", &missing), VFW_E_NOT_FOUND);
     EXPECT_EQ(missing, nullptr);
 
-    TestPtr<IEnumPins> pins;
+    ComPtr<IEnumPins> pins;
     ASSERT_EQ(writer.filter->EnumPins(pins.Put()), S_OK);
     IPin *listed[2] = {};
     ULONG fetched = 0;

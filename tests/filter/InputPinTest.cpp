@@ -11,7 +11,7 @@ using InputPinTest = WriterInGraph;
 
 bool Connected(IPin *pin)
 {
-    TestPtr<IPin> peer;
+    ComPtr<IPin> peer;
     return pin->ConnectedTo(peer.Put()) == S_OK;
 }
 
@@ -136,12 +136,12 @@ TEST_F(InputPinTest, AnyMajorTypeWithAStorableBlock)
 
 TEST_F(InputPinTest, StreamingAnswers)
 {
-    TestPtr<IMemInputPin> memInput = QueryAs<IMemInputPin>(writer.input.Get(), IID_IMemInputPin);
+    ComPtr<IMemInputPin> memInput = QueryAs<IMemInputPin>(writer.input.Get(), IID_IMemInputPin);
     ASSERT_TRUE(memInput);
     EXPECT_EQ(memInput->Receive(nullptr), E_POINTER);
     EXPECT_EQ(memInput->ReceiveCanBlock(), S_FALSE);
 
-    TestPtr<IEnumMediaTypes> types;
+    ComPtr<IEnumMediaTypes> types;
     ASSERT_EQ(writer.input->EnumMediaTypes(types.Put()), S_OK);
     AM_MEDIA_TYPE *next = nullptr;
     ULONG fetched = 1;
@@ -252,8 +252,8 @@ TEST_F(InputPinTest, SecondConnectionStartsANewOutput)
 // up at each call.
 TEST_F(InputPinTest, SeekingGoesUpstream)
 {
-    TestPtr<IMediaSeeking> seeking = QueryAs<IMediaSeeking>(writer.unknown.Get(), IID_IMediaSeeking);
-    TestPtr<IMediaPosition> position = QueryAs<IMediaPosition>(writer.unknown.Get(), IID_IMediaPosition);
+    ComPtr<IMediaSeeking> seeking = QueryAs<IMediaSeeking>(writer.unknown.Get(), IID_IMediaSeeking);
+    ComPtr<IMediaPosition> position = QueryAs<IMediaPosition>(writer.unknown.Get(), IID_IMediaPosition);
     ASSERT_TRUE(seeking && position);
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
 

@@ -26,7 +26,7 @@ protected:
     }
 
     LoadedModule module;
-    Ref<IClassFactory> factory;
+    ComPtr<IClassFactory> factory;
 };
 
 // An outer object that aggregates the writer: it counts the references that reach it.
@@ -82,7 +82,7 @@ TEST_P(ClassObjectRequests, AnswerAsTheirClassAndInterfaceSay)
         ASSERT_NE(&untouched, object);
         ASSERT_NE(nullptr, object);
         // Whatever was asked for, the object is a class factory.
-        Ref<IClassFactory> factory;
+        ComPtr<IClassFactory> factory;
         EXPECT_EQ(S_OK, static_cast<IUnknown *>(object)->QueryInterface(IID_IClassFactory, factory.PutVoid()));
         EXPECT_EQ(object, static_cast<IUnknown *>(factory.Get()));
         static_cast<IUnknown *>(object)->Release();
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Module, ClassObjectRequests, ::testing::ValuesIn(classO
 
 TEST_F(ClassFactory, OffersIUnknownAndIClassFactoryOnly)
 {
-    Ref<IUnknown> unknown;
+    ComPtr<IUnknown> unknown;
     EXPECT_EQ(S_OK, factory->QueryInterface(IID_IUnknown, unknown.PutVoid()));
     EXPECT_EQ(static_cast<IUnknown *>(factory.Get()), unknown.Get());
 
@@ -120,7 +120,7 @@ TEST_F(ClassFactory, CountsItsOwnReferences)
 
 TEST_F(ClassFactory, CreatesTheWriterAsItsFilter)
 {
-    Ref<IBaseFilter> filter;
+    ComPtr<IBaseFilter> filter;
     ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid()));
     ASSERT_TRUE(filter);
     CLSID clsid = GUID_NULL;
@@ -130,13 +130,13 @@ TEST_F(ClassFactory, CreatesTheWriterAsItsFilter)
 
 TEST_F(ClassFactory, CreatesTheWriterAsItsOwnIUnknown)
 {
-    Ref<IUnknown> unknown;
+    ComPtr<IUnknown> unknown;
     ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IUnknown, unknown.PutVoid()));
     ASSERT_TRUE(unknown);
     // The identity of the object: every interface answers the same IUnknown.
-    Ref<IFileSinkFilter> sink;
+    ComPtr<IFileSinkFilter> sink;
     ASSERT_EQ(S_OK, unknown->QueryInterface(IID_IFileSinkFilter, sink.PutVoid()));
-    Ref<IUnknown> again;
+    ComPtr<IUnknown> again;
     ASSERT_EQ(S_OK, sink->QueryInterface(IID_IUnknown, again.PutVoid()));
     EXPECT_EQ(unknown.Get(), again.Get());
 }
@@ -183,12 +183,12 @@ TEST_F(ClassFactory, AggregationAsksForIUnknownOnly)
 TEST_F(ClassFactory, AggregatedWriterCountsOnTheOuterObject)
 {
     OuterObject outer;
-    Ref<IUnknown> inner;
+    ComPtr<IUnknown> inner;
     ASSERT_EQ(S_OK, factory->CreateInstance(&outer, IID_IUnknown, inner.PutVoid()));
     ASSERT_TRUE(inner);
     const ULONG before = outer.references;
     {
-        Ref<IFileSinkFilter> sink;
+        ComPtr<IFileSinkFilter> sink;
         ASSERT_EQ(S_OK, inner->QueryInterface(IID_IFileSinkFilter, sink.PutVoid()));
         EXPECT_EQ(before + 1, outer.references);
     }
@@ -204,7 +204,7 @@ TEST_F(ClassFactory, ModuleCannotUnloadWhileAFactoryLives)
 
 TEST_F(ClassFactory, ModuleCannotUnloadWhileAWriterLives)
 {
-    Ref<IBaseFilter> filter;
+    ComPtr<IBaseFilter> filter;
     ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid()));
     factory.Reset();
     EXPECT_EQ(S_FALSE, module.CanUnloadNow());
@@ -240,7 +240,7 @@ TEST_F(ClassFactory, CountsStayExactAcrossThreads)
             for (int i = 0; i < 50; ++i) {
                 factory->AddRef();
                 factory->LockServer(TRUE);
-                Ref<IBaseFilter> filter;
+                ComPtr<IBaseFilter> filter;
                 EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.PutVoid()));
                 filter.Reset();
                 factory->LockServer(FALSE);

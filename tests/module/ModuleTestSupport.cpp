@@ -26,13 +26,13 @@ Function ExportOf(HMODULE module, const char *name)
 int WineMapperMatches(DWORD merit, BOOL outputNeeded, std::wstring *name)
 {
     ComApartment com;
-    Ref<IFilterMapper2> mapper;
+    ComPtr<IFilterMapper2> mapper;
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                      mapper.PutVoid()));
     if (!mapper)
         return -1;
     GUID inputType[] = {MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
-    Ref<IEnumMoniker> found;
+    ComPtr<IEnumMoniker> found;
     EXPECT_EQ(S_OK, mapper->EnumMatchingFilters(found.Put(), 0, FALSE, merit, TRUE, 1, inputType, nullptr, nullptr,
                                                FALSE, outputNeeded, 0, nullptr, nullptr, nullptr));
     if (!found)
@@ -40,8 +40,8 @@ int WineMapperMatches(DWORD merit, BOOL outputNeeded, std::wstring *name)
     WCHAR writerText[CHARS_IN_GUID];
     StringFromGUID2(CLSID_ZelvoWavWriter, writerText, CHARS_IN_GUID);
     int matches = 0;
-    for (Ref<IMoniker> moniker; found->Next(1, moniker.Put(), nullptr) == S_OK;) {
-        Ref<IPropertyBag> bag;
+    for (ComPtr<IMoniker> moniker; found->Next(1, moniker.Put(), nullptr) == S_OK;) {
+        ComPtr<IPropertyBag> bag;
         if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid())))
             continue;
         VARIANT clsid;

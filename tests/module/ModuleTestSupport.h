@@ -1,8 +1,10 @@
 // What the module's tests share: the built module loaded as a host loads a DLL, with its four
-// exports; an owner of one interface reference; and reading the registry as a host does.
+// exports, and reading the registry as a host does.
 #pragma once
 
 #include <windows.h>
+
+#include "ComPtr.h"
 
 #include <optional>
 #include <string>
@@ -10,39 +12,6 @@
 // The class's key under HKEY_CLASSES_ROOT and its server subkey, as registration writes them.
 inline const char writerClassKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}";
 inline const char writerServerKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}\\InprocServer32";
-
-// One counted reference on an interface, or none.
-template <class Interface>
-class Ref {
-public:
-    Ref() = default;
-    ~Ref() { Reset(); }
-    Ref(const Ref &) = delete;
-    Ref &operator=(const Ref &) = delete;
-
-    Interface *Get() const { return pointer; }
-    Interface *operator->() const { return pointer; }
-    explicit operator bool() const { return pointer != nullptr; }
-
-    // Releases what is held; the out-pointer for a call that hands out a reference.
-    Interface **Put()
-    {
-        Reset();
-        return &pointer;
-    }
-    void **PutVoid() { return reinterpret_cast<void **>(Put()); }
-
-    void Reset()
-    {
-        if (Interface *held = pointer) {
-            pointer = nullptr;
-            held->Release();
-        }
-    }
-
-private:
-    Interface *pointer = nullptr;
-};
 
 // The built module "ZelvoWavWriter.ax", loaded with LoadLibraryA and freed at destruction.
 class LoadedModule {

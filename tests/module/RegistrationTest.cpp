@@ -125,7 +125,7 @@ TEST_F(Registration, AHostCreatesTheWriterThroughTheRegistryUntilItIsUnregistere
     ASSERT_EQ(S_OK, module.RegisterServer());
     ComApartment com;
     {
-        Ref<IBaseFilter> filter;
+        ComPtr<IBaseFilter> filter;
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          filter.PutVoid()));
         CLSID clsid = GUID_NULL;

@@ -44,10 +44,10 @@ std::vector<BYTE> WriteSourceWav(const std::string &path, int seconds)
 }
 
 // The filter's first pin of the direction.
-Ref<IPin> FirstPin(IBaseFilter *filter, PIN_DIRECTION wanted)
+ComPtr<IPin> FirstPin(IBaseFilter *filter, PIN_DIRECTION wanted)
 {
-    Ref<IEnumPins> pins;
-    Ref<IPin> pin;
+    ComPtr<IEnumPins> pins;
+    ComPtr<IPin> pin;
     if (SUCCEEDED(filter->EnumPins(pins.Put())))
         while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
             PIN_DIRECTION direction = PINDIR_INPUT;
@@ -65,7 +65,7 @@ TEST(Registered, WineMapperListsTheWriter) { ExpectWriterListedByWineMapper(); }
 TEST(Registered, CoCreateInstanceGivesTheWritersFilter)
 {
     ComApartment com;
-    Ref<IBaseFilter> filter;
+    ComPtr<IBaseFilter> filter;
     ASSERT_EQ(S_OK,
               CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()));
     CLSID clsid = GUID_NULL;
@@ -83,16 +83,16 @@ TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
     const std::string sourceName = dir.File("source.wav"), outputName = dir.File("trimmed.wav");
     const std::vector<BYTE> source = WriteSourceWav(sourceName, 3);
 
-    Ref<IGraphBuilder> graph;
-    Ref<IBaseFilter> reader, parser, writer;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> reader, parser, writer;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()));
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reader.PutVoid()));
     ASSERT_EQ(S_OK, CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()));
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.PutVoid()));
 
-    Ref<IFileSourceFilter> load;
-    Ref<IFileSinkFilter> name;
-    Ref<IWavWriterConfig> config;
+    ComPtr<IFileSourceFilter> load;
+    ComPtr<IFileSinkFilter> name;
+    ComPtr<IWavWriterConfig> config;
     ASSERT_EQ(S_OK, reader->QueryInterface(IID_IFileSourceFilter, load.PutVoid()));
     ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
     ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterConfig, config.PutVoid()));
@@ -107,12 +107,12 @@ TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
     ASSERT_EQ(S_OK, graph->AddFilter(writer.Get(), L"Writer"));
     ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(reader.Get(), PINDIR_OUTPUT).Get(),
                                          FirstPin(parser.Get(), PINDIR_INPUT).Get(), nullptr));
-    Ref<IPin> input;
+    ComPtr<IPin> input;
     ASSERT_EQ(S_OK, writer->FindPin(L"Input", input.Put()));
     ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(parser.Get(), PINDIR_OUTPUT).Get(), input.Get(), nullptr));
 
-    Ref<IMediaControl> control;
-    Ref<IMediaEvent> events;
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
     ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.PutVoid()));
     ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent, events.PutVoid()));
     ASSERT_TRUE(SUCCEEDED(control->Run()));

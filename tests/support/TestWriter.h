@@ -15,53 +15,14 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComPtr.h"
 #include "WavWriter.h"
-
-// One reference on an interface, released when the holder goes or takes another.
-template <class Interface>
-class TestPtr {
-public:
-    TestPtr() = default;
-    ~TestPtr() { Reset(); }
-    TestPtr(const TestPtr &) = delete;
-    TestPtr &operator=(const TestPtr &) = delete;
-    TestPtr(TestPtr &&other) noexcept : pointer(std::exchange(other.pointer, nullptr)) {}
-    TestPtr &operator=(TestPtr &&other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            pointer = std::exchange(other.pointer, nullptr);
-        }
-        return *this;
-    }
-
-    Interface *Get() const { return pointer; }
-    Interface *operator->() const { return pointer; }
-    explicit operator bool() const { return pointer != nullptr; }
-
-    // Releases what is held and receives a new reference through the out-pointer.
-    Interface **Put()
-    {
-        Reset();
-        return &pointer;
-    }
-    void **PutVoid() { return reinterpret_cast<void **>(Put()); }
-
-    void Reset()
-    {
-        if (pointer)
-            std::exchange(pointer, nullptr)->Release();
-    }
-
-private:
-    Interface *pointer = nullptr;
-};
 
 // Asks object for iid: the interface with a reference, or an empty holder.
 template <class Interface>
-TestPtr<Interface> QueryAs(IUnknown *object, REFIID iid)
+ComPtr<Interface> QueryAs(IUnknown *object, REFIID iid)
 {
-    TestPtr<Interface> result;
+    ComPtr<Interface> result;
     object->QueryInterface(iid, result.PutVoid());
     return result;
 }
@@ -97,10 +58,10 @@ public:
         unknown.Reset();
     }
 
-    TestPtr<IUnknown> unknown; // the non-delegating IUnknown
-    TestPtr<IBaseFilter> filter;
-    TestPtr<IFileSinkFilter> sink;
-    TestPtr<IWavWriterControl> control;
-    TestPtr<IWavWriterConfig> config;
-    TestPtr<IPin> input;
+    ComPtr<IUnknown> unknown; // the non-delegating IUnknown
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IFileSinkFilter> sink;
+    ComPtr<IWavWriterControl> control;
+    ComPtr<IWavWriterConfig> config;
+    ComPtr<IPin> input;
 };

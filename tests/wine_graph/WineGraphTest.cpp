@@ -57,13 +57,13 @@ void WriteSourceFile(const std::string &path, const WAVEFORMATEX &format, const 
 }
 
 // The filter's first pin of the direction, with a reference.
-TestPtr<IPin> PinOf(IBaseFilter *filter, PIN_DIRECTION wanted)
+ComPtr<IPin> PinOf(IBaseFilter *filter, PIN_DIRECTION wanted)
 {
-    TestPtr<IPin> found;
-    TestPtr<IEnumPins> pins;
+    ComPtr<IPin> found;
+    ComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(pins.Put())))
         return found;
-    TestPtr<IPin> pin;
+    ComPtr<IPin> pin;
     while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
         PIN_DIRECTION direction = PINDIR_INPUT;
         if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
@@ -86,7 +86,7 @@ protected:
                   S_OK);
         ASSERT_EQ(CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()),
                   S_OK);
-        TestPtr<IFileSourceFilter> file = QueryAs<IFileSourceFilter>(reader.Get(), IID_IFileSourceFilter);
+        ComPtr<IFileSourceFilter> file = QueryAs<IFileSourceFilter>(reader.Get(), IID_IFileSourceFilter);
         ASSERT_TRUE(file);
         ASSERT_EQ(file->Load(Widen(sourceName).c_str(), nullptr), S_OK);
         ASSERT_EQ(writer.sink->SetFileName(Widen(outputName).c_str(), nullptr), S_OK);
@@ -142,11 +142,11 @@ protected:
     const std::string sourceName = dir.File("source.wav");
     const std::string outputName = dir.File("out.wav");
     TestWriter writer;
-    TestPtr<IGraphBuilder> graph;
-    TestPtr<IBaseFilter> reader;
-    TestPtr<IBaseFilter> parser;
-    TestPtr<IMediaControl> control;
-    TestPtr<IMediaEventEx> events;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> reader;
+    ComPtr<IBaseFilter> parser;
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEventEx> events;
 };
 
 TEST_F(WineGraphTest, TheFileHoldsTheRangeOfTheSource)

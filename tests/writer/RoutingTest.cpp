@@ -55,7 +55,7 @@ TEST_P(RoutingTest, AnswersFromTheWritersIdentity)
     }
     ASSERT_NE(answer, nullptr);
     auto *found = static_cast<IUnknown *>(answer);
-    TestPtr<IUnknown> identity = QueryAs<IUnknown>(found, IID_IUnknown);
+    ComPtr<IUnknown> identity = QueryAs<IUnknown>(found, IID_IUnknown);
     EXPECT_EQ(identity.Get(), writer.unknown.Get());
     identity.Reset();
     EXPECT_EQ(found->Release(), held); // the one reference added was the writer's
@@ -75,12 +75,12 @@ TEST(Routing, NullOutPointer)
 TEST(Routing, FilterInterfacesComeFromTheFilterAndDelegateBack)
 {
     TestWriter writer;
-    TestPtr<IMediaFilter> mediaFilter = QueryAs<IMediaFilter>(writer.unknown.Get(), IID_IMediaFilter);
-    TestPtr<IPersist> persist = QueryAs<IPersist>(writer.unknown.Get(), IID_IPersist);
+    ComPtr<IMediaFilter> mediaFilter = QueryAs<IMediaFilter>(writer.unknown.Get(), IID_IMediaFilter);
+    ComPtr<IPersist> persist = QueryAs<IPersist>(writer.unknown.Get(), IID_IPersist);
     EXPECT_EQ(static_cast<void *>(mediaFilter.Get()), static_cast<void *>(writer.filter.Get()));
     EXPECT_EQ(static_cast<void *>(persist.Get()), static_cast<void *>(writer.filter.Get()));
 
-    TestPtr<IFileSinkFilter> viaFilter = QueryAs<IFileSinkFilter>(writer.filter.Get(), IID_IFileSinkFilter);
+    ComPtr<IFileSinkFilter> viaFilter = QueryAs<IFileSinkFilter>(writer.filter.Get(), IID_IFileSinkFilter);
     EXPECT_EQ(viaFilter.Get(), writer.sink.Get());
 
     CLSID clsid = GUID_NULL;
@@ -91,13 +91,13 @@ TEST(Routing, FilterInterfacesComeFromTheFilterAndDelegateBack)
 TEST(Routing, OnePassThroughServesBothSeekingInterfaces)
 {
     TestWriter writer;
-    TestPtr<IMediaSeeking> seeking = QueryAs<IMediaSeeking>(writer.unknown.Get(), IID_IMediaSeeking);
+    ComPtr<IMediaSeeking> seeking = QueryAs<IMediaSeeking>(writer.unknown.Get(), IID_IMediaSeeking);
     ASSERT_TRUE(seeking);
     const LONG objectsWithPassThru = CBaseObject::ObjectsActive();
-    TestPtr<IMediaPosition> position = QueryAs<IMediaPosition>(writer.unknown.Get(), IID_IMediaPosition);
+    ComPtr<IMediaPosition> position = QueryAs<IMediaPosition>(writer.unknown.Get(), IID_IMediaPosition);
     ASSERT_TRUE(position);
     EXPECT_EQ(CBaseObject::ObjectsActive(), objectsWithPassThru);
-    TestPtr<IMediaSeeking> again = QueryAs<IMediaSeeking>(position.Get(), IID_IMediaSeeking);
+    ComPtr<IMediaSeeking> again = QueryAs<IMediaSeeking>(position.Get(), IID_IMediaSeeking);
     EXPECT_EQ(again.Get(), seeking.Get());
 }
 
@@ -105,8 +105,8 @@ TEST(Routing, OnePassThroughServesBothSeekingInterfaces)
 TEST(Routing, SeekingBeforeConnectionIsNotImplemented)
 {
     TestWriter writer;
-    TestPtr<IMediaSeeking> seeking = QueryAs<IMediaSeeking>(writer.unknown.Get(), IID_IMediaSeeking);
-    TestPtr<IMediaPosition> position = QueryAs<IMediaPosition>(writer.unknown.Get(), IID_IMediaPosition);
+    ComPtr<IMediaSeeking> seeking = QueryAs<IMediaSeeking>(writer.unknown.Get(), IID_IMediaSeeking);
+    ComPtr<IMediaPosition> position = QueryAs<IMediaPosition>(writer.unknown.Get(), IID_IMediaPosition);
     ASSERT_TRUE(seeking && position);
     DWORD flags = 0;
     GUID format = GUID_NULL;
@@ -193,7 +193,7 @@ TEST(Aggregation, InterfacesDelegateToTheOuterObject)
         EXPECT_EQ(outer.references, 1 + 5);
 
         // The non-delegating IUnknown answers IUnknown with itself.
-        TestPtr<IUnknown> same = QueryAs<IUnknown>(writer.unknown.Get(), IID_IUnknown);
+        ComPtr<IUnknown> same = QueryAs<IUnknown>(writer.unknown.Get(), IID_IUnknown);
         EXPECT_EQ(same.Get(), writer.unknown.Get());
         same.Reset();
 
@@ -206,11 +206,11 @@ TEST(Aggregation, InterfacesDelegateToTheOuterObject)
         for (const auto &[object, iid] : delegating) {
             outer.asked.clear();
             const LONG before = outer.references;
-            TestPtr<IUnknown> answer = QueryAs<IUnknown>(object, IID_IUnknown);
+            ComPtr<IUnknown> answer = QueryAs<IUnknown>(object, IID_IUnknown);
             EXPECT_EQ(answer.Get(), static_cast<IUnknown *>(&outer));
             EXPECT_EQ(outer.references, before + 1);
             answer.Reset();
-            TestPtr<IUnknown> other = QueryAs<IUnknown>(object, *iid);
+            ComPtr<IUnknown> other = QueryAs<IUnknown>(object, *iid);
             EXPECT_TRUE(outer.WasAsked(*iid));
             EXPECT_TRUE(other);
         }
@@ -230,14 +230,14 @@ TEST(Aggregation, InterfacesDelegateToTheOuterObject)
 // the last of them, not before, the module's count of objects back where it was.
 TEST(ReferenceCount, TheLastReferenceOnAnyPartDestroysTheWriter)
 {
-    using Holder = std::function<TestPtr<IUnknown>(TestWriter &)>;
+    using Holder = std::function<ComPtr<IUnknown>(TestWriter &)>;
     const std::vector<std::pair<const char *, Holder>> lastHolders = {
         {"input pin", [](TestWriter &w) { return QueryAs<IUnknown>(w.input.Get(), IID_IMemInputPin); }},
         {"seeking", [](TestWriter &w) { return QueryAs<IUnknown>(w.unknown.Get(), IID_IMediaSeeking); }},
         {"position", [](TestWriter &w) { return QueryAs<IUnknown>(w.unknown.Get(), IID_IMediaPosition); }},
         {"filter", [](TestWriter &w) { return QueryAs<IUnknown>(w.unknown.Get(), IID_IPersist); }},
         {"pin enumeration", [](TestWriter &w) {
-             TestPtr<IEnumPins> pins;
+             ComPtr<IEnumPins> pins;
              w.filter->EnumPins(pins.Put());
              return QueryAs<IUnknown>(pins.Get(), IID_IEnumPins);
          }},
@@ -246,10 +246,10 @@ TEST(ReferenceCount, TheLastReferenceOnAnyPartDestroysTheWriter)
         SCOPED_TRACE(name);
         const LONG objectsBefore = CBaseObject::ObjectsActive();
         TestWriter writer;
-        TestPtr<IUnknown> last = hold(writer);
+        ComPtr<IUnknown> last = hold(writer);
         ASSERT_TRUE(last);
         // The pass-through exists too; it holds no reference of its own on the writer.
-        TestPtr<IUnknown> seeking = QueryAs<IUnknown>(writer.unknown.Get(), IID_IMediaSeeking);
+        ComPtr<IUnknown> seeking = QueryAs<IUnknown>(writer.unknown.Get(), IID_IMediaSeeking);
         seeking.Reset();
         writer.Reset();
         EXPECT_GT(CBaseObject::ObjectsActive(), objectsBefore);
