@@ -4,12 +4,6 @@
 
 #include <windows.h>
 #include <mmreg.h>
-#if __has_include("standin/dispatch.h")
 #include "standin/dispatch.h"
-#endif
-#if __has_include("standin/dshow_interfaces.h")
 #include "standin/dshow_interfaces.h"
-#endif
-#if __has_include("standin/filter_mapper.h")
 #include "standin/filter_mapper.h"
-#endif

@@ -2,6 +2,4 @@
 #pragma once
 
 #include <windows.h>
-#if __has_include("standin/audio.h")
 #include "standin/audio.h"
-#endif

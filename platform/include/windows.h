@@ -4,15 +4,7 @@
 
 #include "standin/types.h"
 #include "standin/com.h"
-#if __has_include("standin/win32.h")
 #include "standin/win32.h"
-#endif
-#if __has_include("standin/registry.h")
 #include "standin/registry.h"
-#endif
-#if __has_include("standin/modules.h")
 #include "standin/modules.h"
-#endif
-#if __has_include("standin/com_runtime.h")
 #include "standin/com_runtime.h"
-#endif
