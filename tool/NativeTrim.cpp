@@ -1,14 +1,15 @@
-// The native run: libsndfile reads the input, and the tool's own graph streams it into the
-// writer (a source filter of its own feeding the writer's "Input" as a DirectShow source does).
+// The native run: libsndfile reads the input, and the host graph streams it into the writer
+// (a source filter of the tool's own feeding the writer's "Input" as a DirectShow source does).
 #include "Trim.h"
 
 #include <chrono>
 
 #include "ComPtr.h"
+#include "HostGraph.h"
 #include "HostSystem.h"
-#include "NativeGraph.h"
 #include "Run.h"
 #include "SndfileInput.h"
+#include "ToolSource.h"
 #include "WriterClient.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(200);
 // down its graph.
 class Connection {
 public:
-    Connection(CToolGraph &graph, IPin *output, IPin *input) : graph(graph), output(output), input(input) {}
+    Connection(CHostGraph &graph, IPin *output, IPin *input) : graph(graph), output(output), input(input) {}
     ~Connection()
     {
         graph.Disconnect(input);
@@ -29,7 +30,7 @@ public:
     Connection &operator=(const Connection &) = delete;
 
 private:
-    CToolGraph &graph;
+    CHostGraph &graph;
     IPin *output;
     IPin *input;
 };
@@ -57,11 +58,11 @@ int RunTrim(const Options &options, Console &console)
     }
     cleanup.Arm();
 
-    CToolGraph graph;
+    CHostGraph graph;
     ComPtr<CToolSource> source;
     source.Attach(CToolSource::Create(
         format, [&input](BYTE *buffer, long capacity) { return input.Read(buffer, capacity); },
-        [&graph] { return !graph.Completed(); }));
+        [&graph] { return graph.Count(EC_COMPLETE) == 0; }));
     const ComPtr<IPin> writerInput = writer.FindInput();
     if (!source || !writerInput || FAILED(graph.AddFilter(source.Get(), L"Source")) ||
         FAILED(graph.AddFilter(writer.Filter(), L"Zelvo WAV Writer"))) {
@@ -88,7 +89,7 @@ int RunTrim(const Options &options, Console &console)
     if (FAILED(hr)) {
         streamResult = hr;
     } else {
-        while (!graph.WaitForEnd(kPollInterval)) {
+        while (!graph.WaitForEvents({EC_COMPLETE, EC_ERRORABORT}, 1, kPollInterval)) {
             if (Interrupted()) {
                 streamResult = E_ABORT;
                 break;

@@ -14,11 +14,12 @@
 
 namespace testkit {
 
-// The controlling IUnknown of an aggregated filter: counts references and routes every
-// interface request to the filter's non-delegating QueryInterface.
+// The controlling IUnknown of an aggregated object (a filter, a pass-through): counts
+// references and routes every interface request to the object's non-delegating
+// QueryInterface.
 struct CountingOwner : IUnknown {
     LONG refs = 0;
-    CBaseFilter *inner = nullptr;
+    INonDelegatingUnknown *inner = nullptr;
 
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
     {

@@ -12,22 +12,6 @@ using namespace testkit;
 
 namespace {
 
-// The controlling IUnknown of the pass-through: counts its references and routes requests to
-// the pass-through's non-delegating QueryInterface.
-struct PassThruOwner : IUnknown {
-    LONG refs = 0;
-    CPosPassThru *inner = nullptr;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (riid == IID_IUnknown)
-            return GetInterface(this, ppv);
-        return inner->NonDelegatingQueryInterface(riid, ppv);
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-    STDMETHODIMP_(ULONG) Release() override { return --refs; }
-};
-
 // The interfaces a call goes through, and the arguments it passes.
 struct Target {
     IMediaSeeking *seeking = nullptr;
@@ -100,7 +84,7 @@ protected:
     IMediaPosition *Position() { return &passThru; }
 
     LONG objectsBefore = CBaseObject::ObjectsActive();
-    PassThruOwner passOwner;
+    CountingOwner passOwner; // the pass-through's controlling IUnknown
     HRESULT constructed = S_OK;
     CPosPassThru passThru{nullptr, &passOwner, &constructed, &filter.input};
     CTestSource source;

@@ -1,11 +1,10 @@
 // What the core's tests share: access to the core's private counters and offsets, a sink
-// that records every call, a counter of range ends, stream bytes that tell their own
-// position, and a reader of the WAV files the core writes.
+// that records every call, a counter of range ends, and stream bytes that tell their own
+// position. The WAV files the core writes are read back with TestWav (tests/support).
 #pragma once
 
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -151,45 +150,3 @@ public:
 private:
     const CRecordingSink *sink;
 };
-
-// A WAV file as read back byte by byte, independent of the core's header code.
-struct WavContents {
-    bool wellFormed = false; // the identifiers are in place and both sizes agree with the file
-    DWORD riffSize = 0;
-    WORD formatTag = 0;
-    WORD channels = 0;
-    DWORD samplesPerSec = 0;
-    DWORD avgBytesPerSec = 0;
-    WORD blockAlign = 0;
-    WORD bitsPerSample = 0;
-    DWORD dataSize = 0;
-    std::vector<BYTE> data;
-};
-
-inline DWORD LittleEndian(const std::vector<BYTE> &bytes, size_t offset, int width)
-{
-    DWORD value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | bytes[offset + static_cast<size_t>(i)];
-    return value;
-}
-
-inline WavContents ReadWav(const std::vector<BYTE> &file)
-{
-    WavContents wav;
-    if (file.size() < 44)
-        return wav;
-    auto tagAt = [&](size_t offset, const char *tag) { return std::memcmp(&file[offset], tag, 4) == 0; };
-    wav.riffSize = LittleEndian(file, 4, 4);
-    wav.formatTag = static_cast<WORD>(LittleEndian(file, 20, 2));
-    wav.channels = static_cast<WORD>(LittleEndian(file, 22, 2));
-    wav.samplesPerSec = LittleEndian(file, 24, 4);
-    wav.avgBytesPerSec = LittleEndian(file, 28, 4);
-    wav.blockAlign = static_cast<WORD>(LittleEndian(file, 32, 2));
-    wav.bitsPerSample = static_cast<WORD>(LittleEndian(file, 34, 2));
-    wav.dataSize = LittleEndian(file, 40, 4);
-    wav.data.assign(file.begin() + 44, file.end());
-    wav.wellFormed = tagAt(0, "RIFF") && tagAt(8, "WAVE") && tagAt(12, "fmt ") && LittleEndian(file, 16, 4) == 16 &&
-                     tagAt(36, "data") && wav.dataSize == file.size() - 44 && wav.riffSize == file.size() - 8;
-    return wav;
-}

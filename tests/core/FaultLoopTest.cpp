@@ -13,6 +13,7 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ void ExpectSoundFile(const std::string &path, const OutputRun &run)
         EXPECT_FALSE(run.opened) << "an opened output leaves no empty file";
         return;
     }
-    const WavContents wav = ReadWav(bytes);
-    EXPECT_TRUE(wav.wellFormed) << bytes.size() << " bytes, data size " << wav.dataSize;
+    const TestWav wav = TestWav::Parse(bytes);
+    EXPECT_TRUE(wav.SizesMatch()) << bytes.size() << " bytes, data size " << wav.dataSize;
     EXPECT_LE(static_cast<LONGLONG>(wav.data.size()), run.streamed);
     EXPECT_EQ(wav.data, StreamBytes(0, wav.data.size()));
 }

@@ -15,6 +15,7 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 #include "WavHeader.h"
 
 namespace {
@@ -75,8 +76,9 @@ TEST_F(MendsTest, TheFileTakesNoMoreThanItsHeaderCanDescribe)
     EXPECT_EQ(std::filesystem::file_size(path), 44u + limit);
     const std::vector<BYTE> head = ReadAt(path, 0, 44);
     ASSERT_EQ(head.size(), 44u);
-    EXPECT_EQ(LittleEndian(head, 40, 4), 0xFFFFFFD8u) << "data size";
-    EXPECT_EQ(LittleEndian(head, 4, 4), 0xFFFFFFFCu) << "RIFF size";
+    const TestWav header = TestWav::Parse(head);
+    EXPECT_EQ(header.dataSize, 0xFFFFFFD8u) << "data size";
+    EXPECT_EQ(header.riffSize, 0xFFFFFFFCu) << "RIFF size";
     EXPECT_EQ(ReadAt(path, 44u + limit - 8, 16), StreamBytes(limit - 8, 8)) << "whole frames, nothing more";
 }
 
@@ -109,8 +111,8 @@ TEST_F(MendsTest, TheHeaderCarriesTheFloatTag)
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(80), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path));
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.formatTag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(wav.bitsPerSample, 32);
     EXPECT_EQ(wav.blockAlign, 8);
@@ -127,8 +129,8 @@ TEST_F(MendsTest, ANewConnectionFinishesTheEarlierFileAndStartsAtZero)
     ASSERT_EQ(Connect(second), S_OK); // no finish in between
     EXPECT_EQ(core.StreamPosition(), 0);
     EXPECT_EQ(core.BytesWritten(), 0);
-    const WavContents earlier = ReadWav(ReadFileBytes(first));
-    EXPECT_TRUE(earlier.wellFormed);
+    const TestWav earlier = TestWav::Read(first);
+    EXPECT_TRUE(earlier.SizesMatch());
     EXPECT_EQ(earlier.data, StreamBytes(0, 100));
     EXPECT_EQ(earlier.channels, 2) << "the earlier file keeps its own format";
     EXPECT_EQ(earlier.bitsPerSample, 16);
@@ -137,8 +139,8 @@ TEST_F(MendsTest, ANewConnectionFinishesTheEarlierFileAndStartsAtZero)
     fed = 0;
     ASSERT_EQ(Feed(30), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
-    const WavContents later = ReadWav(ReadFileBytes(second));
-    EXPECT_TRUE(later.wellFormed);
+    const TestWav later = TestWav::Read(second);
+    EXPECT_TRUE(later.SizesMatch());
     EXPECT_EQ(later.data, StreamBytes(0, 30));
     EXPECT_EQ(later.channels, 1);
 }
@@ -159,8 +161,8 @@ TEST_F(MendsTest, ASinkInstalledOverAnOpenFileFinishesTheFileFirst)
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
     ASSERT_EQ(core.SetSink(&sink), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path));
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.data, StreamBytes(0, 100));
     EXPECT_EQ(core.BytesWritten(), 0);
 
@@ -198,8 +200,8 @@ TEST_F(FileFaultTest, AFailedWriteLeavesNoStrayBytes)
     EXPECT_EQ(core.StreamPosition(), 100);
     ASSERT_EQ(Feed(10), S_OK); // continues behind the counted data
     ASSERT_EQ(core.Finish(), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path));
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.data, Joined(StreamBytes(0, 100), StreamBytes(200, 10)));
 }
 
@@ -211,8 +213,8 @@ TEST_F(FileFaultTest, TheFinishCutsOffAFailedWrite)
     standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
     ASSERT_TRUE(FAILED(Feed(100)));
     ASSERT_EQ(core.Finish(), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path));
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.data, StreamBytes(0, 100));
 }
 
@@ -226,7 +228,7 @@ TEST_F(FileFaultTest, APositionThatCouldNotBeRestoredIsRestoredBeforeTheNextWrit
     EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
     ASSERT_EQ(Feed(10), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(ReadWav(ReadFileBytes(path)).data, Joined(StreamBytes(0, 100), StreamBytes(200, 10)));
+    EXPECT_EQ(TestWav::Read(path).data, Joined(StreamBytes(0, 100), StreamBytes(200, 10)));
 }
 
 TEST_F(FileFaultTest, APlaceholderThatCannotBeWrittenLeavesNoFile)
@@ -250,8 +252,8 @@ TEST_F(FileFaultTest, AFailedFinalHeaderIsTriedAgainAndTheStreamStaysBehindTheDa
     EXPECT_EQ(core.Finish(), E_FAIL);
     ASSERT_EQ(Feed(10), S_OK);
     EXPECT_EQ(core.Finish(), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path));
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.data, StreamBytes(0, 110));
 }
 

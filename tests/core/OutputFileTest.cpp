@@ -7,6 +7,7 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(OutputFileTest, TheConnectionWritesThePlaceholderHeader)
 {
     const std::string path = dir.File("placeholder.wav");
     ASSERT_EQ(Connect(path), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path)); // readable while the writer holds it
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path); // readable while the writer holds it
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.dataSize, 0u);
     EXPECT_EQ(wav.riffSize, 36u);
 }
@@ -66,8 +67,8 @@ TEST_F(OutputFileTest, TheFinishWritesTheFinalSizes)
     ASSERT_EQ(core.Finish(), S_OK);
     const std::vector<BYTE> bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 1'000'044u);
-    const WavContents wav = ReadWav(bytes);
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Parse(bytes);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.dataSize, 1'000'000u);
     EXPECT_EQ(wav.riffSize, 1'000'036u);
     EXPECT_EQ(wav.formatTag, WAVE_FORMAT_PCM);
@@ -112,8 +113,8 @@ TEST_F(OutputFileTest, TheOpenFileCannotBeNamedAgain)
     EXPECT_EQ(core.SetFileName(Widen(path).c_str()), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
     Feed(50);
     ASSERT_EQ(core.Finish(), S_OK);
-    const WavContents wav = ReadWav(ReadFileBytes(path));
-    EXPECT_TRUE(wav.wellFormed);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.data, StreamBytes(0, 100));
 }
 
@@ -163,7 +164,7 @@ TEST_F(OutputFileTest, OfTwoNamesTheSecondReceivesTheData)
     ASSERT_EQ(core.Finish(), S_OK);
     EXPECT_TRUE(ReadFileBytes(first).empty());
     EXPECT_TRUE(FileExists(first));
-    EXPECT_EQ(ReadWav(ReadFileBytes(second)).data, StreamBytes(0, 10));
+    EXPECT_EQ(TestWav::Read(second).data, StreamBytes(0, 10));
 }
 
 TEST_F(OutputFileTest, TheConnectionReplacesAFileOfTheName)

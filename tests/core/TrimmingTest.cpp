@@ -7,6 +7,7 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 
 namespace {
 
@@ -181,8 +182,8 @@ TEST(WriteSweep, DeliversWhatTheModelDelivers)
             if (model.delivered.empty()) {
                 EXPECT_FALSE(FileExists(path));
             } else {
-                const WavContents wav = ReadWav(ReadFileBytes(path));
-                EXPECT_TRUE(wav.wellFormed);
+                const TestWav wav = TestWav::Read(path);
+                EXPECT_TRUE(wav.SizesMatch());
                 EXPECT_EQ(wav.data, model.delivered);
             }
         } else {

@@ -242,6 +242,18 @@ constexpr RegistryCall registryCalls[] = {RegistryCall::CreateKey, RegistryCall:
                                           RegistryCall::QueryValue, RegistryCall::EnumKey, RegistryCall::DeleteKey};
 constexpr LONG injected = ERROR_ACCESS_DENIED;
 
+// Every registry call since the last ClearRegistryFaults, as (kind, number) pairs: the
+// calls a fault can be injected into.
+std::vector<std::pair<RegistryCall, int>> RegistryCallsMade()
+{
+    std::vector<std::pair<RegistryCall, int>> calls;
+    for (RegistryCall call : registryCalls) {
+        for (int nth = 1; nth <= standin::RegistryCallCount(call); ++nth)
+            calls.emplace_back(call, nth);
+    }
+    return calls;
+}
+
 TEST_F(Registration, EveryFailingRegistryCallStopsRegistrationAndIsReturned)
 {
     standin::ClearRegistryFaults();
@@ -249,11 +261,7 @@ TEST_F(Registration, EveryFailingRegistryCallStopsRegistrationAndIsReturned)
     // The calls of a registration: two keys created, three values written.
     EXPECT_EQ(2, standin::RegistryCallCount(RegistryCall::CreateKey));
     EXPECT_EQ(3, standin::RegistryCallCount(RegistryCall::SetValue));
-    std::vector<std::pair<RegistryCall, int>> calls;
-    for (RegistryCall call : registryCalls) {
-        for (int nth = 1; nth <= standin::RegistryCallCount(call); ++nth)
-            calls.emplace_back(call, nth);
-    }
+    const std::vector<std::pair<RegistryCall, int>> calls = RegistryCallsMade();
     for (const auto &[call, nth] : calls) {
         SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth);
         standin::ResetRegistry();
@@ -280,11 +288,7 @@ TEST_F(Registration, RemovalOfTheKeysAlwaysReportsSuccess)
     standin::ClearRegistryFaults();
     ASSERT_EQ(S_OK, module.UnregisterServer());
     EXPECT_GT(standin::RegistryCallCount(RegistryCall::DeleteKey), 1) << "the server key and the class key";
-    std::vector<std::pair<RegistryCall, int>> calls;
-    for (RegistryCall call : registryCalls) {
-        for (int nth = 1; nth <= standin::RegistryCallCount(call); ++nth)
-            calls.emplace_back(call, nth);
-    }
+    const std::vector<std::pair<RegistryCall, int>> calls = RegistryCallsMade();
     for (const auto &[call, nth] : calls) {
         SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth);
         standin::ClearRegistryFaults();

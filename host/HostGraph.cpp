@@ -1,80 +1,74 @@
-#include "TestGraph.h"
+#include "HostGraph.h"
 
 #include <algorithm>
 
 namespace {
 
-size_t CountOf(const std::vector<CTestGraph::Event> &events, LONG code)
+size_t CountOf(const std::vector<CHostGraph::Event> &events, std::initializer_list<LONG> codes)
 {
-    return static_cast<size_t>(
-        std::count_if(events.begin(), events.end(),
-                      [code](const CTestGraph::Event &e) { return e.code == code; }));
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [codes](const CHostGraph::Event &e) {
+        return std::find(codes.begin(), codes.end(), e.code) != codes.end();
+    }));
 }
 
 } // namespace
 
-CTestGraph::~CTestGraph()
+CHostGraph::~CHostGraph()
 {
     while (!filters.empty())
         RemoveFilter(filters.back().filter);
 }
 
-std::vector<CTestGraph::Event> CTestGraph::Events() const
+std::vector<CHostGraph::Event> CHostGraph::Events() const
 {
     std::lock_guard<std::mutex> lock(eventLock);
     return events;
 }
 
-size_t CTestGraph::Count(LONG code) const
+size_t CHostGraph::Count(LONG code) const
 {
     std::lock_guard<std::mutex> lock(eventLock);
-    return CountOf(events, code);
+    return CountOf(events, {code});
 }
 
-bool CTestGraph::WaitForEvent(LONG code, size_t count, std::chrono::milliseconds timeout)
+bool CHostGraph::WaitForEvents(std::initializer_list<LONG> codes, size_t count, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(eventLock);
-    return eventCame.wait_for(lock, timeout, [&] { return CountOf(events, code) >= count; });
+    return eventCame.wait_for(lock, timeout, [&] { return CountOf(events, codes) >= count; });
 }
 
-void CTestGraph::ClearEvents()
-{
-    std::lock_guard<std::mutex> lock(eventLock);
-    events.clear();
-}
-
-HRESULT CTestGraph::Pause()
+HRESULT CHostGraph::Pause()
 {
     for (auto member = filters.rbegin(); member != filters.rend(); ++member) {
-        HRESULT hr = member->filter->Pause();
+        const HRESULT hr = member->filter->Pause();
         if (FAILED(hr))
             return hr;
     }
     return S_OK;
 }
 
-HRESULT CTestGraph::Run(REFERENCE_TIME start)
+HRESULT CHostGraph::Run(REFERENCE_TIME start)
 {
     for (auto member = filters.rbegin(); member != filters.rend(); ++member) {
-        HRESULT hr = member->filter->Run(start);
+        const HRESULT hr = member->filter->Run(start);
         if (FAILED(hr))
             return hr;
     }
     return S_OK;
 }
 
-HRESULT CTestGraph::Stop()
+HRESULT CHostGraph::Stop()
 {
     HRESULT first = S_OK;
     for (auto member = filters.rbegin(); member != filters.rend(); ++member) {
-        HRESULT hr = member->filter->Stop();
+        const HRESULT hr = member->filter->Stop();
         if (FAILED(hr) && SUCCEEDED(first))
             first = hr;
     }
     return first;
 }
 
-STDMETHODIMP CTestGraph::QueryInterface(REFIID riid, void **ppv)
+STDMETHODIMP CHostGraph::QueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
@@ -89,15 +83,15 @@ STDMETHODIMP CTestGraph::QueryInterface(REFIID riid, void **ppv)
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CTestGraph::AddRef() { return static_cast<ULONG>(++refCount); }
+STDMETHODIMP_(ULONG) CHostGraph::AddRef() { return static_cast<ULONG>(++refCount); }
 
-STDMETHODIMP_(ULONG) CTestGraph::Release() { return static_cast<ULONG>(--refCount); }
+STDMETHODIMP_(ULONG) CHostGraph::Release() { return static_cast<ULONG>(--refCount); }
 
-STDMETHODIMP CTestGraph::AddFilter(IBaseFilter *filter, LPCWSTR name)
+STDMETHODIMP CHostGraph::AddFilter(IBaseFilter *filter, LPCWSTR name)
 {
     if (!filter)
         return E_POINTER;
-    HRESULT hr = filter->JoinFilterGraph(this, name);
+    const HRESULT hr = filter->JoinFilterGraph(this, name);
     if (FAILED(hr))
         return hr;
     filter->AddRef();
@@ -105,7 +99,7 @@ STDMETHODIMP CTestGraph::AddFilter(IBaseFilter *filter, LPCWSTR name)
     return S_OK;
 }
 
-STDMETHODIMP CTestGraph::RemoveFilter(IBaseFilter *filter)
+STDMETHODIMP CHostGraph::RemoveFilter(IBaseFilter *filter)
 {
     auto member = std::find_if(filters.begin(), filters.end(),
                                [filter](const Member &m) { return m.filter == filter; });
@@ -117,14 +111,14 @@ STDMETHODIMP CTestGraph::RemoveFilter(IBaseFilter *filter)
     return S_OK;
 }
 
-STDMETHODIMP CTestGraph::EnumFilters(IEnumFilters **ppEnum)
+STDMETHODIMP CHostGraph::EnumFilters(IEnumFilters **ppEnum)
 {
     if (ppEnum)
         *ppEnum = nullptr;
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CTestGraph::FindFilterByName(LPCWSTR name, IBaseFilter **ppFilter)
+STDMETHODIMP CHostGraph::FindFilterByName(LPCWSTR name, IBaseFilter **ppFilter)
 {
     if (!name || !ppFilter)
         return E_POINTER;
@@ -138,30 +132,30 @@ STDMETHODIMP CTestGraph::FindFilterByName(LPCWSTR name, IBaseFilter **ppFilter)
     return S_OK;
 }
 
-STDMETHODIMP CTestGraph::ConnectDirect(IPin *out, IPin *in, const AM_MEDIA_TYPE *pmt)
+STDMETHODIMP CHostGraph::ConnectDirect(IPin *out, IPin *in, const AM_MEDIA_TYPE *pmt)
 {
     if (!out || !in)
         return E_POINTER;
     return out->Connect(in, pmt);
 }
 
-STDMETHODIMP CTestGraph::Reconnect(IPin *) { return E_NOTIMPL; }
+STDMETHODIMP CHostGraph::Reconnect(IPin *) { return E_NOTIMPL; }
 
-STDMETHODIMP CTestGraph::Disconnect(IPin *pin)
+STDMETHODIMP CHostGraph::Disconnect(IPin *pin)
 {
     if (!pin)
         return E_POINTER;
     return pin->Disconnect();
 }
 
-STDMETHODIMP CTestGraph::SetDefaultSyncSource() { return E_NOTIMPL; }
+STDMETHODIMP CHostGraph::SetDefaultSyncSource() { return E_NOTIMPL; }
 
-STDMETHODIMP CTestGraph::Notify(LONG code, LONG_PTR param1, LONG_PTR param2)
+STDMETHODIMP CHostGraph::Notify(LONG code, LONG_PTR param1, LONG_PTR param2)
 {
     {
         std::lock_guard<std::mutex> lock(eventLock);
         events.push_back({code, param1, param2});
     }
     eventCame.notify_all();
-    return notifyResult;
+    return S_OK;
 }

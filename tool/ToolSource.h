@@ -1,0 +1,52 @@
+// The native tool's source filter, CToolSource: its output pin feeds the writer's input pin
+// exactly as a DirectShow output pin does, in the host graph (host/HostGraph.h) both join.
+//
+// Connection: IPin::Connect on the source's pin runs ReceiveConnection on the writer's input
+// with the stream's WAVEFORMATEX, then the allocator: the input pin's GetAllocatorRequirements,
+// GetAllocator, SetProperties, NotifyAllocator. Pause commits the allocator and starts the
+// source's streaming thread: GetBuffer, read whole frames straight into the sample, Receive,
+// Release; EndOfStream at the end of the input. The thread stops at the first failed delivery
+// (raising EC_ERRORABORT), at a read error, when told to stop reading (the writer's
+// EC_COMPLETE), or when the filter stops.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "Streams.h"
+#include "StreamFormat.h"
+
+// Fills the buffer with whole frames, at most capacity bytes: the byte count, 0 at the end of
+// the input, -1 after a read error.
+using ReadFunction = std::function<long(BYTE *buffer, long capacity)>;
+// Asked before each read: false stops the reading.
+using KeepReadingFunction = std::function<bool()>;
+
+class CToolSource : public CBaseFilter {
+public:
+    // A new source with one reference, or null without memory.
+    static CToolSource *Create(const StreamFormat &format, ReadFunction read, KeepReadingFunction keepReading);
+    ~CToolSource() override;
+
+    IPin *OutputPin();
+    // The connection's media type: what the source offers.
+    const CMediaType &OfferedType() const;
+
+    // Whether the streaming thread met a read error, and the failure of a delivery that ended
+    // it (S_OK when none failed). Read once the filter has stopped.
+    bool ReadFailed() const;
+    HRESULT DeliveryFailure() const;
+
+    int GetPinCount() override { return 1; }
+    CBasePin *GetPin(int n) override;
+
+private:
+    class COutputPin;
+    CToolSource();
+
+    CCritSec stateLock;
+    std::unique_ptr<COutputPin> pin;
+};
