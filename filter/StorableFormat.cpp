@@ -54,6 +54,10 @@ bool HeaderCanCarry(const WAVEFORMATEX &wave)
     const ULONGLONG headerBlockAlign = ULONGLONG{wave.nChannels} * wave.wBitsPerSample / 8;
     if (headerBlockAlign == 0 || headerBlockAlign > kMaxHeaderBlockAlign)
         return false;
+    // Frames of another size than the header's (12-bit samples in 2 bytes, say) would be
+    // misread by every reader of the file.
+    if (headerBlockAlign != wave.nBlockAlign)
+        return false;
     return headerBlockAlign * wave.nSamplesPerSec <= kMaxHeaderByteRate;
 }
 

@@ -50,6 +50,7 @@ const FormatRow kRows[] = {
     {"ZeroRate",            WAVE_FORMAT_PCM,        2,     16,  0,          4,    18,   true, GUID_NULL,                kRefused, 0},
     {"ZeroBlockAlign",      WAVE_FORMAT_PCM,        2,     16,  44100,      0,    18,   true, GUID_NULL,                kRefused, 0},
     {"HeaderBlockAlignZero",WAVE_FORMAT_PCM,        1,     4,   8000,       1,    18,   true, GUID_NULL,                kRefused, 0},
+    {"BlockAlignNotHeaders",WAVE_FORMAT_PCM,        1,     12,  8000,       2,    18,   true, GUID_NULL,                kRefused, 0},
     {"HeaderBlockAlignWide",WAVE_FORMAT_PCM,        65535, 16,  8000,       2,    18,   true, GUID_NULL,                kRefused, 0},
     {"ByteRateOver32Bits",  WAVE_FORMAT_PCM,        2,     16,  0x7FFFFFFF, 4,    18,   true, GUID_NULL,                kRefused, 0},
     {"RateOverSigned32Bits",WAVE_FORMAT_PCM,        1,     8,   0x80000000, 1,    18,   true, GUID_NULL,                kRefused, 0},
