@@ -1,28 +1,74 @@
 #include "Range.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace {
 
-using Exact = __int128;
-
 constexpr LONGLONG kUnitsPerSecond = 10'000'000;
 
-// Beyond the 64-bit range however far a 32-bit factor shrinks or grows it, as long as the
-// factor is not 0: a value clamped here saturates to the same 64-bit limit as the exact one.
-constexpr Exact kFarOut = Exact(1) << 64;
+// An unsigned magnitude of up to 128 bits in four 32-bit limbs, low limb first: enough for
+// a 64-bit time times two 32-bit factors, which no 64-bit type holds. Products and
+// quotients are exact; only the channel factor is applied after a clamp.
+class Magnitude {
+public:
+    explicit Magnitude(uint64_t value) : limbs{uint32_t(value), uint32_t(value >> 32), 0, 0} {}
 
-Exact Clamp(Exact value, Exact limit) { return value > limit ? limit : value < -limit - 1 ? -limit - 1 : value; }
+    void MultiplyBy(uint32_t factor)
+    {
+        uint64_t carry = 0;
+        for (uint32_t &limb : limbs) {
+            const uint64_t product = uint64_t(limb) * factor + carry;
+            limb = uint32_t(product);
+            carry = product >> 32;
+        }
+    }
+
+    // Floor division, which for a magnitude is truncation toward zero of the signed value.
+    void DivideBy(uint32_t divisor)
+    {
+        uint64_t remainder = 0;
+        for (int i = 3; i >= 0; --i) {
+            const uint64_t part = (remainder << 32) | limbs[i];
+            limbs[i] = uint32_t(part / divisor);
+            remainder = part % divisor;
+        }
+    }
+
+    // The value if it fits in 64 bits, otherwise 2^64 - 1.
+    uint64_t Clamped64() const
+    {
+        if (limbs[2] != 0 || limbs[3] != 0)
+            return std::numeric_limits<uint64_t>::max();
+        return uint64_t(limbs[1]) << 32 | limbs[0];
+    }
+
+private:
+    uint32_t limbs[4];
+};
+
+uint64_t Abs(LONGLONG value) { return value < 0 ? 0 - uint64_t(value) : uint64_t(value); }
 
 } // namespace
 
 LONGLONG ByteOffset(REFERENCE_TIME time, const AudioFormat &format)
 {
-    // |time| < 2^63 and each factor < 2^31 in size: up to the bits the exact value fits in
-    // 128 bits; the channel count could take it past them, so the bytes are clamped first.
-    const Exact frames = Exact(time) * format.samplesPerSec / kUnitsPerSecond;
-    const Exact bytes = Clamp(frames * format.bitsPerSample / 8, kFarOut);
-    return static_cast<LONGLONG>(Clamp(bytes * format.channels, std::numeric_limits<LONGLONG>::max()));
+    // |time| <= 2^63 and each factor <= 2^31 in size: up to the bits the exact magnitude
+    // fits in 128 bits; the channel count could take it past them, so the bytes are clamped
+    // to 64 bits first, which still saturates exactly whenever the channels are not 0.
+    const int negatives = (time < 0) + (format.samplesPerSec < 0) + (format.bitsPerSample < 0) + (format.channels < 0);
+    const bool negative = negatives % 2 == 1;
+    Magnitude value(Abs(time));
+    value.MultiplyBy(uint32_t(Abs(format.samplesPerSec)));
+    value.DivideBy(uint32_t(kUnitsPerSecond));
+    value.MultiplyBy(uint32_t(Abs(format.bitsPerSample)));
+    value.DivideBy(8);
+    Magnitude bytes(value.Clamped64());
+    bytes.MultiplyBy(uint32_t(Abs(format.channels)));
+    const uint64_t magnitude = bytes.Clamped64();
+    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    const uint64_t saturated = magnitude > limit ? limit : magnitude;
+    return negative ? LONGLONG(0 - saturated) : LONGLONG(saturated);
 }
 
 Stretch TrimToRange(LONGLONG position, LONG length, LONGLONG startByte, LONGLONG stopByte)

@@ -101,4 +101,34 @@ TEST(ComputeRange, ANewConnectionOpensTheRangeAgain)
     EXPECT_EQ(CoreTestAccess::StopByte(core), 32);
 }
 
+#ifdef __SIZEOF_INT128__
+// Where the compiler has a 128-bit type, the offsets match the formula computed in it exactly
+// (clamped to 64 bits), over a spread of signs and sizes that includes every limit.
+TEST(ComputeRange, OffsetsAreExactAndSaturateAgainstAWideModel)
+{
+    using Wide = __int128;
+    const auto model = [](REFERENCE_TIME time, LONG channels, LONG bits, LONG rate) {
+        Wide bytes = Wide(time) * rate / kSecond * bits / 8;
+        const Wide far = Wide(1) << 64;
+        bytes = bytes > far ? far : bytes < -far ? -far : bytes;
+        const Wide value = bytes * channels;
+        return value > kMax ? kMax : value < kMin ? kMin : static_cast<LONGLONG>(value);
+    };
+    const REFERENCE_TIME times[] = {kMin, kMin + 1, -kSecond * 3 - 7, -1, 0, 1, 9'999'999, kSecond,
+                                    123'456'789'012'345, kMax / 3, kMax - 1, kMax};
+    const LONG factors[] = {-0x7FFFFFFF - 1, -3, 0, 1, 7, 20, 44100, 0x7FFFFFFF};
+    for (REFERENCE_TIME time : times)
+        for (LONG channels : factors)
+            for (LONG bits : factors)
+                for (LONG rate : factors) {
+                    CWavWriterCore core;
+                    core.SetFormat({channels, bits, rate});
+                    core.SetStartTime(time);
+                    ASSERT_EQ(core.ComputeRange(), S_OK);
+                    ASSERT_EQ(CoreTestAccess::StartByte(core), model(time, channels, bits, rate))
+                        << time << " " << channels << " " << bits << " " << rate;
+                }
+}
+#endif
+
 } // namespace
