@@ -61,7 +61,7 @@ int RunTrim(const Options &options, Console &console)
     CHostGraph graph;
     ComPtr<CToolSource> source;
     source.Attach(CToolSource::Create(
-        format, [&input](BYTE *buffer, long capacity) { return input.Read(buffer, capacity); },
+        format, StreamBytesToConsume(range, format, input.Frames()), [&input](BYTE *buffer, long capacity) { return input.Read(buffer, capacity); },
         [&graph] { return graph.Count(EC_COMPLETE) == 0; }));
     const ComPtr<IPin> writerInput = writer.FindInput();
     if (!source || !writerInput || FAILED(graph.AddFilter(source.Get(), L"Source")) ||

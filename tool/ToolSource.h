@@ -27,8 +27,10 @@ using KeepReadingFunction = std::function<bool()>;
 
 class CToolSource : public CBaseFilter {
 public:
-    // A new source with one reference, or null without memory.
-    static CToolSource *Create(const StreamFormat &format, ReadFunction read, KeepReadingFunction keepReading);
+    // A new source with one reference, or null without memory. streamBytes: the most the run
+    // delivers (its buffers are no larger), 0 when unknown.
+    static CToolSource *Create(const StreamFormat &format, LONGLONG streamBytes, ReadFunction read,
+                               KeepReadingFunction keepReading);
     ~CToolSource() override;
 
     IPin *OutputPin();
