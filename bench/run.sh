@@ -113,7 +113,7 @@ for place in "${places[@]}"; do
     input=$dir/input-1GiB.wav
     cp "$big" "$input"
   fi
-  out=$dir/out
+  out=$dir/out.wav # every command's output, removed before each run
   for spec in "${ranges[@]}"; do
     IFS=: read -r name start stop _ <<<"$spec"
     if [ -z "$start" ]; then
@@ -130,12 +130,11 @@ for place in "${places[@]}"; do
       count=$(((stop - start) * bytes_per_second))
     fi
     echo "=== $place, $name"
-    python3 "$bench/measure.py" "$results" "$place-$name" "$runs" \
-      "wavwriter=$(json "$tool" --quiet "${trim[@]}" "$input" "$out.wav")" \
-      "sox=$(json sox "$input" "$out-sox.wav" "${sox_trim[@]}")" \
-      "ffmpeg=$(json ffmpeg -v error -y "${ffmpeg_range[@]}" -i "$input" -c copy "$out-ffmpeg.wav")" \
-      "dd=$(json dd "if=$input" "of=$out.raw" bs=1M iflag=skip_bytes,count_bytes "skip=$skip" "count=$count" status=none)"
-    rm -f "$out.wav" "$out-sox.wav" "$out-ffmpeg.wav" "$out.raw"
+    python3 "$bench/measure.py" "$results" "$place-$name" "$runs" --remove "$out" \
+      "wavwriter=$(json "$tool" --quiet "${trim[@]}" "$input" "$out")" \
+      "sox=$(json sox "$input" "$out" "${sox_trim[@]}")" \
+      "ffmpeg=$(json ffmpeg -v error -y "${ffmpeg_range[@]}" -i "$input" -c copy "$out")" \
+      "dd=$(json dd "if=$input" "of=$out" bs=1M iflag=skip_bytes,count_bytes "skip=$skip" "count=$count" status=none)"
   done
   [ "$place" = disk ] || rm -f "$input"
 done
@@ -146,28 +145,26 @@ python3 "$bench/measure.py" "$results" startup "$runs" \
   "dd --help=$(json dd --help)"
 
 echo "=== peak memory against the input's size"
-out=$work/out
-python3 "$bench/measure.py" "$results" memory 3 \
-  "100 MiB=$(json "$tool" --quiet "$small" "$out-100MiB.wav")" \
-  "1 GiB=$(json "$tool" --quiet "$big" "$out-1GiB.wav")" \
-  "4 GiB, sparse=$(json "$tool" --quiet "$sparse" "$out-4GiB.wav")"
-rm -f "$out-100MiB.wav" "$out-1GiB.wav" "$out-4GiB.wav"
+out=$work/out.wav
+python3 "$bench/measure.py" "$results" memory 3 --remove "$out" \
+  "100 MiB=$(json "$tool" --quiet "$small" "$out")" \
+  "1 GiB=$(json "$tool" --quiet "$big" "$out")" \
+  "4 GiB, sparse=$(json "$tool" --quiet "$sparse" "$out")"
 
 if [ -n "$wine_tool" ]; then
   echo "=== the Windows tool under Wine"
   export WINEPREFIX=$root/build/windows/wineprefix
   [ -d "$WINEPREFIX" ] || "$root/scripts/wine-run.sh" wineboot -i >/dev/null 2>&1
-  python3 "$bench/measure.py" "$results" wine 5 \
-    "native=$(json "$tool" --quiet "$small" "$out-native.wav")" \
-    "Windows tool under Wine=$(json "$root/scripts/wine-run.sh" "$wine_tool" --quiet "Z:$small" "Z:$out-wine.wav")"
-  rm -f "$out-native.wav" "$out-wine.wav"
+  python3 "$bench/measure.py" "$results" wine 5 --remove "$out" \
+    "native=$(json "$tool" --quiet "$small" "$out")" \
+    "Windows tool under Wine=$(json "$root/scripts/wine-run.sh" "$wine_tool" --quiet "Z:$small" "Z:$out")"
 fi
 
 # The page cache's state: the inputs as fincore finds them after the runs.
 cache="the inputs were read in each case's warm-up round and stayed in the page cache"
 cache+=" (resident after the runs: $(fincore --noheadings --output RES,SIZE "$big" | awk '{print $1 " of " $2}') of the 1 GiB input"
 cache+=", $(fincore --noheadings --output RES,SIZE "$small" | awk '{print $1 " of " $2}') of the 100 MiB input);"
-cache+=" outputs are written into the cache and synced before each run, not timed."
+cache+=" each output is removed and the cache written back (sync) before each run, not timed."
 
 model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
 memory_gib=$(($(awk '/MemTotal/ {print $2}' /proc/meminfo) / 1024 / 1024))
