@@ -12,12 +12,20 @@ still being written back. Before each run, untimed, the files named by --remove 
 (the commands' outputs: each run makes its output anew, and no more than one of them takes
 room at a time) and a sync writes back what the previous run left. One warm-up round comes
 first and is not recorded; it also brings the input into the page cache.
+
+Peak memory comes from three further rounds under GNU time: a child forked from this Python
+process carries the interpreter's resident set until it executes the command, and the kernel
+counts that in the child's maximum, so wait4's figure would be Python's. GNU time is small;
+its own few pages are in its figure, alike for every command. Its runs are not timed.
 """
 import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
+
+MEMORY_ROUNDS = 3
 
 
 def run_once(argv, outputs):
@@ -34,7 +42,17 @@ def run_once(argv, outputs):
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit("measure.py: %s failed with status %d" % (" ".join(argv), process.returncode))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def peak_memory(argv, outputs):
+    """One run under GNU time: the command's maximum resident set in KiB."""
+    for path in outputs:
+        if os.path.exists(path):
+            os.remove(path)
+    with tempfile.NamedTemporaryFile("r") as report, open(os.devnull, "wb") as devnull:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, stdout=devnull, check=True)
+        return int(report.read().split()[-1])
 
 
 def main():
@@ -49,18 +67,22 @@ def main():
         name, _, argv = spec.partition("=")
         commands.append((name, json.loads(argv)))
     samples = {name: [] for name, _ in commands}
+    peaks = {name: [] for name, _ in commands}
     for round_number in range(runs + 1):
         shift = round_number % len(commands)
         for name, argv in commands[shift:] + commands[:shift]:
             measured = run_once(argv, outputs)
             if round_number > 0:
                 samples[name].append(measured)
+    for _ in range(MEMORY_ROUNDS):
+        for name, argv in commands:
+            peaks[name].append(peak_memory(argv, outputs))
     results = {}
     if os.path.exists(results_path):
         with open(results_path) as f:
             results = json.load(f)
     results[case] = {
-        name: {"wall": [s[0] for s in runs_of], "cpu": [s[1] for s in runs_of], "rss_kib": [s[2] for s in runs_of]}
+        name: {"wall": [s[0] for s in runs_of], "cpu": [s[1] for s in runs_of], "rss_kib": peaks[name]}
         for name, runs_of in samples.items()
     }
     with open(results_path, "w") as f:

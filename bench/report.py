@@ -44,8 +44,8 @@ def main():
     lines.append("Page cache: %s" % meta["cache"])
     lines.append("Places: %s" % "; ".join("%s: %s" % pair for pair in meta["places"].items()))
     lines.append("")
-    lines.append("Medians of %s runs each, (min–max); CPU is user + system, peak memory the maximum resident set."
-                 % meta["runs"])
+    lines.append("Medians of %s runs each, (min–max); CPU is user + system; peak memory is the maximum resident "
+                 "set, from 3 further runs under GNU time (not timed)." % meta["runs"])
     lines.append("")
 
     for range_name, title in meta["ranges"]:

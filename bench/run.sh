@@ -19,11 +19,12 @@ record=${ZELVO_BENCH_RECORD:-1}
 [ "$runs" -ge 5 ] || { echo "$0: at least 5 runs each" >&2; exit 2; }
 bench=$root/bench
 
-# What the benchmarks need beyond the build: the tools compared, and fincore for the page
-# cache's state.
+# What the benchmarks need beyond the build: the tools compared, fincore for the page cache's
+# state, GNU time for peak memory.
 need=()
 for tool in sox ffmpeg; do command -v "$tool" >/dev/null || need+=("$tool"); done
 command -v fincore >/dev/null || need+=(util-linux)
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
