@@ -1,28 +1,40 @@
 #include "RawSink.h"
 
 #include <cerrno>
+#include <new>
 
 #include "HostSystem.h"
+#include "WidePath.h"
+
+CRawSink *CRawSink::Create() { return new (std::nothrow) CRawSink(); }
 
 // Both outputs are unbuffered: each Write goes to the system at once, so a write that fails
 // has stored exactly what the system took.
-CRawSink *CRawSink::Create(const std::string &path, std::string *error)
+bool CRawSink::OpenTarget(const std::string &path, std::string *error)
 {
     if (path == "-") {
         if (!SetBinaryStdout()) {
             *error = "standard output cannot take binary data";
-            return nullptr;
+            return false;
         }
         std::setvbuf(stdout, nullptr, _IONBF, 0);
-        return new CRawSink(stdout, false);
+        file = stdout;
+        ownsFile = false;
+        return true;
     }
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+#ifdef _WIN32
+    std::FILE *opened = _wfopen(WidePath(path).c_str(), L"wb");
+#else
+    std::FILE *opened = std::fopen(path.c_str(), "wb");
+#endif
+    if (!opened) {
         *error = ErrnoText(errno);
-        return nullptr;
+        return false;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return new CRawSink(file, true);
+    std::setvbuf(opened, nullptr, _IONBF, 0);
+    file = opened;
+    ownsFile = true;
+    return true;
 }
 
 CRawSink::~CRawSink()
@@ -105,7 +117,22 @@ HRESULT CRawSink::Fail(int error)
 {
     if (failureErrno == 0)
         failureErrno = error != 0 ? error : EIO;
+    return Failure();
+}
+
+HRESULT CRawSink::Failure() const
+{
+    if (failureErrno == 0)
+        return S_OK;
     return failureErrno == ENOSPC ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : E_FAIL;
 }
 
-std::string CRawSink::FailureText() const { return failureErrno ? ErrnoText(failureErrno) : std::string(); }
+std::string CRawSink::FailureText() const
+{
+    if (failureErrno == 0)
+        return {};
+    // A pipe whose reader has gone, or a standard output the tool was started without.
+    if (!ownsFile && (failureErrno == EPIPE || failureErrno == EBADF))
+        return "standard output was closed (" + ErrnoText(failureErrno) + ")";
+    return ErrnoText(failureErrno);
+}

@@ -10,9 +10,13 @@
 
 class CRawSink final : public IWavWriterSink {
 public:
+    // A sink with one reference and no output yet: until OpenTarget it stores nothing (the
+    // Windows run connects the writer with it to learn the stream's format before the output
+    // is touched). Null without memory.
+    static CRawSink *Create();
     // Opens the output: the file of that name, created or truncated, or standard output for
-    // "-". On failure returns null with *error set to the system's text.
-    static CRawSink *Create(const std::string &path, std::string *error);
+    // "-". false with *error set to the system's text.
+    bool OpenTarget(const std::string &path, std::string *error);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
@@ -32,17 +36,20 @@ public:
 
     // Bytes stored so far (a failed write counts what the system took of it).
     LONGLONG BytesStored() const { return bytesStored.load(); }
-    // The system's text of the first failure, empty while none.
+    // Whether a write or the close failed, the failure as the sink returned it, and the
+    // system's text of it (empty while none).
+    bool Failed() const { return failureErrno != 0; }
+    HRESULT Failure() const;
     std::string FailureText() const;
 
 private:
-    CRawSink(std::FILE *file, bool ownsFile) : file(file), ownsFile(ownsFile) {}
+    CRawSink() = default;
     ~CRawSink();
     HRESULT Fail(int error);
 
     std::atomic<ULONG> references{1};
-    std::FILE *file;
-    const bool ownsFile; // false for standard output
+    std::FILE *file = nullptr;
+    bool ownsFile = false; // false for standard output
     std::atomic<LONGLONG> bytesStored{0};
     int failureErrno = 0;
 };
