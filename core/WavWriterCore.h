@@ -110,8 +110,10 @@ private:
     HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG *delivered);
     // Puts the file position behind `dataBytes` of data (44 + dataBytes).
     HRESULT SeekToDataEnd(LONGLONG dataBytes);
-    // Rewrites the header in place for the data written so far, and goes back behind it.
-    void UpdateHeader();
+    // Once one more second of audio (the format's bytes per second) has reached the file since
+    // the header was last written, rewrites the header in place for the data written so far
+    // and goes back behind the data: a writer that dies leaves a file that describes its data.
+    void UpdateHeaderIfDue();
     // Deletes the file just closed, if this output created or truncated it.
     void DeleteOwnedFile();
 

@@ -145,7 +145,7 @@ DWORD WideName(LPCWSTR wide, std::string *name)
 {
     if (!wide || !*wide)
         return ERROR_PATH_NOT_FOUND;
-    if (lstrlenW(wide) >= MAX_PATH)
+    if (static_cast<DWORD>(lstrlenW(wide)) >= MAX_PATH)
         return ERROR_FILENAME_EXCED_RANGE;
     const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0)
@@ -405,7 +405,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     const LONGLONG move = distanceHigh ? static_cast<LONGLONG>(static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32 |
                                                                static_cast<DWORD>(distance))
                                        : distance;
-    LONGLONG target;
+    LONGLONG target = 0;
     if (const DWORD error = SeekTarget(*open, move, moveMethod, &target))
         return FailPointer(error);
     if (!distanceHigh && target > static_cast<LONGLONG>(0xFFFFFFFF))
