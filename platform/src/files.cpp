@@ -138,6 +138,28 @@ DWORD CheckName(const char *name)
     return ERROR_SUCCESS;
 }
 
+// The UTF-8 form of a wide name, checked as the platform's wide calls check a name: its
+// length counts wide characters; a name with no exact UTF-8 form (a lone surrogate) is
+// ERROR_INVALID_NAME, never replaced by a look-alike.
+DWORD WideName(LPCWSTR wide, std::string *name)
+{
+    if (!wide || !*wide)
+        return ERROR_PATH_NOT_FOUND;
+    if (static_cast<DWORD>(lstrlenW(wide)) >= MAX_PATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return ERROR_INVALID_NAME;
+    try {
+        name->assign(static_cast<size_t>(size), '\0');
+    } catch (const std::bad_alloc &) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, name->data(), size, nullptr, nullptr);
+    name->pop_back(); // the terminator
+    return ERROR_SUCCESS;
+}
+
 BOOL Fail(DWORD error)
 {
     SetLastError(error);
@@ -220,6 +242,57 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
     return handle;
 }
 
+// An open of a checked name, after its call was counted: the planned failure, or the open.
+HANDLE OpenNamed(const char *name, DWORD access, DWORD share, DWORD disposition, const PlannedFailure &planned)
+{
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+        return FailOpen(ERROR_INVALID_PARAMETER);
+    if (planned.fails)
+        return FailOpen(planned.error);
+    try {
+        std::lock_guard<std::mutex> hold(tableLock);
+        return OpenLocked(name, access, share, disposition);
+    } catch (const std::bad_alloc &) {
+        return FailOpen(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+// The kind of file GetFileType reports, as the platform reports its own: character devices
+// (consoles, NUL) as FILE_TYPE_CHAR, pipes and sockets as FILE_TYPE_PIPE, files and disk
+// devices as FILE_TYPE_DISK.
+DWORD TypeOf(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
+}
+
+// The deletion of a checked name, after its call was counted. What the platform cannot delete
+// through DeleteFile (folders, devices, pipes) is refused with ERROR_ACCESS_DENIED; a symbolic
+// link loses its own name.
+BOOL DeleteNamed(const char *name, const PlannedFailure &planned)
+{
+    if (planned.fails)
+        return Fail(planned.error);
+    std::lock_guard<std::mutex> hold(tableLock);
+    struct stat status;
+    if (lstat(name, &status) != 0)
+        return Fail(errno == ENOENT ? MissingError(name) : ErrorFromErrno(errno));
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    const FileId id = IdOf(status);
+    const bool held = std::any_of(handles.begin(), handles.end(), [&](const auto &entry) {
+        return entry.second->id == id && !(entry.second->share & FILE_SHARE_DELETE);
+    });
+    if (held)
+        return Fail(ERROR_SHARING_VIOLATION);
+    if (unlink(name) != 0)
+        return Fail(ErrorFromErrno(errno));
+    return TRUE;
+}
+
 // The new position of a seek, or an error.
 DWORD SeekTarget(const OpenFile &file, LONGLONG distance, DWORD moveMethod, LONGLONG *target)
 {
@@ -245,16 +318,17 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     const PlannedFailure planned = CountFileCall(FileCall::CreateFileA);
     if (const DWORD error = CheckName(fileName))
         return FailOpen(error);
-    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
-        return FailOpen(ERROR_INVALID_PARAMETER);
-    if (planned.fails)
-        return FailOpen(planned.error);
-    try {
-        std::lock_guard<std::mutex> hold(tableLock);
-        return OpenLocked(fileName, desiredAccess, shareMode, creationDisposition);
-    } catch (const std::bad_alloc &) {
-        return FailOpen(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    return OpenNamed(fileName, desiredAccess, shareMode, creationDisposition, planned);
+}
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD, HANDLE)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::CreateFileW);
+    std::string name;
+    if (const DWORD error = WideName(fileName, &name))
+        return FailOpen(error);
+    return OpenNamed(name.c_str(), desiredAccess, shareMode, creationDisposition, planned);
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped)
@@ -331,7 +405,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     const LONGLONG move = distanceHigh ? static_cast<LONGLONG>(static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32 |
                                                                static_cast<DWORD>(distance))
                                        : distance;
-    LONGLONG target;
+    LONGLONG target = 0;
     if (const DWORD error = SeekTarget(*open, move, moveMethod, &target))
         return FailPointer(error);
     if (!distanceHigh && target > static_cast<LONGLONG>(0xFFFFFFFF))
@@ -400,21 +474,26 @@ BOOL DeleteFileA(LPCSTR fileName)
     const PlannedFailure planned = CountFileCall(FileCall::DeleteFileA);
     if (const DWORD error = CheckName(fileName))
         return Fail(error);
-    if (planned.fails)
-        return Fail(planned.error);
-    std::lock_guard<std::mutex> hold(tableLock);
+    return DeleteNamed(fileName, planned);
+}
+
+BOOL DeleteFileW(LPCWSTR fileName)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::DeleteFileW);
+    std::string name;
+    if (const DWORD error = WideName(fileName, &name))
+        return Fail(error);
+    return DeleteNamed(name.c_str(), planned);
+}
+
+DWORD GetFileType(HANDLE file)
+{
+    const std::shared_ptr<OpenFile> open = Find(file);
     struct stat status;
-    if (lstat(fileName, &status) != 0)
-        return Fail(errno == ENOENT ? MissingError(fileName) : ErrorFromErrno(errno));
-    if (S_ISDIR(status.st_mode))
-        return Fail(ERROR_ACCESS_DENIED);
-    const FileId id = IdOf(status);
-    const bool held = std::any_of(handles.begin(), handles.end(), [&](const auto &entry) {
-        return entry.second->id == id && !(entry.second->share & FILE_SHARE_DELETE);
-    });
-    if (held)
-        return Fail(ERROR_SHARING_VIOLATION);
-    if (unlink(fileName) != 0)
-        return Fail(ErrorFromErrno(errno));
-    return TRUE;
+    if (!open || fstat(open->descriptor.Get(), &status) != 0) {
+        SetLastError(open ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(NO_ERROR);
+    return TypeOf(status.st_mode);
 }
