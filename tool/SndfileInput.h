@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ private:
     enum class Sample { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
 
     SNDFILE *file = nullptr;
+    // A WAV file whose header gives its data's size as 0, as a program writing to a pipe
+    // leaves it: its data, read here from the data chunk to the end of the file.
+    std::ifstream unsizedData;
     std::string name; // as the user is told of it
     std::int64_t bytesRead = 0;
     StreamFormat format;

@@ -9,12 +9,14 @@
 #include "file_faults.h"
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -55,11 +57,78 @@ private:
     int descriptor;
 };
 
+// Share modes between processes, for regular files: every handle marks what it does (reads,
+// writes) and what it denies the file's other handles (reading, writing) with a shared
+// open-file-description lock on one byte each, far behind any data; the marks go when the
+// handle's descriptors close, with the process too. An open takes its own marks first and
+// then looks for another handle's mark that forbids it, so two opens that race may both fail,
+// but never both succeed. The table above still decides between the handles of one process.
+class ShareMarks {
+public:
+    // Marks the file for a handle of `access` and `share` whose descriptor is `data`; false
+    // when another handle's marks forbid the open. A file whose system takes no such locks is
+    // left unmarked.
+    bool Take(const Descriptor &data, int dataFlags, DWORD access, DWORD share)
+    {
+        // A shared lock needs a descriptor open for reading: the handle's own, or one of the
+        // same file for the marks alone.
+        int descriptor = data.Get();
+        if ((dataFlags & O_ACCMODE) == O_WRONLY) {
+            const std::string self = "/proc/self/fd/" + std::to_string(data.Get());
+            companion.emplace(open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+            if (companion->Get() < 0)
+                return true;
+            descriptor = companion->Get();
+        }
+        const bool marks[] = {(access & GENERIC_READ) != 0, (access & GENERIC_WRITE) != 0,
+                              !(share & FILE_SHARE_READ), !(share & FILE_SHARE_WRITE)};
+        for (int mark = 0; mark < kMarks; ++mark) {
+            if (marks[mark] && !Lock(descriptor, F_RDLCK, mark))
+                return true;
+        }
+        // What this open does against what others deny, what it denies against what others do.
+        const int forbidding[][2] = {{kReads, kDeniesRead}, {kWrites, kDeniesWrite},
+                                     {kDeniesRead, kReads}, {kDeniesWrite, kWrites}};
+        for (const auto &pair : forbidding) {
+            if (marks[pair[0]] && MarkedElsewhere(descriptor, pair[1]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    enum { kReads, kWrites, kDeniesRead, kDeniesWrite, kMarks };
+    static constexpr off_t kFirstMark = std::numeric_limits<off_t>::max() - kMarks;
+
+    static bool Lock(int descriptor, short type, int mark)
+    {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kFirstMark + mark;
+        lock.l_len = 1;
+        return fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+    }
+
+    static bool MarkedElsewhere(int descriptor, int mark)
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kFirstMark + mark;
+        lock.l_len = 1;
+        return fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    }
+
+    std::optional<Descriptor> companion;
+};
+
 struct OpenFile {
-    OpenFile(Descriptor &&descriptor, FileId id, DWORD access, DWORD share)
-        : descriptor(std::move(descriptor)), id(id), access(access), share(share) {}
+    OpenFile(Descriptor &&descriptor, ShareMarks &&marks, FileId id, DWORD access, DWORD share)
+        : descriptor(std::move(descriptor)), marks(std::move(marks)), id(id), access(access), share(share) {}
 
     Descriptor descriptor;
+    ShareMarks marks;
     FileId id;
     DWORD access;
     DWORD share;
@@ -230,12 +299,15 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
     const FileId id = IdOf(status);
     if (SharingConflict(id, access, share))
         return FailOpen(ERROR_SHARING_VIOLATION);
+    ShareMarks marks;
+    if (S_ISREG(status.st_mode) && (access & dataAccess) && !marks.Take(owned, flags, access, share))
+        return FailOpen(ERROR_SHARING_VIOLATION);
     if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && S_ISREG(status.st_mode) &&
         ftruncate(descriptor, 0) != 0)
         return FailOpen(ErrorFromErrno(errno));
 
     const HANDLE handle = reinterpret_cast<HANDLE>(nextHandle);
-    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), id, access, share));
+    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), std::move(marks), id, access, share));
     nextHandle += 4;
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                            : ERROR_SUCCESS);
