@@ -124,8 +124,11 @@ std::string WriteTrialError(const std::string &path)
     if (descriptor < 0)
         return ErrnoText(errno);
     const unsigned char zeros[kHeaderBytes] = {};
-    const ssize_t written = write(descriptor, zeros, sizeof zeros);
-    const int error = written < 0 ? errno : written < kHeaderBytes ? ENOSPC : 0;
+    int error = 0;
+    for (ssize_t done = 0, written = 0; done < kHeaderBytes && error == 0; done += written) {
+        written = write(descriptor, zeros + done, sizeof zeros - static_cast<std::size_t>(done));
+        error = written < 0 ? errno : written == 0 ? ENOSPC : 0;
+    }
     const int closeError = close(descriptor) != 0 ? errno : 0;
     if (!existed)
         unlink(path.c_str());
