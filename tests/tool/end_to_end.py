@@ -646,26 +646,37 @@ class ToolDataSafety(unittest.TestCase):
 
     def test_signals_finish_the_output_and_exit_as_the_shell_expects(self):
         if ARGS.target == "windows":
-            self.skipTest("Wine ends a program at SIGTERM before it can answer")
-        # A stream of unknown length on standard input: the run is still reading when the
-        # signal comes.
-        unsized = self.path("signals.in.wav")
-        write_unsized_wav(unsized, random_bytes("signals", 3 << 20), 0xFFFFFFFF)
-        with open(unsized, "rb") as f:
-            stream = f.read()
-        for name, number in [("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP), ("SIGTERM", signal.SIGTERM)]:
+            # Wine turns SIGINT into the console's Ctrl-C (it ends a program at SIGTERM before
+            # the program can answer). A long input keeps the run writing.
+            source = self.path("signals.in.wav")
+            write_wav(source, 1, 2, 44100, 16, random_bytes("signals", 96 << 20))
+            arguments, stream = [on_target(source)], None
+            rows = [("Ctrl-C", signal.SIGINT)]
+        else:
+            # A stream of unknown length on standard input: the run is still reading when the
+            # signal comes.
+            source = self.path("signals.in.wav")
+            write_unsized_wav(source, random_bytes("signals", 3 << 20), 0xFFFFFFFF)
+            with open(source, "rb") as f:
+                stream = f.read()
+            arguments = ["-"]
+            rows = [("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP), ("SIGTERM", signal.SIGTERM)]
+        for name, number in rows:
             with self.subTest(name):
                 output = self.path("signal-%s.wav" % name)
-                tool = start_tool(["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-                tool.stdin.write(stream)
-                tool.stdin.flush()
+                tool = start_tool(arguments + [on_target(output)], stdin=subprocess.PIPE if stream else subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL)
+                if stream:
+                    tool.stdin.write(stream)
+                    tool.stdin.flush()
                 for _ in range(400):
                     if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
                         break
                     subprocess.run(["sleep", "0.05"])
                 tool.send_signal(number)
-                subprocess.run(["sleep", "0.2"])
-                tool.stdin.close()
+                if stream:
+                    subprocess.run(["sleep", "0.2"])
+                    tool.stdin.close()
                 errors = tool.stderr.read()
                 tool.stderr.close()
                 tool.wait(timeout=60)
@@ -680,8 +691,10 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertEqual(os.path.getsize(output), 44 + frames * 4)
 
     def test_lost_bytes_never_exit_0(self):
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
         rows = [
-            ("a full device on standard output", dict(stdout=open("/dev/full", "wb")), "the disk is full"),
+            ("a full device on standard output", dict(stdout=full), "the disk is full"),
             ("standard output closed", dict(stdout=None, preexec_fn=lambda: os.close(1)),
              "standard output was closed"),
         ]
