@@ -580,37 +580,64 @@ class ToolDataSafety(unittest.TestCase):
             self.assertEqual(f.read(), b"the ASCII twin")
 
     def test_a_second_run_writing_the_same_output_is_refused(self):
-        if ARGS.target == "windows":
-            self.skipTest("standard input, which keeps the first run writing, is read natively only")
         output = self.path("shared.wav")
-        # A stream of unknown length keeps the first run reading until its input closes.
-        stream = self.path("shared.in.wav")
-        audio = random_bytes("shared", 4 << 20)
-        write_unsized_wav(stream, audio, 0xFFFFFFFF)
-        first = start_tool(["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-        with open(stream, "rb") as f:
-            head = f.read(44 + (3 << 20))
-            rest = f.read()
-        first.stdin.write(head)
-        first.stdin.flush()
-        for _ in range(200):  # until the first run has its output open
-            if os.path.exists(output) and os.path.getsize(output) > 44:
+        if ARGS.target == "windows":
+            # A long input keeps the first run writing.
+            audio = random_bytes("shared", 96 << 20)
+            source = self.path("shared.in.wav")
+            write_wav(source, 1, 2, 44100, 16, audio)
+            first = start_tool([on_target(source), on_target(output)], stdout=subprocess.DEVNULL)
+            rest = None
+        else:
+            # A stream of unknown length on standard input keeps the first run reading until
+            # its input closes.
+            audio = random_bytes("shared", 4 << 20)
+            stream = self.path("shared.in.wav")
+            write_unsized_wav(stream, audio, 0xFFFFFFFF)
+            first = start_tool(["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+            with open(stream, "rb") as f:
+                head = f.read(44 + (3 << 20))
+                rest = f.read()
+            first.stdin.write(head)
+            first.stdin.flush()
+        for _ in range(400):  # until the first run has its output open
+            if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
                 break
             subprocess.run(["sleep", "0.05"])
         other = self.path("other.wav")
         write_wav(other, 1, 2, 44100, 16, random_bytes("other", 44100 * 4))
-        second = run_tool([other, output])
+        second = run_tool([on_target(other), on_target(output)])
         message = second.stderr.decode()
         self.assertEqual(second.returncode, 1, message)
         self.assert_one_sentence(message, "is in use by another program")
-        first.stdin.write(rest)
-        first.stdin.close()
+        if rest is not None:
+            first.stdin.write(rest)
+            first.stdin.close()
         first_errors = first.stderr.read()
         first.stderr.close()
         first.wait(timeout=120)
         self.assertEqual(first.returncode, 0, first_errors)
         with wave.open(output, "rb") as w:
-            self.assertEqual(w.readframes(w.getnframes()), audio, "only the first run's audio")
+            self.assertTrue(w.readframes(w.getnframes()) == audio, "only the first run's audio")
+
+    def test_damaged_headers_are_named_in_one_sentence(self):
+        if ARGS.target == "windows":
+            self.skipTest("libsndfile reads the inputs natively")
+        fmt = struct.pack("<HHIIHH", 1, 2, 44100, 176400, 4, 16)
+        for name, blob in [
+            ("no data chunk", b"RIFF" + struct.pack("<I", 28) + b"WAVEfmt " + struct.pack("<I", 16) + fmt),
+            ("short fmt chunk", b"RIFF" + struct.pack("<I", 28) + b"WAVEfmt " + struct.pack("<I", 4) + fmt[:4] +
+             b"data" + struct.pack("<I", 4) + b"abcd"),
+        ]:
+            with self.subTest(name):
+                source = self.path(name.replace(" ", "-") + ".wav")
+                with open(source, "wb") as f:
+                    f.write(blob)
+                result = run_tool([source, self.path("damaged-header.wav")])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, "cannot read input '%s': " % source)
+                self.assertFalse(message.rstrip().endswith(".."), message)
 
     def test_damaged_inputs_are_failures_that_keep_what_was_decoded(self):
         if ARGS.target == "windows":
