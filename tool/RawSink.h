@@ -1,10 +1,14 @@
 // The host sink of --raw: receives the range's sample bytes from the writer and stores them,
-// unchanged and without a header, in a file or on standard output.
+// unchanged and without a header, in a file or on standard output. The file is opened with
+// the platform's file calls, shared for reading only, as the writer opens a WAV file: another
+// program's open of it for writing fails while the run writes.
 #pragma once
 
 #include <atomic>
 #include <cstdio>
 #include <string>
+
+#include <windows.h>
 
 #include "WavWriterInterfaces.h"
 
@@ -15,8 +19,9 @@ public:
     // is touched). Null without memory.
     static CRawSink *Create();
     // Opens the output: the file of that name, created or truncated, or standard output for
-    // "-". false with *error set to the system's text.
-    bool OpenTarget(const std::string &path, std::string *error);
+    // "-". The failure (a Win32 error as HRESULT, E_FAIL for standard output) with *error set
+    // to the system's text.
+    HRESULT OpenTarget(const std::string &path, std::string *error);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
@@ -38,18 +43,21 @@ public:
     LONGLONG BytesStored() const { return bytesStored.load(); }
     // Whether a write or the close failed, the failure as the sink returned it, and the
     // system's text of it (empty while none).
-    bool Failed() const { return failureErrno != 0; }
-    HRESULT Failure() const;
-    std::string FailureText() const;
+    bool Failed() const { return FAILED(failure); }
+    HRESULT Failure() const { return failure; }
+    std::string FailureText() const { return failureText; }
 
 private:
     CRawSink() = default;
     ~CRawSink();
-    HRESULT Fail(int error);
+    // Records the first failure: of a file call, or of standard output with its errno.
+    HRESULT FailFile(DWORD error);
+    HRESULT FailStream(int error);
 
     std::atomic<ULONG> references{1};
-    std::FILE *file = nullptr;
-    bool ownsFile = false; // false for standard output
+    HANDLE file = INVALID_HANDLE_VALUE; // a named output
+    std::FILE *stream = nullptr;        // standard output
     std::atomic<LONGLONG> bytesStored{0};
-    int failureErrno = 0;
+    HRESULT failure = S_OK;
+    std::string failureText;
 };

@@ -20,6 +20,17 @@ std::string ModulePathToLoad(const Options &options, bool *named)
     return DefaultModulePath();
 }
 
+// SetFileName returns some Win32 errors as positive numbers.
+bool IsSharingViolation(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == static_cast<HRESULT>(ERROR_SHARING_VIOLATION);
+}
+
+std::string InUseSentence(const std::string &shown)
+{
+    return shown + " is in use by another program; close it there, or choose another name.";
+}
+
 } // namespace
 
 bool WriterClient::Create(const Options &options, std::string *sentence)
@@ -96,11 +107,16 @@ bool WriterClient::SetOutput(const std::string &output, bool raw, std::string *s
     if (raw) {
         std::string error;
         sink.Attach(CRawSink::Create());
-        if (!sink || !sink->OpenTarget(output, &error)) {
-            *sentence = "cannot create " + shown + ": " + (sink ? error : SystemErrorText(E_OUTOFMEMORY)) + ".";
+        HRESULT hr = sink ? sink->OpenTarget(output, &error) : E_OUTOFMEMORY;
+        if (IsSharingViolation(hr)) {
+            *sentence = InUseSentence(shown);
             return false;
         }
-        const HRESULT hr = config->SetSink(0, sink.Get());
+        if (FAILED(hr)) {
+            *sentence = "cannot create " + shown + ": " + (sink ? error : SystemErrorText(hr)) + ".";
+            return false;
+        }
+        hr = config->SetSink(0, sink.Get());
         if (FAILED(hr)) {
             *sentence = "the writer refused the raw sink: " + SystemErrorText(hr) + ".";
             return false;
@@ -116,8 +132,8 @@ bool WriterClient::SetOutput(const std::string &output, bool raw, std::string *s
         hr = filter.As(IID_IFileSinkFilter, &fileSink);
     if (SUCCEEDED(hr))
         hr = fileSink->SetFileName(WidePath(output).c_str(), nullptr);
-    if (hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == static_cast<HRESULT>(ERROR_SHARING_VIOLATION)) {
-        *sentence = shown + " is in use by another program; close it there, or choose another name.";
+    if (IsSharingViolation(hr)) {
+        *sentence = InUseSentence(shown);
         return false;
     }
     if (hr != S_OK) {

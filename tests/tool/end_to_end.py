@@ -580,45 +580,57 @@ class ToolDataSafety(unittest.TestCase):
             self.assertEqual(f.read(), b"the ASCII twin")
 
     def test_a_second_run_writing_the_same_output_is_refused(self):
-        output = self.path("shared.wav")
         if ARGS.target == "windows":
             # A long input keeps the first run writing.
             audio = random_bytes("shared", 96 << 20)
             source = self.path("shared.in.wav")
             write_wav(source, 1, 2, 44100, 16, audio)
-            first = start_tool([on_target(source), on_target(output)], stdout=subprocess.DEVNULL)
-            rest = None
         else:
             # A stream of unknown length on standard input keeps the first run reading until
             # its input closes.
             audio = random_bytes("shared", 4 << 20)
-            stream = self.path("shared.in.wav")
-            write_unsized_wav(stream, audio, 0xFFFFFFFF)
-            first = start_tool(["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-            with open(stream, "rb") as f:
-                head = f.read(44 + (3 << 20))
-                rest = f.read()
-            first.stdin.write(head)
-            first.stdin.flush()
-        for _ in range(400):  # until the first run has its output open
-            if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
-                break
-            subprocess.run(["sleep", "0.05"])
+            source = self.path("shared.in.wav")
+            write_unsized_wav(source, audio, 0xFFFFFFFF)
         other = self.path("other.wav")
         write_wav(other, 1, 2, 44100, 16, random_bytes("other", 44100 * 4))
-        second = run_tool([on_target(other), on_target(output)])
-        message = second.stderr.decode()
-        self.assertEqual(second.returncode, 1, message)
-        self.assert_one_sentence(message, "is in use by another program")
-        if rest is not None:
-            first.stdin.write(rest)
-            first.stdin.close()
-        first_errors = first.stderr.read()
-        first.stderr.close()
-        first.wait(timeout=120)
-        self.assertEqual(first.returncode, 0, first_errors)
-        with wave.open(output, "rb") as w:
-            self.assertTrue(w.readframes(w.getnframes()) == audio, "only the first run's audio")
+        for name, first_options, second_options in [
+            ("WAV beside WAV", [], []),
+            ("raw beside raw", ["--raw"], ["--raw"]),
+            ("WAV beside raw", ["--raw"], []),
+        ]:
+            with self.subTest(name):
+                output = self.path("shared-%s.out" % name.replace(" ", "-"))
+                if ARGS.target == "windows":
+                    first = start_tool(first_options + [on_target(source), on_target(output)],
+                                       stdout=subprocess.DEVNULL)
+                else:
+                    first = start_tool(first_options + ["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                    with open(source, "rb") as f:
+                        head = f.read(44 + (3 << 20))
+                        rest = f.read()
+                    first.stdin.write(head)
+                    first.stdin.flush()
+                for _ in range(400):  # until the first run has its output open and written to
+                    if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
+                        break
+                    subprocess.run(["sleep", "0.05"])
+                second = run_tool(second_options + [on_target(other), on_target(output)])
+                message = second.stderr.decode()
+                self.assertEqual(second.returncode, 1, message)
+                self.assert_one_sentence(message, "is in use by another program")
+                if ARGS.target != "windows":
+                    first.stdin.write(rest)
+                    first.stdin.close()
+                first_errors = first.stderr.read()
+                first.stderr.close()
+                first.wait(timeout=120)
+                self.assertEqual(first.returncode, 0, first_errors)
+                if first_options:
+                    with open(output, "rb") as f:
+                        self.assertTrue(f.read() == audio, "only the first run's samples")
+                else:
+                    with wave.open(output, "rb") as w:
+                        self.assertTrue(w.readframes(w.getnframes()) == audio, "only the first run's audio")
 
     def test_damaged_headers_are_named_in_one_sentence(self):
         if ARGS.target == "windows":
