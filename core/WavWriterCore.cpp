@@ -76,6 +76,8 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
         if (delivered > 0) {
             streamPosition.store(position + stretch.skip + delivered, std::memory_order_relaxed);
             bytesWritten += delivered;
+            if (!sink)
+                UpdateHeaderIfDue();
         }
         if (FAILED(hr))
             return hr;

@@ -66,7 +66,7 @@ public:
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
     HRESULT Write(const BYTE *data, LONG length);
     // Writes the header for the open file's format (the one it was opened with) and the
-    // current data size at the file's position.
+    // current data size at the file's position; it fails unless all 44 bytes were written.
     HRESULT WriteHeader();
     // Completes the output: final header and close (an empty output is deleted), or the
     // sink's Close. Nothing is left to finish afterwards.
@@ -106,10 +106,16 @@ private:
     // finish fails is closed as it is.
     void EndOpenFile();
     // Appends up to count bytes, as many as the header can still describe; *delivered
-    // receives how many reached the file.
+    // receives how many reached the file (whole frames of the data, after a short write).
     HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG *delivered);
-    // Puts the file position behind the counted data (44 + bytesWritten).
-    HRESULT SeekToDataEnd();
+    // Puts the file position behind `dataBytes` of data (44 + dataBytes).
+    HRESULT SeekToDataEnd(LONGLONG dataBytes);
+    // Once one more second of audio (the format's bytes per second) has reached the file since
+    // the header was last written, rewrites the header in place for the data written so far
+    // and goes back behind the data: a writer that dies leaves a file that describes its data.
+    void UpdateHeaderIfDue();
+    // Deletes the file just closed, if this output created or truncated it.
+    void DeleteOwnedFile();
 
     // The sink branch (HostSink.cpp).
     HRESULT OpenSink();
@@ -129,18 +135,23 @@ private:
     std::atomic<LONGLONG> streamPosition{0};
     LONGLONG bytesWritten = 0;
 
-    // The names: as the host gave it, its ANSI form (empty when it has none within
-    // MAX_PATH bytes), and the ANSI name under which the open file was created.
+    // The name as the host gave it, and the one under which the open file was created: the
+    // file is created, written and deleted by exactly that name.
     std::unique_ptr<WCHAR[]> fileName;
-    char ansiFileName[MAX_PATH] = {};
-    char openedFileName[MAX_PATH] = {};
+    WCHAR openedFileName[MAX_PATH] = {};
 
     CFileHandle file;
+    // The open file is a disk file that this output created or truncated: only such a file is
+    // deleted when the output stays empty or its placeholder header fails.
+    bool ownsFile = false;
     // The format the open file was created for: a new connection's format may arrive before
     // the earlier file is finished.
     AudioFormat fileFormat;
-    // A failed write could not put the file position back behind the counted data: the
-    // next write does so first.
+    // The data size that the header in the file describes; brought up to date whenever one
+    // more second of audio has reached the file.
+    LONGLONG headerDataBytes = 0;
+    // A failed write or header update could not put the file position back behind the counted
+    // data: the next write does so first.
     bool filePositionLost = false;
 
     ComPtr<IWavWriterSink> sink;

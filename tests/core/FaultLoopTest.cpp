@@ -23,7 +23,8 @@ constexpr LONG kBuffers[] = {1000, 37, 4096, 2, 500};
 
 struct OutputRun {
     bool opened = false;
-    LONGLONG streamed = 0; // bytes of the stream offered before the first failure
+    LONGLONG streamed = 0; // bytes of the stream taken before the first failure
+    LONGLONG offered = 0;  // and with the buffer that failed, of which a part may be in the file
 };
 
 // Names the file, connects, streams (the upstream filter stops at the first failure) and
@@ -40,6 +41,7 @@ OutputRun Output(const std::string &path, bool withData)
     if (withData) {
         for (LONG length : kBuffers) {
             const std::vector<BYTE> buffer = StreamBytes(run.streamed, static_cast<size_t>(length));
+            run.offered += length;
             if (FAILED(core.Write(buffer.data(), length)))
                 break;
             run.streamed += length;
@@ -61,7 +63,7 @@ void ExpectSoundFile(const std::string &path, const OutputRun &run)
     }
     const TestWav wav = TestWav::Parse(bytes);
     EXPECT_TRUE(wav.SizesMatch()) << bytes.size() << " bytes, data size " << wav.dataSize;
-    EXPECT_LE(static_cast<LONGLONG>(wav.data.size()), run.streamed);
+    EXPECT_LE(static_cast<LONGLONG>(wav.data.size()), run.offered);
     EXPECT_EQ(wav.data, StreamBytes(0, wav.data.size()));
 }
 
@@ -76,14 +78,14 @@ struct FaultRow {
 std::ostream &operator<<(std::ostream &out, const FaultRow &row) { return out << row.name; }
 
 const FaultRow kFaults[] = {
-    {"CreateFileA",           FileCall::CreateFileA,    ERROR_ACCESS_DENIED, 0,  true},
+    {"CreateFileW",           FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true},
     {"WriteFile",             FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true},
     {"WriteFilePartly",       FileCall::WriteFile,      ERROR_DISK_FULL,     17, true},
     {"SetFilePointer",        FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true},
     {"SetEndOfFile",          FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true},
     {"CloseHandle",           FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true},
-    {"DeleteFileA",           FileCall::DeleteFileA,    ERROR_ACCESS_DENIED, 0,  false},
-    {"CreateFileAWithoutData", FileCall::CreateFileA,   ERROR_ACCESS_DENIED, 0,  false},
+    {"DeleteFileW",           FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false},
+    {"CreateFileWWithoutData", FileCall::CreateFileW,   ERROR_ACCESS_DENIED, 0,  false},
     {"WriteFileWithoutData",  FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false},
 };
 
