@@ -1,11 +1,12 @@
 // libsndfile as a delay-loaded library: the tool is not linked with it, and these definitions
 // of the few libsndfile calls it makes load the library (with its codec libraries) at the
-// first call, which is always an sf_open or an sf_error, and forward to it. A run that never
-// asks libsndfile for anything (--help, a usage error, an input the tool reads itself) does
-// not pay for loading it: measured, that is about 1.4 ms of a run of a few milliseconds.
+// first call, which is always an sf_open, an sf_open_fd or an sf_error, and forward to it. A
+// run that never asks libsndfile for anything (--help, a usage error, an input the tool reads
+// itself) does not pay for loading it: measured, that is about 1.4 ms of a run of a few
+// milliseconds.
 //
-// When the library cannot be loaded, sf_open fails with SF_ERR_SYSTEM and sf_error_number
-// tells why; the calls that need an open file are never reached then.
+// When the library cannot be loaded, the opening calls fail with SF_ERR_SYSTEM and
+// sf_error_number tells why; the calls that need an open file are never reached then.
 #include <sndfile.h>
 
 #include <dlfcn.h>
@@ -49,6 +50,12 @@ SNDFILE *sf_open(const char *path, int mode, SF_INFO *info)
 {
     static const auto call = Resolve<decltype(&sf_open)>("sf_open");
     return call ? call(path, mode, info) : nullptr;
+}
+
+SNDFILE *sf_open_fd(int descriptor, int mode, SF_INFO *info, int closeDescriptor)
+{
+    static const auto call = Resolve<decltype(&sf_open_fd)>("sf_open_fd");
+    return call ? call(descriptor, mode, info, closeDescriptor) : nullptr;
 }
 
 int sf_error(SNDFILE *file)
