@@ -7,7 +7,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 gstreamer1.0-plugins-good
-  libsndfile1-dev sox ffmpeg
+  libsndfile1-dev sox ffmpeg strace
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -88,6 +88,12 @@ int sf_command(SNDFILE *file, int command, void *data, int size)
     return call(file, command, data, size);
 }
 
+sf_count_t sf_seek(SNDFILE *file, sf_count_t frames, int whence)
+{
+    static const auto call = Resolve<decltype(&sf_seek)>("sf_seek");
+    return call(file, frames, whence);
+}
+
 sf_count_t sf_read_raw(SNDFILE *file, void *buffer, sf_count_t bytes)
 {
     static const auto call = Resolve<decltype(&sf_read_raw)>("sf_read_raw");

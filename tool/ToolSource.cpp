@@ -19,6 +19,19 @@ constexpr LONG kBuffers = 2;
 constexpr LONG kBufferBytes = 1 << 20;
 constexpr LONG kPageBytes = 4096;
 
+// The bytes of whole frames that take the output from outputOffset to the next page; 0 when
+// it is on a page already or no whole number of frames reaches one.
+LONGLONG FirstSampleBytes(LONGLONG outputOffset, LONG blockAlign)
+{
+    if (outputOffset % kPageBytes == 0)
+        return 0;
+    for (LONGLONG bytes = blockAlign; bytes <= LONGLONG{kPageBytes} * blockAlign; bytes += blockAlign) {
+        if ((outputOffset + bytes) % kPageBytes == 0)
+            return bytes;
+    }
+    return 0;
+}
+
 CMediaType AudioType(const StreamFormat &format)
 {
     WAVEFORMATEX wave{};
@@ -44,10 +57,11 @@ CMediaType AudioType(const StreamFormat &format)
 
 class CToolSource::COutputPin : public CBasePin {
 public:
-    COutputPin(CToolSource *filter, CCritSec *lock, HRESULT *phr, const StreamFormat &format, LONGLONG streamBytes,
+    COutputPin(CToolSource *filter, CCritSec *lock, HRESULT *phr, const StreamFormat &format, const StreamPlan &plan,
                ReadFunction read, KeepReadingFunction keepReading)
         : CBasePin(nullptr, filter, lock, phr, L"Output", PINDIR_OUTPUT), format(format), offered(AudioType(format)),
-          streamBytes(streamBytes), read(std::move(read)), keepReading(std::move(keepReading))
+          streamBytes(plan.bytes), firstBytes(FirstSampleBytes(plan.outputOffset, format.BlockAlign())),
+          read(std::move(read)), keepReading(std::move(keepReading))
     {
         if (!offered.Format())
             *phr = E_OUTOFMEMORY;
@@ -175,7 +189,13 @@ private:
             BYTE *data = nullptr;
             if (FAILED(sample->GetPointer(&data)))
                 return;
-            const long bytes = read(data, std::min(sample->GetSize() / blockAlign * blockAlign, readBytes));
+            LONGLONG capacity = std::min(sample->GetSize() / blockAlign * blockAlign, readBytes);
+            if (first && firstBytes > 0)
+                capacity = std::min(capacity, firstBytes);
+            if (streamBytes > 0)
+                capacity = std::min(capacity, streamBytes - position);
+            // The stream ends where the run's bytes end: nothing beyond them is read.
+            const long bytes = capacity > 0 ? read(data, static_cast<long>(capacity)) : 0;
             if (bytes < 0) {
                 readFailed = true;
                 m_pFilter->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
@@ -214,6 +234,7 @@ private:
     const StreamFormat format;
     const CMediaType offered;
     const LONGLONG streamBytes;
+    const LONGLONG firstBytes; // of the first sample; 0: as many as the others
     const ReadFunction read;
     const KeepReadingFunction keepReading;
     ComPtr<IMemInputPin> memInput;
@@ -229,14 +250,14 @@ CToolSource::CToolSource() : CBaseFilter(nullptr, nullptr, &stateLock, CLSID_NUL
 
 CToolSource::~CToolSource() = default;
 
-CToolSource *CToolSource::Create(const StreamFormat &format, LONGLONG streamBytes, ReadFunction read,
+CToolSource *CToolSource::Create(const StreamFormat &format, const StreamPlan &plan, ReadFunction read,
                                  KeepReadingFunction keepReading)
 {
     std::unique_ptr<CToolSource> source(new (std::nothrow) CToolSource());
     if (!source)
         return nullptr;
     HRESULT hr = S_OK;
-    source->pin.reset(new (std::nothrow) COutputPin(source.get(), &source->stateLock, &hr, format, streamBytes, std::move(read),
+    source->pin.reset(new (std::nothrow) COutputPin(source.get(), &source->stateLock, &hr, format, plan, std::move(read),
                                                     std::move(keepReading)));
     if (!source->pin || FAILED(hr))
         return nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Which shared objects the native wavwriter loads, as the dynamic loader reports them
 (LD_DEBUG=files): the C++ runtime never (it is linked in), libsndfile only for an input that
-needs it. Each row runs the tool once and checks its result and the libraries it loaded.
+needs it (not for a PCM WAV file, which the tool reads itself). Each row runs the tool once and checks its result and the libraries it loaded.
 
 Usage: loaded_libraries.py --tool PATH
 """
@@ -37,8 +37,10 @@ class LoadedLibraries(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="zelvo-libraries-")
         cls.flac = os.path.join(cls.folder, "in.flac")
-        subprocess.run(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", cls.flac, "synth", "0.5", "sine", "440"],
-                       check=True)
+        cls.wav = os.path.join(cls.folder, "in.wav")
+        for path in (cls.flac, cls.wav):
+            subprocess.run(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", path, "synth", "0.5", "sine", "440"],
+                           check=True)
 
     def test_table(self):
         out = os.path.join(self.folder, "out.wav")
@@ -48,6 +50,7 @@ class LoadedLibraries(unittest.TestCase):
             (["--start", "x", self.flac, out], 2, False, False),
             ([os.path.join(self.folder, "missing.flac"), out], 1, False, False),
             (["--stop", "0.25", self.flac, out], 0, True, True),
+            (["--stop", "0.25", self.wav, out], 0, False, True),  # a WAV file the tool reads itself
         ]
         for arguments, status, sndfile, module in rows:
             with self.subTest(arguments=arguments):
