@@ -78,8 +78,10 @@ HRESULT ReadStorableFormat(const AM_MEDIA_TYPE *type, const FormatNeeds &needs, 
     if (wave.nChannels == 0 || wave.nSamplesPerSec == 0 || wave.nSamplesPerSec > kMaxSamplesPerSec)
         return VFW_E_TYPE_NOT_ACCEPTED;
     const WORD tag = StoredFormatTag(*type, wave);
-    const bool countsFrames = !needs.toSink || needs.rangeSet;
-    if (countsFrames && (tag == 0 || FrameBytes(wave) == 0))
+    // A file's header holds PCM or float only; a sink's bytes need it only when a range counts
+    // their frames.
+    const bool needsFrames = !needs.toSink || needs.rangeSet;
+    if (needsFrames && (tag == 0 || FrameBytes(wave) == 0))
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (!needs.toSink && !HeaderCanCarry(wave))
         return VFW_E_TYPE_NOT_ACCEPTED;
