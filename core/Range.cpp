@@ -53,7 +53,8 @@ uint64_t Abs(LONGLONG value) { return value < 0 ? 0 - uint64_t(value) : uint64_t
 
 LONGLONG ByteOffset(REFERENCE_TIME time, const AudioFormat &format)
 {
-    // |time| <= 2^63 and each factor <= 2^31 in size: the exact magnitude stays below 2^126.
+    // |time| <= 2^63, the rate and the frame <= 2^31 in size: the frames stay below 2^71 and
+    // the exact bytes below 2^102, well within the four limbs.
     const int negatives = (time < 0) + (format.samplesPerSec < 0) + (format.blockAlign < 0);
     const bool negative = negatives % 2 == 1;
     Magnitude value(Abs(time));
