@@ -6,7 +6,7 @@
 set -eu
 packages=(
   g++ cmake make pkg-config python3
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
   wine64 gstreamer1.0-plugins-good
