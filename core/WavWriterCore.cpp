@@ -28,6 +28,8 @@ LONGLONG CWavWriterCore::StreamPosition() const { return streamPosition.load(std
 
 LONGLONG CWavWriterCore::BytesWritten() const { return bytesWritten; }
 
+bool CWavWriterCore::HasSink() const { return static_cast<bool>(sink); }
+
 HRESULT CWavWriterCore::ComputeRange()
 {
     const REFERENCE_TIME start = StartTime();

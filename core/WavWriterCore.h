@@ -14,16 +14,18 @@
 #include "WavWriterInterfaces.h"
 
 // The connection's audio format as the writer keeps it: the header of the WAV file is built
-// from these values alone.
+// from the first four values alone. For a file, bitsPerSample is the samples' container (12-bit
+// samples in 2 bytes are 16), so channels x bitsPerSample / 8 is blockAlign.
 struct AudioFormat {
     LONG channels = 2;
     LONG bitsPerSample = 16;
     LONG samplesPerSec = 44100;
-    WORD formatTag = WAVE_FORMAT_PCM; // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT
+    WORD formatTag = WAVE_FORMAT_PCM; // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT for a file
+    LONG blockAlign = 4;              // bytes of one frame of the stream: the unit of the range
 };
 
 // Told by Write when a buffer has passed the end of the range and the output is finished;
-// the filter raises EC_COMPLETE in its graph.
+// the filter completes its input pin, which raises EC_COMPLETE once per run.
 class CRangeEndHandler {
 public:
     virtual void OnRangeEnd() = 0;
@@ -90,6 +92,9 @@ public:
     REFERENCE_TIME StartTime() const;
     void SetStopTime(REFERENCE_TIME time);
     REFERENCE_TIME StopTime() const;
+
+    // Whether a host sink is installed; with the filter lock held.
+    bool HasSink() const;
 
     // Bytes of the stream consumed so far; no lock, an indivisible 64-bit read.
     LONGLONG StreamPosition() const;

@@ -1,11 +1,12 @@
 #!/bin/bash
 # The whole test suite: native, native with AddressSanitizer+UBSan, native with
-# ThreadSanitizer, and the Windows target under Wine.
+# ThreadSanitizer, and the Windows target for x64 and x86 hosts under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows"}
+[ "$jobs" -le 6 ] || jobs=6
+presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86"}
 for preset in $presets; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null

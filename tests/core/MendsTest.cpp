@@ -107,7 +107,7 @@ TEST_F(MendsTest, AnEmptyOutputIsDeletedByTheNameItWasOpenedUnder)
 TEST_F(MendsTest, TheHeaderCarriesTheFloatTag)
 {
     const std::string path = dir.File("float.wav");
-    core.SetFormat({2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT});
+    core.SetFormat({2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 8});
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(80), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
@@ -125,7 +125,7 @@ TEST_F(MendsTest, ANewConnectionFinishesTheEarlierFileAndStartsAtZero)
     const std::string second = dir.File("second.wav");
     ASSERT_EQ(Connect(first), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
-    core.SetFormat({1, 8, 22050}); // the new connection's format comes first
+    core.SetFormat({1, 8, 22050, WAVE_FORMAT_PCM, 1}); // the new connection's format comes first
     ASSERT_EQ(Connect(second), S_OK); // no finish in between
     EXPECT_EQ(core.StreamPosition(), 0);
     EXPECT_EQ(core.BytesWritten(), 0);

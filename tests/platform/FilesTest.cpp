@@ -8,7 +8,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -326,9 +325,8 @@ TEST_F(FilePointer, SetEndOfFileCutsAndExtendsAtThePointer)
     ASSERT_TRUE(SetEndOfFile(file->Get()));
     file->Close();
 
-    // 44 bytes of 0xAB, the tail, and zeros up to the new end.
     std::vector<BYTE> expected(60, 0);
-    std::fill_n(expected.begin(), 44, BYTE{0xAB});
+    std::fill(expected.begin(), expected.begin() + 44, BYTE{0xAB});
     std::copy(std::begin(tail), std::end(tail), expected.begin() + 44);
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
