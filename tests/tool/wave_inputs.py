@@ -145,6 +145,8 @@ class WaveInputs(unittest.TestCase):
                 output = os.path.join(self.folder, name + ".out.wav")
                 trace = os.path.join(self.folder, name + ".strace")
                 env = dict(os.environ, LD_DEBUG="files")
+                # LeakSanitizer cannot run under ptrace (an AddressSanitizer build fails at its exit).
+                env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
                 result = subprocess.run(["strace", "-f", "-qq", "-s", "0", "-o", trace, "-e",
                                          "trace=openat,read,pread64,write,lseek,close", ARGS.tool, "--quiet", "--start", START,
                                          "--stop", STOP, source, output], capture_output=True, text=True, env=env)
