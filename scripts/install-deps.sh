@@ -1,16 +1,35 @@
 #!/bin/bash
-# Installs, when missing, everything the two targets, their tests and the checks with
-# independent readers need, on Debian 12. Runs apt-get as root (or through sudo).
+# Installs, when missing, what a kind of build needs on Debian 12. Runs apt-get as root (or
+# through sudo).
+# Usage: scripts/install-deps.sh [GROUP ...]   (no group: all of them)
+#   module   the native module alone (ZELVO_BUILD_TOOL=OFF ZELVO_BUILD_TESTS=OFF)
+#   tool     the native module and the wavwriter tool, and sox for the quick start's sample
+#   native   the native suite (presets native, native-asan, native-tsan): the tool, GoogleTest
+#            with gmock, Google Benchmark, the independent readers, the packaging tools
+#   windows  the windows suite: the mingw-w64 toolchain with widl, Wine (with its IDL files) and the WAVE parser's
+#            GStreamer plugins, GoogleTest's sources, the independent readers
 set -eu
-packages=(
-  g++ cmake make pkg-config python3
-  libgtest-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  wine64 gstreamer1.0-plugins-good
-  libsndfile1-dev sox ffmpeg
+declare -A group=(
+  [module]="g++ cmake make"
+  [tool]="g++ cmake make pkg-config libsndfile1-dev sox"
+  [native]="g++ cmake make pkg-config libsndfile1-dev python3
+            libgtest-dev libgmock-dev googletest libbenchmark-dev
+            sox ffmpeg dpkg-dev file"
+  [windows]="cmake make python3 googletest
+             g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
+             wine64 libwine-dev gstreamer1.0-plugins-good
+             libsndfile1 sox ffmpeg"
 )
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=(module tool native windows)
+packages=()
+for g in "${wanted[@]}"; do
+  [ -n "${group[$g]+set}" ] || { echo "$0: no group '$g' (module, tool, native, windows)" >&2; exit 2; }
+  read -r -a more <<<"$(echo ${group[$g]})"
+  packages+=("${more[@]}")
+done
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -18,4 +37,4 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}"

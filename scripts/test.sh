@@ -3,9 +3,19 @@
 # ThreadSanitizer, and the Windows target under Wine.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-jobs=$(nproc)
 presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows"}
+# What each preset's suite needs: the windows presets the cross toolchain and Wine, the others
+# the native one.
+groups=()
+for preset in $presets; do
+  case $preset in
+    windows*) groups+=(windows) ;;
+    *) groups+=(native) ;;
+  esac
+done
+scripts/install-deps.sh "${groups[@]}"
+jobs=$(nproc)
+[ "$jobs" -le 6 ] || jobs=6
 for preset in $presets; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null

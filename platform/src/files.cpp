@@ -331,7 +331,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     const LONGLONG move = distanceHigh ? static_cast<LONGLONG>(static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32 |
                                                                static_cast<DWORD>(distance))
                                        : distance;
-    LONGLONG target;
+    LONGLONG target = 0;
     if (const DWORD error = SeekTarget(*open, move, moveMethod, &target))
         return FailPointer(error);
     if (!distanceHigh && target > static_cast<LONGLONG>(0xFFFFFFFF))
