@@ -4,6 +4,7 @@
 # Usage: scripts/install-deps.sh [GROUP ...]   (no group: all of them)
 #   module   the native module alone (ZELVO_BUILD_TOOL=OFF ZELVO_BUILD_TESTS=OFF)
 #   tool     the native module and the wavwriter tool, and sox for the quick start's sample
+#   deb      the tool's build and the Debian package of it (scripts/check-deb.sh)
 #   native   the native suite (presets native, native-asan, native-tsan): the tool, GoogleTest
 #            with gmock, Google Benchmark, the independent readers, the packaging tools
 #   windows  the windows suite: the mingw-w64 toolchain with widl, Wine (with its IDL files) and the WAVE parser's
@@ -12,6 +13,7 @@ set -eu
 declare -A group=(
   [module]="g++ cmake make"
   [tool]="g++ cmake make pkg-config libsndfile1-dev sox"
+  [deb]="g++ cmake make pkg-config libsndfile1-dev sox dpkg-dev file"
   [native]="g++ cmake make pkg-config libsndfile1-dev python3
             libgtest-dev libgmock-dev googletest libbenchmark-dev
             sox ffmpeg dpkg-dev file"
@@ -24,7 +26,7 @@ wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=(module tool native windows)
 packages=()
 for g in "${wanted[@]}"; do
-  [ -n "${group[$g]+set}" ] || { echo "$0: no group '$g' (module, tool, native, windows)" >&2; exit 2; }
+  [ -n "${group[$g]+set}" ] || { echo "$0: no group '$g' (module, tool, deb, native, windows)" >&2; exit 2; }
   read -r -a more <<<"$(echo ${group[$g]})"
   packages+=("${more[@]}")
 done
