@@ -109,8 +109,8 @@ TEST(ComputeRange, OffsetsAreExactAndSaturateAgainstAWideModel)
     using Wide = __int128;
     const auto model = [](REFERENCE_TIME time, LONG channels, LONG bits, LONG rate) {
         Wide bytes = Wide(time) * rate / kSecond * bits / 8;
-        const Wide limit = Wide(1) << 64;  // not "far": the platform's headers define that
-        bytes = bytes > limit ? limit : bytes < -limit ? -limit : bytes;
+        const Wide bound = Wide(1) << 64;
+        bytes = bytes > bound ? bound : bytes < -bound ? -bound : bytes;
         const Wide value = bytes * channels;
         return value > kMax ? kMax : value < kMin ? kMin : static_cast<LONGLONG>(value);
     };
