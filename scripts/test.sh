@@ -3,10 +3,19 @@
 # ThreadSanitizer, and the Windows target for x64 and x86 hosts under Wine.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86"}
+# What each preset's suite needs: the windows presets the cross toolchain and Wine, the others
+# the native one.
+groups=()
+for preset in $presets; do
+  case $preset in
+    windows | windows-x86) groups+=("$preset") ;;
+    *) groups+=(native) ;;
+  esac
+done
+scripts/install-deps.sh "${groups[@]}"
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
-presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86"}
 for preset in $presets; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
