@@ -66,7 +66,7 @@ def main():
             lines.append("")
             ratio = statistics.median(results[case]["wavwriter"]["wall"]) / floor
             target = TARGETS[range_name]
-            verdicts.append("%s, %s: %.2f× dd (target ≤ %.2f×: %s)" % (
+            verdicts.append("%s, %s: %.3f× dd (target ≤ %.2f×: %s)" % (
                 range_name, place, ratio, target, "met" if ratio <= target else "NOT met"))
 
     if "startup" in results:
