@@ -127,11 +127,21 @@ def documented(target, root):
                        "complete -p wavwriter"])
 
 
+def toolchain_of(build):
+    """The toolchain file the build was configured with: the consumer is built for the same
+    target (an x86 package is found only by an x86 consumer)."""
+    with open(os.path.join(build, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("CMAKE_TOOLCHAIN_FILE:"):
+                return line.split("=", 1)[1].strip()
+    fail(f"{build} was configured without a toolchain file")
+
+
 def consumer_builds(target, root):
     build = os.path.join(target.work, "consumer")
     command = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build, f"-DCMAKE_PREFIX_PATH={root}"]
     if not target.native:
-        command.append(f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(SOURCE, 'cmake', 'mingw-w64.cmake')}")
+        command.append(f"-DCMAKE_TOOLCHAIN_FILE={toolchain_of(target.build)}")
     run(command)
     run(["cmake", "--build", build])
     program = os.path.join(build, "consumer" if target.native else "consumer.exe")
