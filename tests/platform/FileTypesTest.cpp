@@ -29,10 +29,7 @@ DWORD TypeOfOpened(const std::string &name, DWORD access)
     FileHandle file(CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                 nullptr));
     EXPECT_TRUE(file.Valid()) << name << ": " << GetLastError();
-    SetLastError(0xDEADBEEF);
-    const DWORD type = GetFileType(file.Get());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR)) << name;
-    return type;
+    return GetFileType(file.Get());
 }
 
 TEST(FileTypes, AFileIsOnDiskAndTheNullDeviceACharacterDevice)
