@@ -4,6 +4,8 @@
 // named as the output survives a failed placeholder header and an empty finish.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,50 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Omega", L"\u03A9mega.wav", "\xCE\xA9mega.wav", "Omega.wav"},
                     NameCase{"NoAnsiForm", L"\u65E5\u672C.wav", "\xE6\x97\xA5\xE6\x9C\xAC.wav", "_.wav"}),
     testing::PrintToStringParamName());
+
+// ---- Device nodes named as the output, on both targets -----------------------------------------
+// ZELVO_DEVICE_DIR names the folder where tests/core/device_nodes.sh made the nodes (ctest's
+// core.device-nodes): full.wav writes fail as on a full disk, null.wav takes every byte.
+
+// What a name is, opened: FILE_TYPE_CHAR for a device; FILE_TYPE_UNKNOWN when it cannot be opened.
+DWORD TypeOfName(const std::wstring &name)
+{
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FILE_TYPE_UNKNOWN;
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type;
+}
+
+TEST(DeviceNodes, SurviveAFailedPlaceholderAndAnEmptyFinish)
+{
+    const char *folder = std::getenv("ZELVO_DEVICE_DIR");
+    if (!folder)
+        GTEST_SKIP() << "ZELVO_DEVICE_DIR names the folder of the device nodes (ctest runs this as core.device-nodes)";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no device nodes in " << folder << ": mknod needs root";
+    const std::wstring full = Widen(folder) + L"/full.wav";
+    const std::wstring null = Widen(folder) + L"/null.wav";
+    ASSERT_EQ(TypeOfName(full), static_cast<DWORD>(FILE_TYPE_CHAR));
+    ASSERT_EQ(TypeOfName(null), static_cast<DWORD>(FILE_TYPE_CHAR));
+    {
+        CWavWriterCore core;
+        EXPECT_EQ(core.SetFileName(full.c_str()), S_OK);
+        ASSERT_EQ(core.ComputeRange(), S_OK);
+        EXPECT_EQ(core.OpenOutput(), E_FAIL); // the placeholder header does not fit
+    }
+    {
+        CWavWriterCore core;
+        EXPECT_EQ(core.SetFileName(null.c_str()), S_OK);
+        ASSERT_EQ(core.ComputeRange(), S_OK);
+        ASSERT_EQ(core.OpenOutput(), S_OK);
+        EXPECT_EQ(core.Finish(), S_OK); // no data: an empty output
+    }
+    EXPECT_EQ(TypeOfName(full), static_cast<DWORD>(FILE_TYPE_CHAR)) << "the full device was deleted";
+    EXPECT_EQ(TypeOfName(null), static_cast<DWORD>(FILE_TYPE_CHAR)) << "the null device was deleted";
+}
 
 #ifndef _WIN32
 // Natively names are UTF-8: a name with a lone surrogate has no exact form, and nothing is
