@@ -63,8 +63,8 @@ def main():
     while arguments and arguments[0] == "--remove":
         outputs.append(arguments[1])
         arguments = arguments[2:]
-    for spec in arguments:
-        name, _, argv = spec.partition("=")
+    for argument in arguments:
+        name, _, argv = argument.partition("=")
         commands.append((name, json.loads(argv)))
     samples = {name: [] for name, _ in commands}
     peaks = {name: [] for name, _ in commands}

@@ -115,8 +115,8 @@ for place in "${places[@]}"; do
     cp "$big" "$input"
   fi
   out=$dir/out.wav # every command's output, removed before each run
-  for spec in "${ranges[@]}"; do
-    IFS=: read -r name start stop _ <<<"$spec"
+  for entry in "${ranges[@]}"; do
+    IFS=: read -r name start stop _ <<<"$entry"
     if [ -z "$start" ]; then
       trim=()
       sox_trim=()
@@ -189,8 +189,8 @@ meta=$work/meta.json
   echo " \"wine_note\": $(json "$wine_note" | sed 's/^\[//; s/\]$//'),"
   echo " \"ranges\": ["
   sep=""
-  for spec in "${ranges[@]}"; do
-    IFS=: read -r name _ _ title <<<"$spec"
+  for entry in "${ranges[@]}"; do
+    IFS=: read -r name _ _ title <<<"$entry"
     printf '%s  %s' "$sep" "$(json "$name" "$title")"
     sep=$',\n'
   done

@@ -49,12 +49,12 @@ START, STOP = "2.5", "3.5"  # frames 20000 to 28000
 
 def make(folder, file_name, maker):
     path = os.path.join(folder, file_name)
-    kind, _, spec = maker.partition(":")
+    kind, _, settings = maker.partition(":")
     if kind == "sox":
-        subprocess.run(["sox", "-n", "-r", str(RATE)] + spec.split() + [path, "synth", str(SECONDS), "sine", "300",
+        subprocess.run(["sox", "-n", "-r", str(RATE)] + settings.split() + [path, "synth", str(SECONDS), "sine", "300",
                                                                         "gain", "-3"], check=True)
         return path
-    codec, channels, *container = spec.split(":")
+    codec, channels, *container = settings.split(":")
     source = ["-f", "lavfi", "-i", "sine=frequency=300:sample_rate=%d:duration=%d" % (RATE, SECONDS),
               "-ac", channels, "-c:a", codec]
     if kind == "ffmpeg-pipe":
