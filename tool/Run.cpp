@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -8,8 +9,6 @@
 #include "WidePath.h"
 
 namespace {
-
-constexpr std::int64_t kHeaderBytes = 44;
 
 // The file system's view of a name: natively its bytes, on Windows its wide characters.
 std::filesystem::path FileSystemPath(const std::string &path)
@@ -41,18 +40,18 @@ bool IsDiskFull(HRESULT hr)
 bool SettleWavFile(const std::string &path, std::int64_t *dataBytes)
 {
     const std::filesystem::path file = FileSystemPath(path);
-    unsigned char header[kHeaderBytes];
+    unsigned char header[kWavHeaderBytes];
     {
         std::ifstream stream(file, std::ios::binary);
-        if (!stream.read(reinterpret_cast<char *>(header), kHeaderBytes))
+        if (!stream.read(reinterpret_cast<char *>(header), kWavHeaderBytes))
             return false;
     }
     *dataBytes = std::int64_t{header[40]} | std::int64_t{header[41]} << 8 | std::int64_t{header[42]} << 16 |
                  std::int64_t{header[43]} << 24;
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
-    if (!error && static_cast<std::int64_t>(size) > kHeaderBytes + *dataBytes)
-        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(kHeaderBytes + *dataBytes), error);
+    if (!error && static_cast<std::int64_t>(size) > kWavHeaderBytes + *dataBytes)
+        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(kWavHeaderBytes + *dataBytes), error);
     return true;
 }
 
@@ -71,6 +70,13 @@ std::string Kept(std::int64_t bytes, const StreamFormat &format)
     const int blockAlign = format.BlockAlign();
     return std::to_string(bytes) + " bytes (" +
            FormatDuration(blockAlign > 0 ? bytes / blockAlign : 0, format.samplesPerSec) + ")";
+}
+
+// The bytes of the range that the writer took from the stream by its position.
+std::int64_t RangeBytesTaken(const StreamEnd &end, std::int64_t position)
+{
+    const std::int64_t taken = end.expectedBytes > 0 ? std::min(position, end.expectedBytes) : position;
+    return std::max<std::int64_t>(0, taken - end.skippedBytes);
 }
 
 std::string StreamTime(std::int64_t bytes, const StreamFormat &format)
@@ -254,9 +260,13 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
     }
 
     std::int64_t dataBytes = 0;
-    const bool haveFile = sink || SettleWavFile(options.output, &dataBytes);
+    bool haveFile = true;
     if (sink)
         dataBytes = sink->BytesStored();
+    else if (SUCCEEDED(end.failure) && end.skippedBytes >= 0)
+        dataBytes = RangeBytesTaken(end, position); // all in the file: no write failed
+    else
+        haveFile = SettleWavFile(options.output, &dataBytes);
     // A raw output without data is no output (the writer deletes a WAV file without data).
     if (sink && dataBytes == 0)
         RemoveOutputFile(options.output);
@@ -268,10 +278,12 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
     else if (sink && sink->Failed())
         cause = StreamFailureText(sink->Failure(), sink, output);
     else if (end.expectedBytes > 0 && position < end.expectedBytes)
-        cause = InputName(options.input) + " breaks off at " + StreamTime(position, format) + ", before " +
+        cause = InputName(options.input) + " breaks off at " + StreamTime(end.inputOffset + position, format) +
+                ", before " +
                 (end.inputFrames >= 0 && end.expectedBytes >= end.inputFrames * format.BlockAlign()
-                     ? "its declared length (" + FormatDuration(end.inputFrames, format.samplesPerSec) + ")"
-                     : "the end of the range (" + StreamTime(end.expectedBytes, format) + ")");
+                     ? "its declared length (" +
+                           StreamTime(end.inputOffset + end.inputFrames * format.BlockAlign(), format) + ")"
+                     : "the end of the range (" + StreamTime(end.inputOffset + end.expectedBytes, format) + ")");
 
     if (!cause.empty()) {
         if (dataBytes == 0 || !haveFile) {
@@ -290,7 +302,7 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
         return 1;
     }
 
-    const std::int64_t outputBytes = sink ? dataBytes : kHeaderBytes + dataBytes;
+    const std::int64_t outputBytes = sink ? dataBytes : kWavHeaderBytes + dataBytes;
     console.Summary((options.output == "-" ? std::string("standard output") : ShownName(options.output)) + ": " +
                     (sink ? "raw " : "") + DescribeFormat(format) + ", " + StreamTime(dataBytes, format) + ", " +
                     std::to_string(outputBytes) + " bytes");

@@ -13,6 +13,8 @@
 #include "TimeRange.h"
 #include "WriterClient.h"
 
+// The writer's WAV header: the data follow its 44 bytes.
+constexpr std::int64_t kWavHeaderBytes = 44;
 // Data bytes a WAV header can describe: the RIFF size (data + 36) must fit in 32 bits.
 constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
 
@@ -73,8 +75,14 @@ struct StreamEnd {
     std::string cause;
     // StreamBytesToConsume: a stream that ends before them broke off (0: not known).
     std::int64_t expectedBytes = 0;
-    // The input's length in frames, -1 when unknown.
+    // The stream's length in frames, -1 when unknown.
     std::int64_t inputFrames = -1;
+    // The bytes of the input before the stream: the range's start when only the range is read.
+    std::int64_t inputOffset = 0;
+    // The stream's bytes before the range, which the writer skips; -1 when not known. Known,
+    // the size of a WAV file whose writer finished cleanly follows from the stream's position,
+    // and the file is not read back.
+    std::int64_t skippedBytes = -1;
 };
 
 // Called once the graph has stopped. Finishes the output, reports, and returns the exit

@@ -181,7 +181,8 @@ def check_package(target):
             if name not in listing:
                 fail(f"{made[0]} lacks {name}")
         depends = run(["dpkg-deb", "-f", package, "Depends"])
-        for library in ("libc6", "libstdc++6", "libsndfile1"):
+        # The C++ runtime is linked into the tool and the module; libsndfile is loaded at run time.
+        for library in ("libc6", "libsndfile1"):
             if library not in depends:
                 fail(f"{made[0]} does not depend on {library}: {depends}")
         run(["dpkg-deb", "-x", package, unpacked])
