@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "WavWriterCore.h"
+#include "AudioFormat.h"
 
 inline constexpr DWORD kWavHeaderBytes = 44;
 // The most data bytes the header can describe: the RIFF size, data size + 36, must fit in

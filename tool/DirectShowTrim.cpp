@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComApartment.h"
 #include "ComPtr.h"
 #include "HostSystem.h"
 #include "WidePath.h"
@@ -15,23 +16,6 @@
 namespace {
 
 constexpr long kPollMilliseconds = 200;
-
-// COM for the tool's thread, for the life of the run.
-class ComApartment {
-public:
-    ComApartment() : result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComApartment()
-    {
-        if (SUCCEEDED(result))
-            CoUninitialize();
-    }
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-    HRESULT Result() const { return result; }
-
-private:
-    HRESULT result;
-};
 
 // The media type of a connection, freed with the platform's rules.
 class ConnectionType {
@@ -157,7 +141,7 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
-    ComApartment apartment;
+    const CComApartment apartment(COINIT_MULTITHREADED);
     if (FAILED(apartment.Result())) {
         console.Fail("COM cannot start: " + SystemErrorText(apartment.Result()) + ".");
         return 1;

@@ -11,12 +11,8 @@
 #include "Options.h"
 #include "StreamFormat.h"
 #include "TimeRange.h"
+#include "WavLimits.h"
 #include "WriterClient.h"
-
-// The writer's WAV header: the data follow its 44 bytes.
-constexpr std::int64_t kWavHeaderBytes = 44;
-// Data bytes a WAV header can describe: the RIFF size (data + 36) must fit in 32 bits.
-constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
 
 // The output's name checked before anything is made, false with *sentence naming the cause:
 // a name the writer would turn into another (bytes that are not UTF-8), one too long for it,

@@ -51,7 +51,8 @@ TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
 // dispatches the calls to the writer.
 TEST(Registered, BothInterfacesMarshalAcrossApartments)
 {
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     ComPtr<IWavWriterConfig> config;
     ComPtr<IWavWriterControl> control;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IWavWriterConfig,
@@ -67,7 +68,7 @@ TEST(Registered, BothInterfacesMarshalAcrossApartments)
     Event done;
     OtherSide other;
     std::thread thread([&] {
-        if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+        if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
             ComPtr<IWavWriterConfig> remoteConfig;
             ComPtr<IWavWriterControl> remoteControl;
             other.unmarshalConfig = CoGetInterfaceAndReleaseStream(configStream, IID_IWavWriterConfig, remoteConfig.PutVoid());
@@ -82,9 +83,6 @@ TEST(Registered, BothInterfacesMarshalAcrossApartments)
                 other.controlProxy = remoteControl.Get();
                 other.getPosition = remoteControl->GetPosition(&other.position);
             }
-            remoteConfig.Reset();
-            remoteControl.Reset();
-            CoUninitialize();
         }
         SetEvent(done.handle);
     });

@@ -51,15 +51,6 @@ std::vector<std::string> TempDir::Names() const
 
 const fs::path &TempDir::Path() const { return path; }
 
-BOOL FileHandle::Close()
-{
-    if (!Valid())
-        return TRUE;
-    const BOOL closed = CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
-    return closed;
-}
-
 std::vector<BYTE> ReadFileBytes(const std::string &path) { return ReadPathBytes(fs::path(path)); }
 
 std::vector<BYTE> ReadPathBytes(const fs::path &path)

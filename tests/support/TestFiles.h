@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "FileHandle.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,23 +29,6 @@ public:
 
 private:
     std::filesystem::path path;
-};
-
-// Owns a handle from CreateFileA: closes it at destruction unless it was closed before.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-
-    HANDLE Get() const { return handle; }
-    bool Valid() const { return handle != INVALID_HANDLE_VALUE; }
-    // CloseHandle's result; TRUE when there was nothing to close.
-    BOOL Close();
-
-private:
-    HANDLE handle;
 };
 
 // The whole content of a file; an empty vector and a test failure if it cannot be read.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CoTaskMemString.h"
 #include "TestFiles.h"
 #include "TestSink.h"
 #include "TestUpstream.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 
 // Stream bytes up to a time that falls on a whole frame.
 size_t BytesAt(REFERENCE_TIME time, const WAVEFORMATEX &format)
@@ -33,10 +33,9 @@ std::vector<BYTE> Slice(const std::vector<BYTE> &bytes, size_t from, size_t to)
 // GetCurFile's name, freed; empty for none.
 std::wstring CurrentName(IFileSinkFilter *sink)
 {
-    LPOLESTR name = nullptr;
-    EXPECT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
-    std::wstring copy = name ? name : L"";
-    CoTaskMemFree(name);
+    CCoTaskMemString name;
+    EXPECT_EQ(sink->GetCurFile(name.Receive(), nullptr), S_OK);
+    std::wstring copy = name.Get() ? name.Get() : L"";
     return copy;
 }
 
