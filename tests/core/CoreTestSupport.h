@@ -1,6 +1,7 @@
 // What the core's tests share: access to the core's private counters and offsets, a sink
-// that records every call, a counter of range ends, and stream bytes that tell their own
-// position. The WAV files the core writes are read back with TestWav (tests/support).
+// that records every call, a counter of range ends, and the fixture that connects the core
+// and feeds it the tests' stream (TestStream.h). The WAV files the core writes are read
+// back with TestWav (tests/support).
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "TestFiles.h"
+#include "TestStream.h"
 #include "WavWriterCore.h"
 
 struct CoreTestAccess {
@@ -33,18 +38,6 @@ struct CoreTestAccess {
             core.SeekToDataEnd(written);
     }
 };
-
-// The stream's byte at a position: a sequence that does not repeat within 251 bytes, so a
-// byte that lands at the wrong place shows.
-inline BYTE StreamByte(LONGLONG position) { return static_cast<BYTE>(position % 251); }
-
-inline std::vector<BYTE> StreamBytes(LONGLONG from, size_t count)
-{
-    std::vector<BYTE> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = StreamByte(from + static_cast<LONGLONG>(i));
-    return bytes;
-}
 
 // A host sink that records what the writer calls and answers with the results it is given.
 // The test owns the first reference; the writer adds its own.
@@ -150,3 +143,47 @@ public:
 private:
     const CRecordingSink *sink;
 };
+
+// The core as its pin drives it, with a folder and a sink of the test's own: the fixture of
+// the core's tests. The sink is declared before the core, which may hold it to its end.
+class CoreFixture {
+public:
+    // Names the file and connects: the range from the times, then the output. A name the
+    // core refuses is the result.
+    HRESULT Connect(LPCWSTR name)
+    {
+        const HRESULT named = core.SetFileName(name);
+        if (FAILED(named))
+            return named;
+        EXPECT_EQ(core.ComputeRange(), S_OK);
+        return core.OpenOutput();
+    }
+    HRESULT Connect(const std::string &path) { return Connect(Widen(path).c_str()); }
+
+    // One buffer of the stream's next `length` bytes; the stream moves on whether the buffer
+    // was taken or not.
+    HRESULT Feed(LONG length)
+    {
+        const std::vector<BYTE> data = StreamBytes(fed, static_cast<size_t>(length));
+        fed += length;
+        return core.Write(data.data(), length);
+    }
+
+    // The stream's next `bytes` in buffers of at most `buffer` bytes, each of which must be
+    // taken.
+    void FeedInBuffers(LONGLONG bytes, LONG buffer = 4096)
+    {
+        while (bytes > 0) {
+            const LONG length = bytes < buffer ? static_cast<LONG>(bytes) : buffer;
+            ASSERT_EQ(Feed(length), S_OK);
+            bytes -= length;
+        }
+    }
+
+    TempDir dir;
+    CRecordingSink sink;
+    CWavWriterCore core;
+    LONGLONG fed = 0;
+};
+
+class CoreTest : public testing::Test, public CoreFixture {};

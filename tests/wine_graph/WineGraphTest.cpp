@@ -141,7 +141,7 @@ protected:
     // COM for the test's thread, from before the writer is made to after everything is released.
     const CComApartment com{COINIT_MULTITHREADED};
     const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
-    const std::vector<BYTE> sourceData = PatternBytes(2 * format.nAvgBytesPerSec);
+    const std::vector<BYTE> sourceData = StreamBytes(0, 2 * format.nAvgBytesPerSec);
     TempDir dir;
     const std::string sourceName = dir.File("source.wav");
     const std::string outputName = dir.File("out.wav");

@@ -131,7 +131,7 @@ TEST_F(ControlInterfacesTest, OnlyTheSecondOfTwoNamesReceivesTheData)
     ASSERT_EQ(writer.sink->SetFileName(Widen(second).c_str(), nullptr), S_OK);
     EXPECT_TRUE(FileExists(first) && FileExists(second));
 
-    const std::vector<BYTE> data = PatternBytes(4 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 4 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     source.Pause();
     EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
@@ -159,7 +159,7 @@ TEST_F(ControlInterfacesTest, TimesAreStoredAsGivenAndTakeEffectAtTheNextConnect
 
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(25 * chunk); // one second
+    const std::vector<BYTE> data = StreamBytes(0, 25 * chunk); // one second
     for (REFERENCE_TIME expectedStart : {oldStart, newStart}) {
         SCOPED_TRACE(expectedStart);
         if (expectedStart == oldStart) {
@@ -207,7 +207,7 @@ TEST_F(ControlInterfacesTest, SinkTakesEffectAtOnce)
 {
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> before = PatternBytes(3 * chunk, 1), after = PatternBytes(2 * chunk, 2);
+    const std::vector<BYTE> before = StreamBytes(1, 3 * chunk), after = StreamBytes(2, 2 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     source.Pause();
     EXPECT_EQ(source.Deliver({before, chunk, false}).result, S_OK);
@@ -241,7 +241,7 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> first = PatternBytes(5 * chunk, 1), later = PatternBytes(5 * chunk, 2);
+    const std::vector<BYTE> first = StreamBytes(1, 5 * chunk), later = StreamBytes(2, 5 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     ASSERT_EQ(writer.filter->Run(0), S_OK);
     source.Run(0);
@@ -265,7 +265,7 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(50 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 50 * chunk);
     const auto total = static_cast<LONGLONG>(data.size());
     LONGLONG position = -1;
     ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
