@@ -16,7 +16,8 @@
 //     b & 3 == 1   Write of a buffer of u8 bytes               (operand: u8 length)
 //     b & 3 == 2   Connect: the input pin's media type check, then the range and the output
 //                  (operands: u16 channels, u16 bits per sample, u32 samples per second,
-//                  i64 start time, i64 stop time, in 100 ns units)
+//                  i64 start time, i64 stop time, in 100 ns units); a file output gets a
+//                  new name at each connection, so the file it replaces can be checked
 //     b & 3 == 3   by (b >> 2) & 3: 0 Finish; 1 the sink fails the next Write operation;
 //                  2 a Write of a negative length; 3 a Write of length 0
 // The bytes of every buffer are a function of the offset of the buffer's first byte among
@@ -332,17 +333,25 @@ struct Harness {
     }
 };
 
-// A folder of this process's own for the outputs, removed at exit.
-const std::string &ScratchFolder()
-{
-    static const std::string folder = [] {
-        char name[] = "/tmp/zelvo-write-path-fuzz-XXXXXX";
-        Require(mkdtemp(name) != nullptr, "a scratch folder");
-        std::atexit([] { rmdir(ScratchFolder().c_str()); });
-        return std::string(name);
-    }();
-    return folder;
-}
+// A fresh folder for one input's outputs, in memory where the system has a tmpfs (the
+// harness writes millions of small files); empty again and removed when the input is done.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        pattern += "/zelvo-write-path-fuzz-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        Require(mkdtemp(name.data()) != nullptr, "a scratch folder");
+        path = name.data();
+    }
+    ~ScratchFolder() { rmdir(path.c_str()); }
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    std::string path;
+};
 
 } // namespace
 
@@ -352,8 +361,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!input.Has(1))
         return 0;
     const bool fileMode = input.Take(1) & 1;
+    const ScratchFolder folder;
     {
-        Harness harness(fileMode, ScratchFolder());
+        Harness harness(fileMode, folder.path);
         bool sinkFailsNext = false;
         while (input.Has(1)) {
             const uint8_t op = uint8_t(input.Take(1));
