@@ -1,12 +1,13 @@
 #!/bin/bash
 # Runs the libFuzzer harnesses of tests/fuzz for a given time or number of inputs each.
 #
-#   scripts/fuzz.sh [--time SECONDS | --runs COUNT] [--jobs N] [HARNESS...]
+#   scripts/fuzz.sh [--time SECONDS | --runs COUNT] [--jobs N] [--max-len BYTES] [HARNESS...]
 #
 # HARNESS is a name of tests/fuzz without "_fuzz.cpp" (storable_format, write_path,
 # time_argument); all of them when none is given. Default: --time 60. The harnesses run
 # nice'd, two at a time (the machine is shared); --jobs N splits each harness over N
 # processes instead (then one harness at a time, N at most 2), whose counts add up.
+# --max-len caps the length of the inputs libFuzzer makes (its own default otherwise).
 # Each harness starts from its checked-in corpus (tests/fuzz/corpus/NAME) and keeps what it
 # finds in build/native-fuzz/fuzz/corpus/NAME, which later runs start from as well; a crash
 # is written to build/native-fuzz/fuzz/artifacts/ and makes the script fail. Logs are in
@@ -17,13 +18,15 @@ cd "$(dirname "$0")/.."
 
 limit=(-max_total_time=60)
 jobs=1
+extra=()
 harnesses=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) limit=(-max_total_time="$2"); shift 2 ;;
     --runs) limit=(-runs="$2"); shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    --max-len) extra=(-max_len="$2"); shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) harnesses+=("$1"); shift ;;
   esac
@@ -63,7 +66,7 @@ run_one() {
   # Jobs write their logs (fuzz-N.log) into the folder they run in.
   mkdir -p "$work/jobs/$name"
   rm -f "$work/jobs/$name"/fuzz-*.log
-  if (cd "$work/jobs/$name" && nice -n 10 "$exe" "${limit[@]}" "${parallel[@]}" -print_final_stats=1 \
+  if (cd "$work/jobs/$name" && nice -n 10 "$exe" "${limit[@]}" "${parallel[@]}" "${extra[@]}" -print_final_stats=1 \
         -artifact_prefix="$work/artifacts/$name-" \
         "$work/corpus/$name" "$root/tests/fuzz/corpus/$name") >"$log" 2>&1; then
     echo "$name: clean, $(runs_of "$name") inputs"

@@ -99,10 +99,13 @@ struct Model {
     AudioFormat fileFormat;
 };
 
-// The bytes of a buffer whose first byte is offered at `offset` of the connection's stream:
-// a pattern that repeats only after a prime number of bytes longer than any buffer.
-std::vector<BYTE> BufferBytes(int64_t offset, size_t length)
+// A buffer whose first byte is offered at `offset` of the connection's stream, filled with a
+// pattern that repeats only after a prime number of bytes longer than any buffer. Buffers
+// are placed at the very end of one heap block of the largest length, so a read past a
+// buffer's end is caught, without a fresh allocation (and fresh pages) for every write.
+const BYTE *FillBuffer(int64_t offset, size_t length)
 {
+    constexpr size_t kLargest = 65535;
     constexpr size_t kPeriod = 65537;
     static const std::vector<BYTE> pattern = [] {
         std::vector<BYTE> bytes(2 * kPeriod);
@@ -112,8 +115,11 @@ std::vector<BYTE> BufferBytes(int64_t offset, size_t length)
         }
         return bytes;
     }();
-    const auto first = pattern.begin() + uint64_t(offset) % kPeriod;
-    return std::vector<BYTE>(first, first + length);
+    static std::vector<BYTE> block(kLargest);
+    BYTE *buffer = block.data() + kLargest - length;
+    if (length > 0)
+        std::memcpy(buffer, pattern.data() + uint64_t(offset) % kPeriod, length);
+    return buffer;
 }
 
 bool SameBytes(const BYTE *a, const BYTE *b, size_t count) { return count == 0 || std::memcmp(a, b, count) == 0; }
@@ -247,9 +253,9 @@ struct Harness {
 
     void Write(LONG length, bool sinkFails)
     {
-        std::vector<BYTE> buffer = BufferBytes(offered, length > 0 ? size_t(length) : 0);
+        const BYTE *buffer = FillBuffer(offered, length > 0 ? size_t(length) : 0);
         sink.writeResult = sinkFails ? E_FAIL : S_OK;
-        const HRESULT hr = core.Write(buffer.data(), length);
+        const HRESULT hr = core.Write(buffer, length);
         sink.writeResult = S_OK;
         if (length > 0)
             offered += length;
@@ -270,7 +276,7 @@ struct Harness {
                     if (model.target == Target::Sink && sinkFails) {
                         expected = E_FAIL;
                     } else {
-                        const auto first = buffer.begin() + (lo - from);
+                        const BYTE *first = buffer + (lo - from);
                         auto &out = model.target == Target::Sink ? model.sinkBytes : model.fileData;
                         out.insert(out.end(), first, first + count);
                         model.position = lo + count;
