@@ -25,6 +25,8 @@ struct Fixture {
     CTestSource source;
     TestWriter writer;
     bool handedOut = false; // the operation gave the caller something (freed at once)
+    ComPtr<IEnumPins> pins;  // enumerators to clone
+    ComPtr<IEnumMediaTypes> types;
 
     std::wstring Name(const char *file) const { return Widen(dir.File(file)); }
 
@@ -33,6 +35,14 @@ struct Fixture {
     {
         ComPtr<IPin> other;
         return writer.input->ConnectedTo(other.Put()) == S_OK;
+    }
+    std::wstring FilterName()
+    {
+        FILTER_INFO info{};
+        EXPECT_EQ(writer.filter->QueryFilterInfo(&info), S_OK);
+        if (info.pGraph)
+            info.pGraph->Release();
+        return info.achName;
     }
     // GetCurFile's name, freed; empty for none.
     std::wstring CurrentName()
@@ -78,6 +88,26 @@ void Connected(Fixture &f)
 {
     NameA(f);
     ASSERT_EQ(f.Connect(), S_OK);
+}
+
+void Enumerators(Fixture &f)
+{
+    ASSERT_EQ(f.writer.filter->EnumPins(f.pins.Put()), S_OK);
+    ASSERT_EQ(f.writer.input->EnumMediaTypes(f.types.Put()), S_OK);
+}
+
+// Clones an enumerator, releasing the clone at once.
+template <class Enumerator>
+HRESULT CloneOf(Fixture &f, Enumerator *enumerator)
+{
+    Enumerator *clone = reinterpret_cast<Enumerator *>(&f); // not null, so that a missing reset shows
+    const HRESULT hr = enumerator->Clone(&clone);
+    f.handedOut = SUCCEEDED(hr) && clone != nullptr;
+    if (FAILED(hr))
+        EXPECT_EQ(clone, nullptr);
+    else
+        clone->Release();
+    return hr;
 }
 
 // The media types below carry a format block and a counted pUnk.
@@ -196,6 +226,13 @@ const AllocationRow kRows[] = {
          return hr;
      },
      S_OK, true, E_OUTOFMEMORY, [](Fixture &, bool) {}},
+    {"JoinFilterGraph", Nothing, [](Fixture &f) { return f.writer.filter->JoinFilterGraph(nullptr, L"Writer"); },
+     S_OK, false, E_OUTOFMEMORY,
+     [](Fixture &f, bool failed) { EXPECT_EQ(f.FilterName(), failed ? L"" : L"Writer") << "a failed join changes nothing"; }},
+    {"EnumPinsClone", Enumerators, [](Fixture &f) { return CloneOf(f, f.pins.Get()); }, S_OK, true, E_OUTOFMEMORY,
+     [](Fixture &, bool) {}},
+    {"EnumMediaTypesClone", Enumerators, [](Fixture &f) { return CloneOf(f, f.types.Get()); }, S_OK, true,
+     E_OUTOFMEMORY, [](Fixture &, bool) {}},
     {"SeekingInterface", Nothing,
      [](Fixture &f) {
          IMediaSeeking *seeking = reinterpret_cast<IMediaSeeking *>(&f);
