@@ -6,13 +6,15 @@
 // give back exactly: the value in seconds with seven fraction digits, the same in
 // hh:mm:ss.fffffff, and a frame count followed by "s". Fraction digits past the seventh do
 // not count, so one more "0" behind an accepted fraction, and any digit behind a fraction of
-// seven digits or more, change nothing. A plain whole number of seconds is accepted exactly
-// when its 100 ns units fit in 63 bits.
+// seven digits or more, change nothing. Beside these properties a reference reads the
+// documented forms with regular expressions, as differently from the parser as it can:
+// whether a text is accepted, and its value, must agree with it.
 //
 // Input layout: the whole input is the text of the argument, byte for byte.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "TimeArgument.h"
@@ -48,30 +50,64 @@ void CheckSpelling(const std::string &spelling, const TimeArgument &expected, co
     Require(again == expected, "a canonical spelling gives the same time", text);
 }
 
-bool AllDigits(const std::string &text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
+using Wide = unsigned __int128;
 
-// The 100 ns units of a whole number of seconds, if they fit in 63 bits.
-bool WholeSecondUnits(const std::string &digits, int64_t *units)
+// A decimal field's value, saturated at 2^64, above any time (leading zeros add nothing).
+Wide FieldValue(const std::string &digits)
 {
-    unsigned __int128 value = 0;
+    constexpr Wide kSaturated = Wide(1) << 64;
+    Wide value = 0;
     for (char c : digits) {
         value = value * 10 + unsigned(c - '0');
-        if (value > uint64_t(INT64_MAX))
-            return false;
+        if (value > kSaturated)
+            return kSaturated;
     }
-    value *= 10'000'000;
-    if (value > uint64_t(INT64_MAX))
+    return value;
+}
+
+// The documented forms: "N" + "s" (frames); "[[hh:]mm:]ss[.fff]", where each field after the
+// first is below 60 and the fraction counts to its 7th digit; ".fff" alone; all within 63 bits.
+bool Reference(const std::string &text, TimeArgument *time)
+{
+    static const std::regex frames("([0-9]+)s");
+    static const std::regex clock("(?:([0-9]+):)?(?:([0-9]+):)?([0-9]+)(?:\\.([0-9]+))?");
+    static const std::regex fractionOnly("\\.([0-9]+)");
+    constexpr Wide kMax = Wide(INT64_MAX);
+    std::smatch match;
+    if (std::regex_match(text, match, frames)) {
+        const Wide count = FieldValue(match[1]);
+        if (count > kMax)
+            return false;
+        *time = TimeArgument{TimeArgument::Unit::Frames, int64_t(count)};
+        return true;
+    }
+    std::string fields[3]; // hours, minutes, seconds; empty when absent
+    std::string fraction;
+    if (std::regex_match(text, match, clock)) {
+        // With one colon the first group is the minutes.
+        if (match[1].matched && match[2].matched) {
+            fields[0] = match[1];
+            fields[1] = match[2];
+        } else if (match[1].matched) {
+            fields[1] = match[1];
+        }
+        fields[2] = match[3];
+        fraction = match[4];
+    } else if (std::regex_match(text, match, fractionOnly)) {
+        fraction = match[1];
+    } else {
         return false;
-    *units = int64_t(value);
+    }
+    const bool hours = !fields[0].empty(), minutes = !fields[1].empty();
+    const Wide h = FieldValue(fields[0]), m = FieldValue(fields[1]), sec = FieldValue(fields[2]);
+    if ((hours && m >= 60) || (minutes && sec >= 60))
+        return false;
+    Wide units = ((h * 60 + m) * 60 + sec) * 10'000'000;
+    fraction.resize(7, '0');
+    units += FieldValue(fraction);
+    if (units > kMax)
+        return false;
+    *time = TimeArgument{TimeArgument::Unit::Time, int64_t(units)};
     return true;
 }
 
@@ -83,13 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TimeArgument time;
     const bool ok = Parse(text, &time);
 
-    if (AllDigits(text)) {
-        int64_t units = 0;
-        const bool fits = WholeSecondUnits(text, &units);
-        Require(ok == fits, "whole seconds are accepted exactly when they fit", text);
-        if (ok)
-            Require(time.unit == TimeArgument::Unit::Time && time.value == units, "whole seconds", text);
-    }
+    TimeArgument expected;
+    const bool documented = Reference(text, &expected);
+    Require(ok == documented, ok ? "a text outside the documented forms is accepted" : "a documented time is refused",
+            text);
+    if (ok)
+        Require(time == expected, "the value differs from the documented forms'", text);
     if (!ok)
         return 0;
     Require(time.value >= 0, "no negative time", text);
