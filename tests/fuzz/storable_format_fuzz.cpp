@@ -4,8 +4,9 @@
 // connection; its format block has whatever size and content the filter chose (the block is
 // exactly cbFormat bytes long, or missing). The check must read nothing outside the block,
 // answer only S_OK or VFW_E_TYPE_NOT_ACCEPTED, leave the format untouched on refusal, and
-// accept only formats whose fields the 44-byte header carries unchanged, with a block align
-// and a byte rate that fit the header's fields. A format accepted from a plain block must be
+// accept only formats whose channels and rate the 44-byte header carries unchanged, whose
+// bits are the block's (or the whole bytes that hold them), with a block align and a byte
+// rate that fit the header's fields. A format accepted from a plain block must be
 // accepted alike when it comes as the sub-format of WAVE_FORMAT_EXTENSIBLE.
 //
 // Input layout:
@@ -54,7 +55,9 @@ void CheckHeaderCarries(const AudioFormat &format, const BYTE *block)
     Require(format.formatTag == WAVE_FORMAT_PCM || format.formatTag == WAVE_FORMAT_IEEE_FLOAT, "a stored tag");
     Require(format.channels == U16(block + 2), "channels unchanged");
     Require(format.samplesPerSec >= 0 && uint32_t(format.samplesPerSec) == U32(block + 4), "rate unchanged");
-    Require(format.bitsPerSample == U16(block + 14), "bits unchanged");
+    // The bits as given, or as the whole bytes that hold them (12-bit samples in 16 bits).
+    const LONG bits = U16(block + 14);
+    Require(format.bitsPerSample == bits || format.bitsPerSample == (bits + 7) / 8 * 8, "bits or their container");
     Require(format.channels > 0 && format.bitsPerSample > 0 && format.samplesPerSec > 0, "no zero field");
 
     BYTE header[44];
