@@ -179,6 +179,7 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO *info)
 {
     if (!info)
         return E_POINTER;
+    CAutoLock lock(m_pLock); // JoinFilterGraph replaces the name and the graph
     info->achName[0] = L'\0';
     if (m_pName) {
         std::wcsncpy(info->achName, m_pName.get(), MAX_FILTER_NAME - 1);
@@ -214,6 +215,9 @@ STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR *) { return E_NOTIMPL; }
 
 HRESULT CBaseFilter::NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2)
 {
+    // The sink is held without a reference: the lock keeps JoinFilterGraph from letting it
+    // go while the event is on its way.
+    CAutoLock lock(m_pLock);
     IMediaEventSink *sink = m_pSink;
     if (!sink)
         return E_NOTIMPL;

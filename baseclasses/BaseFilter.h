@@ -55,6 +55,7 @@ public:
     STDMETHODIMP EnumPins(IEnumPins **ppEnum) override;
     // The pin whose name equals id exactly (case-sensitive); VFW_E_NOT_FOUND otherwise.
     STDMETHODIMP FindPin(LPCWSTR id, IPin **ppPin) override;
+    // The name and the graph (with a reference), read under the filter's lock.
     STDMETHODIMP QueryFilterInfo(FILTER_INFO *info) override;
     // Records the graph and its IMediaEventSink without references (the graph holds the
     // filter) and a copy of the name.
@@ -66,7 +67,8 @@ public:
     virtual CBasePin *GetPin(int n) = 0;
 
     // Raises an event through the graph's event sink: E_NOTIMPL without one. EC_COMPLETE
-    // carries this filter's IBaseFilter as its second parameter. Takes no lock.
+    // carries this filter's IBaseFilter as its second parameter. Holds the filter's lock, so
+    // JoinFilterGraph never takes the sink away while an event is on its way.
     HRESULT NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2);
 
     BOOL IsStopped() const { return m_State == State_Stopped; }

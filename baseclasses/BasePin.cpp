@@ -202,6 +202,7 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin **pPin)
 {
     if (!pPin)
         return E_POINTER;
+    CAutoLock lock(m_pLock); // Disconnect releases the peer
     IPin *peer = m_Connected;
     *pPin = peer;
     if (!peer)

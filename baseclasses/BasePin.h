@@ -37,6 +37,7 @@ public:
     STDMETHODIMP Connect(IPin *receivePin, const AM_MEDIA_TYPE *pmt) override;
     STDMETHODIMP ReceiveConnection(IPin *connector, const AM_MEDIA_TYPE *pmt) override;
     STDMETHODIMP Disconnect() override;
+    // The peer with a reference, taken under the pin's lock.
     STDMETHODIMP ConnectedTo(IPin **pPin) override;
     STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE *pmt) override;
     STDMETHODIMP QueryPinInfo(PIN_INFO *info) override;

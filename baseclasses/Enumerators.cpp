@@ -1,5 +1,6 @@
 #include "Enumerators.h"
 
+#include <limits>
 #include <new>
 
 #include "BaseFilter.h"
@@ -71,11 +72,10 @@ STDMETHODIMP CEnumPins::Next(ULONG count, IPin **pins, ULONG *fetched)
 
 STDMETHODIMP CEnumPins::Skip(ULONG count)
 {
-    int left = filter->GetPinCount() - position;
-    if (left < 0 || count > static_cast<ULONG>(left)) {
-        position = filter->GetPinCount();
+    // Past the end the position stays where it was, as the platform's enumerators keep it.
+    const int left = filter->GetPinCount() - position;
+    if (left < 0 || count > static_cast<ULONG>(left))
         return S_FALSE;
-    }
     position += static_cast<int>(count);
     return S_OK;
 }
@@ -153,12 +153,17 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE **types, ULONG *fe
 
 STDMETHODIMP CEnumMediaTypes::Skip(ULONG count)
 {
-    for (ULONG i = 0; i < count; ++i) {
-        CMediaType type;
-        if (pin->GetMediaType(position, &type) != S_OK)
-            return S_FALSE;
-        ++position;
-    }
+    // Past the end the position stays where it was, as the platform's enumerators keep it:
+    // only the last type skipped needs to exist.
+    if (count == 0)
+        return S_OK;
+    const ULONGLONG last = ULONGLONG(position) + count - 1;
+    if (last > ULONGLONG(std::numeric_limits<int>::max()))
+        return S_FALSE;
+    CMediaType type;
+    if (pin->GetMediaType(static_cast<int>(last), &type) != S_OK)
+        return S_FALSE;
+    position = static_cast<int>(last) + 1;
     return S_OK;
 }
 

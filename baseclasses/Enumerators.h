@@ -25,6 +25,7 @@ public:
 
     // The next pins, each with a reference; S_FALSE when fewer than asked remained.
     STDMETHODIMP Next(ULONG count, IPin **pins, ULONG *fetched) override;
+    // S_FALSE, the position unchanged, when fewer than count remain.
     STDMETHODIMP Skip(ULONG count) override;
     STDMETHODIMP Reset() override;
     STDMETHODIMP Clone(IEnumPins **ppEnum) override;
@@ -49,6 +50,7 @@ public:
     // The next types, each a CoTaskMemAlloc copy for DeleteMediaType; S_FALSE when fewer than
     // asked remained.
     STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE **types, ULONG *fetched) override;
+    // S_FALSE, the position unchanged, when fewer than count remain.
     STDMETHODIMP Skip(ULONG count) override;
     STDMETHODIMP Reset() override;
     STDMETHODIMP Clone(IEnumMediaTypes **ppEnum) override;

@@ -173,8 +173,8 @@ STDMETHODIMP CRenderedInputPin::EndOfStream()
         return S_OK;
     // The state is read under the filter's state lock, which Run holds from the pins' Run
     // until the state is running: either that Run sees this end of stream or this sees the
-    // running state, so the completion is not lost between them. The event itself is raised
-    // without the lock.
+    // running state, so the completion is not lost between them. The event is raised after
+    // the state is read; NotifyEvent takes the lock for itself.
     FILTER_STATE state = State_Stopped;
     {
         CAutoLock lock(m_pFilter->pStateLock());

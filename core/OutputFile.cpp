@@ -2,7 +2,7 @@
 // appends, and the finish with the final header (or the deletion of an empty output).
 #include "WavWriterCore.h"
 
-#include <cstring>
+#include <algorithm>
 #include <cwchar>
 #include <new>
 
@@ -10,15 +10,9 @@
 
 namespace {
 
-// The name in the ANSI code page with its terminator, if that fits in MAX_PATH bytes;
-// otherwise false, and an empty string.
-bool ToAnsiName(LPCWSTR name, char (&ansi)[MAX_PATH])
-{
-    char converted[MAX_PATH] = {};
-    const bool fits = WideCharToMultiByte(CP_ACP, 0, name, -1, converted, MAX_PATH, nullptr, nullptr) != 0;
-    std::strcpy(ansi, fits ? converted : "");
-    return fits;
-}
+// Whether a name and its terminator fit in MAX_PATH wide characters, as the open file's name
+// is kept.
+bool NameFits(LPCWSTR name) { return std::wcslen(name) < MAX_PATH; }
 
 // Moves the file position to an offset from the start of the file.
 bool SeekTo(HANDLE file, LONGLONG offset)
@@ -27,6 +21,17 @@ bool SeekTo(HANDLE file, LONGLONG offset)
     SetLastError(NO_ERROR);
     const DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
     return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+}
+
+// The size of the open file, or -1.
+LONGLONG SizeOf(HANDLE file)
+{
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return -1;
+    return static_cast<LONGLONG>(static_cast<ULONGLONG>(high) << 32 | low);
 }
 
 } // namespace
@@ -41,7 +46,6 @@ HRESULT CWavWriterCore::SetFileName(LPCWSTR name)
     if (!fileName)
         return E_OUTOFMEMORY;
     std::wmemcpy(fileName.get(), name, length + 1);
-    ToAnsiName(fileName.get(), ansiFileName);
     return TryCreateFile();
 }
 
@@ -49,12 +53,9 @@ LPCWSTR CWavWriterCore::FileName() const { return fileName.get(); }
 
 HRESULT CWavWriterCore::TryCreateFile()
 {
-    if (!fileName)
+    if (!fileName || !NameFits(fileName.get()))
         return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-    char ansi[MAX_PATH];
-    if (!ToAnsiName(fileName.get(), ansi))
-        return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-    const HANDLE created = CreateFileA(ansi, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE created = CreateFileW(fileName.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (created == INVALID_HANDLE_VALUE)
         return HRESULT_FROM_WIN32(GetLastError());
     CloseHandle(created);
@@ -69,22 +70,27 @@ HRESULT CWavWriterCore::WriteHeader()
     header.BuildHeader(buffer, fileFormat.formatTag, fileFormat.samplesPerSec, fileFormat.bitsPerSample,
                        fileFormat.channels, static_cast<DWORD>(bytesWritten), &length);
     DWORD written = 0;
-    return WriteFile(file.Get(), buffer, length, &written, nullptr) ? S_OK : E_FAIL;
+    return WriteFile(file.Get(), buffer, length, &written, nullptr) && written == length ? S_OK : E_FAIL;
 }
 
 HRESULT CWavWriterCore::OpenFile()
 {
-    file.Reset(CreateFileA(ansiFileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    if (!fileName || !NameFits(fileName.get()))
+        return E_FAIL;
+    file.Reset(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen())
         return E_FAIL;
-    std::strcpy(openedFileName, ansiFileName);
+    std::wcscpy(openedFileName, fileName.get());
+    // CREATE_ALWAYS has created or truncated a disk file; a device or a pipe is only opened.
+    ownsFile = GetFileType(file.Get()) == FILE_TYPE_DISK;
     fileFormat = format;
+    headerDataBytes = 0;
     filePositionLost = false;
     if (FAILED(WriteHeader())) {
         // The file holds no audio yet and no finish will reach it.
         file.Close();
-        DeleteFileA(openedFileName);
+        DeleteOwnedFile();
         return E_FAIL;
     }
     return S_OK;
@@ -96,18 +102,40 @@ HRESULT CWavWriterCore::FinishFile()
         return S_OK;
     if (bytesWritten == 0) {
         file.Close();
-        DeleteFileA(openedFileName);
+        DeleteOwnedFile();
         return S_OK;
     }
     // Bytes of a failed write may lie behind the counted data: the file ends with the data.
-    if (FAILED(SeekToDataEnd()) || !SetEndOfFile(file.Get()))
+    // A file shorter than that is never extended.
+    if (FAILED(SeekToDataEnd(bytesWritten)))
+        return E_FAIL;
+    const LONGLONG size = SizeOf(file.Get());
+    if (size < 0 || (size >= kWavHeaderBytes + bytesWritten && !SetEndOfFile(file.Get())))
         return E_FAIL;
     if (!SeekTo(file.Get(), 0) || FAILED(WriteHeader())) {
-        SeekToDataEnd(); // later writes still append behind the data
+        SeekToDataEnd(bytesWritten); // later writes still append behind the data
         return E_FAIL;
     }
     file.Close();
     return S_OK;
+}
+
+void CWavWriterCore::UpdateHeaderIfDue()
+{
+    if (bytesWritten - headerDataBytes < WavBytesPerSecond(fileFormat))
+        return;
+    // The header goes in place, the data stream is not disturbed: a failed update leaves the
+    // earlier header, and the position goes back behind the data in any case.
+    if (SeekTo(file.Get(), 0) && SUCCEEDED(WriteHeader()))
+        headerDataBytes = bytesWritten;
+    SeekToDataEnd(bytesWritten);
+}
+
+void CWavWriterCore::DeleteOwnedFile()
+{
+    if (ownsFile)
+        DeleteFileW(openedFileName);
+    ownsFile = false;
 }
 
 void CWavWriterCore::EndOpenFile()
@@ -123,14 +151,21 @@ HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *deliver
     const LONG take = room <= 0 ? 0 : room < count ? static_cast<LONG>(room) : count;
     if (take > 0) {
         if (filePositionLost) {
-            const HRESULT hr = SeekToDataEnd();
+            const HRESULT hr = SeekToDataEnd(bytesWritten);
             if (FAILED(hr))
                 return hr;
         }
         DWORD written = 0;
-        if (!WriteFile(file.Get(), bytes, static_cast<DWORD>(take), &written, nullptr)) {
-            const HRESULT failure = HRESULT_FROM_WIN32(GetLastError());
-            SeekToDataEnd(); // a part of the stretch may have reached the disk
+        const BOOL wrote = WriteFile(file.Get(), bytes, static_cast<DWORD>(take), &written, nullptr);
+        if (!wrote || written != static_cast<DWORD>(take)) {
+            // A short write (a full disk) counts the whole frames that reached the file; the
+            // position goes back behind them, and the finish cuts what lies beyond.
+            const HRESULT failure = wrote ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : HRESULT_FROM_WIN32(GetLastError());
+            const LONGLONG frame = WavBlockAlign(fileFormat) ? WavBlockAlign(fileFormat) : 1;
+            const LONGLONG whole = (bytesWritten + std::min<LONGLONG>(written, take)) / frame * frame;
+            *delivered = whole > bytesWritten ? static_cast<LONG>(whole - bytesWritten) : 0;
+            if (static_cast<DWORD>(*delivered) != written)
+                SeekToDataEnd(bytesWritten + *delivered);
             return failure;
         }
         *delivered = take;
@@ -138,8 +173,8 @@ HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *deliver
     return take < count ? HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) : S_OK;
 }
 
-HRESULT CWavWriterCore::SeekToDataEnd()
+HRESULT CWavWriterCore::SeekToDataEnd(LONGLONG dataBytes)
 {
-    filePositionLost = !SeekTo(file.Get(), kWavHeaderBytes + bytesWritten);
+    filePositionLost = !SeekTo(file.Get(), kWavHeaderBytes + dataBytes);
     return filePositionLost ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
 }

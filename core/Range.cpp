@@ -9,7 +9,7 @@ constexpr LONGLONG kUnitsPerSecond = 10'000'000;
 
 // An unsigned magnitude of up to 128 bits in four 32-bit limbs, low limb first: enough for
 // a 64-bit time times two 32-bit factors, which no 64-bit type holds. Products and
-// quotients are exact; only the channel factor is applied after a clamp.
+// quotients are exact.
 class Magnitude {
 public:
     explicit Magnitude(uint64_t value) : limbs{uint32_t(value), uint32_t(value >> 32), 0, 0} {}
@@ -53,19 +53,15 @@ uint64_t Abs(LONGLONG value) { return value < 0 ? 0 - uint64_t(value) : uint64_t
 
 LONGLONG ByteOffset(REFERENCE_TIME time, const AudioFormat &format)
 {
-    // |time| <= 2^63 and each factor <= 2^31 in size: up to the bits the exact magnitude
-    // fits in 128 bits; the channel count could take it past them, so the bytes are clamped
-    // to 64 bits first, which still saturates exactly whenever the channels are not 0.
-    const int negatives = (time < 0) + (format.samplesPerSec < 0) + (format.bitsPerSample < 0) + (format.channels < 0);
+    // |time| <= 2^63, the rate and the frame <= 2^31 in size: the frames stay below 2^71 and
+    // the exact bytes below 2^102, well within the four limbs.
+    const int negatives = (time < 0) + (format.samplesPerSec < 0) + (format.blockAlign < 0);
     const bool negative = negatives % 2 == 1;
     Magnitude value(Abs(time));
     value.MultiplyBy(uint32_t(Abs(format.samplesPerSec)));
-    value.DivideBy(uint32_t(kUnitsPerSecond));
-    value.MultiplyBy(uint32_t(Abs(format.bitsPerSample)));
-    value.DivideBy(8);
-    Magnitude bytes(value.Clamped64());
-    bytes.MultiplyBy(uint32_t(Abs(format.channels)));
-    const uint64_t magnitude = bytes.Clamped64();
+    value.DivideBy(uint32_t(kUnitsPerSecond)); // whole frames
+    value.MultiplyBy(uint32_t(Abs(format.blockAlign)));
+    const uint64_t magnitude = value.Clamped64();
     const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
     const uint64_t saturated = magnitude > limit ? limit : magnitude;
     return negative ? LONGLONG(0 - saturated) : LONGLONG(saturated);

@@ -6,9 +6,9 @@
 
 #include "WavWriterCore.h"
 
-// The byte offset of a time (100 ns units) for a format: whole frames first (truncated
-// toward zero), then bits, then bytes (truncated), then the channels. Computed exactly and
-// saturated at the 64-bit limits.
+// The byte offset of a time (100 ns units) for a format: whole frames (truncated toward
+// zero) times the stream's frame, blockAlign, so every offset falls between two frames.
+// Computed exactly and saturated at the 64-bit limits.
 LONGLONG ByteOffset(REFERENCE_TIME time, const AudioFormat &format);
 
 // What a buffer of `length` bytes (more than 0) at stream position `position` brings to the

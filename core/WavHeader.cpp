@@ -61,6 +61,11 @@ WORD WavBlockAlign(const AudioFormat &format)
     return static_cast<WORD>(BlockAlignQuotient(format.bitsPerSample, format.channels));
 }
 
+LONGLONG WavBytesPerSecond(const AudioFormat &format)
+{
+    return static_cast<DWORD>(format.samplesPerSec) * static_cast<DWORD>(WavBlockAlign(format));
+}
+
 LONGLONG WavDataLimit(const AudioFormat &format)
 {
     const LONGLONG frame = WavBlockAlign(format) ? WavBlockAlign(format) : 1;

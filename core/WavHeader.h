@@ -24,6 +24,10 @@ public:
 // The header's block align for a format (the low 16 bits of the truncated quotient).
 WORD WavBlockAlign(const AudioFormat &format);
 
+// The header's average bytes per second for a format: samples per second × block align, in
+// unsigned 32-bit arithmetic as the field holds it.
+LONGLONG WavBytesPerSecond(const AudioFormat &format);
+
 // The most data bytes a file of this format takes: whole frames (a block align of 0 counts
 // as 1) within what the header can describe.
 LONGLONG WavDataLimit(const AudioFormat &format);

@@ -28,6 +28,8 @@ LONGLONG CWavWriterCore::StreamPosition() const { return streamPosition.load(std
 
 LONGLONG CWavWriterCore::BytesWritten() const { return bytesWritten; }
 
+bool CWavWriterCore::HasSink() const { return static_cast<bool>(sink); }
+
 HRESULT CWavWriterCore::ComputeRange()
 {
     const REFERENCE_TIME start = StartTime();
@@ -76,6 +78,8 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
         if (delivered > 0) {
             streamPosition.store(position + stretch.skip + delivered, std::memory_order_relaxed);
             bytesWritten += delivered;
+            if (!sink)
+                UpdateHeaderIfDue();
         }
         if (FAILED(hr))
             return hr;

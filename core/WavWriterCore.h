@@ -14,16 +14,18 @@
 #include "WavWriterInterfaces.h"
 
 // The connection's audio format as the writer keeps it: the header of the WAV file is built
-// from these values alone.
+// from the first four values alone. For a file, bitsPerSample is the samples' container (12-bit
+// samples in 2 bytes are 16), so channels x bitsPerSample / 8 is blockAlign.
 struct AudioFormat {
     LONG channels = 2;
     LONG bitsPerSample = 16;
     LONG samplesPerSec = 44100;
-    WORD formatTag = WAVE_FORMAT_PCM; // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT
+    WORD formatTag = WAVE_FORMAT_PCM; // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT for a file
+    LONG blockAlign = 4;              // bytes of one frame of the stream: the unit of the range
 };
 
 // Told by Write when a buffer has passed the end of the range and the output is finished;
-// the filter raises EC_COMPLETE in its graph.
+// the filter completes its input pin, which raises EC_COMPLETE once per run.
 class CRangeEndHandler {
 public:
     virtual void OnRangeEnd() = 0;
@@ -66,7 +68,7 @@ public:
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
     HRESULT Write(const BYTE *data, LONG length);
     // Writes the header for the open file's format (the one it was opened with) and the
-    // current data size at the file's position.
+    // current data size at the file's position; it fails unless all 44 bytes were written.
     HRESULT WriteHeader();
     // Completes the output: final header and close (an empty output is deleted), or the
     // sink's Close. Nothing is left to finish afterwards.
@@ -91,6 +93,9 @@ public:
     void SetStopTime(REFERENCE_TIME time);
     REFERENCE_TIME StopTime() const;
 
+    // Whether a host sink is installed; with the filter lock held.
+    bool HasSink() const;
+
     // Bytes of the stream consumed so far; no lock, an indivisible 64-bit read.
     LONGLONG StreamPosition() const;
     // Bytes delivered to the current output.
@@ -106,10 +111,16 @@ private:
     // finish fails is closed as it is.
     void EndOpenFile();
     // Appends up to count bytes, as many as the header can still describe; *delivered
-    // receives how many reached the file.
+    // receives how many reached the file (whole frames of the data, after a short write).
     HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG *delivered);
-    // Puts the file position behind the counted data (44 + bytesWritten).
-    HRESULT SeekToDataEnd();
+    // Puts the file position behind `dataBytes` of data (44 + dataBytes).
+    HRESULT SeekToDataEnd(LONGLONG dataBytes);
+    // Once one more second of audio (the format's bytes per second) has reached the file since
+    // the header was last written, rewrites the header in place for the data written so far
+    // and goes back behind the data: a writer that dies leaves a file that describes its data.
+    void UpdateHeaderIfDue();
+    // Deletes the file just closed, if this output created or truncated it.
+    void DeleteOwnedFile();
 
     // The sink branch (HostSink.cpp).
     HRESULT OpenSink();
@@ -129,18 +140,23 @@ private:
     std::atomic<LONGLONG> streamPosition{0};
     LONGLONG bytesWritten = 0;
 
-    // The names: as the host gave it, its ANSI form (empty when it has none within
-    // MAX_PATH bytes), and the ANSI name under which the open file was created.
+    // The name as the host gave it, and the one under which the open file was created: the
+    // file is created, written and deleted by exactly that name.
     std::unique_ptr<WCHAR[]> fileName;
-    char ansiFileName[MAX_PATH] = {};
-    char openedFileName[MAX_PATH] = {};
+    WCHAR openedFileName[MAX_PATH] = {};
 
     CFileHandle file;
+    // The open file is a disk file that this output created or truncated: only such a file is
+    // deleted when the output stays empty or its placeholder header fails.
+    bool ownsFile = false;
     // The format the open file was created for: a new connection's format may arrive before
     // the earlier file is finished.
     AudioFormat fileFormat;
-    // A failed write could not put the file position back behind the counted data: the
-    // next write does so first.
+    // The data size that the header in the file describes; brought up to date whenever one
+    // more second of audio has reached the file.
+    LONGLONG headerDataBytes = 0;
+    // A failed write or header update could not put the file position back behind the counted
+    // data: the next write does so first.
     bool filePositionLost = false;
 
     ComPtr<IWavWriterSink> sink;

@@ -43,39 +43,52 @@ WORD StoredFormatTag(const AM_MEDIA_TYPE &type, const WAVEFORMATEX &wave)
     }
 }
 
-// Whether the header, which derives block align and byte rate from channels, bits and rate,
-// describes the block's audio without a zero or a cut-off field.
+// Bytes that hold one sample of a number of bits: the container.
+ULONGLONG ContainerBytes(WORD bits) { return (ULONGLONG{bits} + 7) / 8; }
+
+// The stream's frame: the block's own, or channels x containers when it gives 0.
+ULONGLONG FrameBytes(const WAVEFORMATEX &wave)
+{
+    return wave.nBlockAlign != 0 ? wave.nBlockAlign : wave.nChannels * ContainerBytes(wave.wBitsPerSample);
+}
+
+// Whether the header, which derives block align and byte rate from channels, container bits
+// and rate, describes the block's audio without a zero or a cut-off field. Frames that are not
+// channels x whole-byte containers (two 12-bit samples in 3 bytes, say) would be misread by
+// every reader of the file.
 bool HeaderCanCarry(const WAVEFORMATEX &wave)
 {
-    if (wave.nChannels == 0 || wave.wBitsPerSample == 0 || wave.nSamplesPerSec == 0 || wave.nBlockAlign == 0)
+    if (wave.wBitsPerSample == 0)
         return false;
-    if (wave.nSamplesPerSec > kMaxSamplesPerSec)
-        return false;
-    const ULONGLONG headerBlockAlign = ULONGLONG{wave.nChannels} * wave.wBitsPerSample / 8;
-    if (headerBlockAlign == 0 || headerBlockAlign > kMaxHeaderBlockAlign)
-        return false;
-    // Frames of another size than the header's (12-bit samples in 2 bytes, say) would be
-    // misread by every reader of the file.
-    if (headerBlockAlign != wave.nBlockAlign)
+    const ULONGLONG headerBlockAlign = wave.nChannels * ContainerBytes(wave.wBitsPerSample);
+    if (headerBlockAlign > kMaxHeaderBlockAlign || FrameBytes(wave) != headerBlockAlign)
         return false;
     return headerBlockAlign * wave.nSamplesPerSec <= kMaxHeaderByteRate;
 }
 
 } // namespace
 
-HRESULT ReadStorableFormat(const AM_MEDIA_TYPE *type, AudioFormat *format)
+HRESULT ReadStorableFormat(const AM_MEDIA_TYPE *type, const FormatNeeds &needs, AudioFormat *format)
 {
     if (!type || !format)
         return E_POINTER;
     if (!type->pbFormat || type->cbFormat < kBasicFormatBytes)
         return VFW_E_TYPE_NOT_ACCEPTED;
     const auto &wave = *reinterpret_cast<const WAVEFORMATEX *>(type->pbFormat);
+    if (wave.nChannels == 0 || wave.nSamplesPerSec == 0 || wave.nSamplesPerSec > kMaxSamplesPerSec)
+        return VFW_E_TYPE_NOT_ACCEPTED;
     const WORD tag = StoredFormatTag(*type, wave);
-    if (tag == 0 || !HeaderCanCarry(wave))
+    // A file's header holds PCM or float only; a sink's bytes need it only when a range counts
+    // their frames.
+    const bool needsFrames = !needs.toSink || needs.rangeSet;
+    if (needsFrames && (tag == 0 || FrameBytes(wave) == 0))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!needs.toSink && !HeaderCanCarry(wave))
         return VFW_E_TYPE_NOT_ACCEPTED;
     format->channels = wave.nChannels;
-    format->bitsPerSample = wave.wBitsPerSample;
+    format->bitsPerSample = needs.toSink ? wave.wBitsPerSample : static_cast<LONG>(ContainerBytes(wave.wBitsPerSample) * 8);
     format->samplesPerSec = static_cast<LONG>(wave.nSamplesPerSec);
-    format->formatTag = tag;
+    format->formatTag = tag != 0 ? tag : wave.wFormatTag;
+    format->blockAlign = static_cast<LONG>(FrameBytes(wave));
     return S_OK;
 }

@@ -37,7 +37,8 @@ STDMETHODIMP CWavWriterFilter::Run(REFERENCE_TIME start)
 
 void CWavWriterFilter::OnRangeEnd()
 {
-    // The base class puts the filter's own IBaseFilter into the event; a filter outside a
-    // graph raises nothing.
-    NotifyEvent(EC_COMPLETE, S_OK, 0);
+    // The pin raises the run's one EC_COMPLETE, with the filter's own IBaseFilter; a filter
+    // outside a graph raises nothing.
+    if (pin)
+        pin->CompleteRange();
 }

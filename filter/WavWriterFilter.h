@@ -29,7 +29,8 @@ public:
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
 
-    // The range has ended and the output is finished: EC_COMPLETE into the graph.
+    // The range has ended and the output is finished: the pin's completion, EC_COMPLETE into
+    // the graph once per run.
     void OnRangeEnd() override;
 
 private:

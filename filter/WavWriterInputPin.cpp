@@ -1,6 +1,5 @@
 #include "WavWriterInputPin.h"
 
-#include "StorableFormat.h"
 #include "WavWriterFilter.h"
 
 CWavWriterInputPin::CWavWriterInputPin(CWavWriterFilter *filter, CWavWriterCore *writer, HRESULT *phr)
@@ -8,16 +7,24 @@ CWavWriterInputPin::CWavWriterInputPin(CWavWriterFilter *filter, CWavWriterCore 
 {
 }
 
+FormatNeeds CWavWriterInputPin::Needs() const
+{
+    return {writer->HasSink(), writer->StartTime() != 0 || writer->StopTime() != 0};
+}
+
 HRESULT CWavWriterInputPin::CheckMediaType(const CMediaType *type)
 {
+    CAutoLock lock(m_pLock);
+    if (IsConnected())
+        return type && *type == m_mt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     AudioFormat format;
-    return ReadStorableFormat(type, &format);
+    return ReadStorableFormat(type, Needs(), &format);
 }
 
 HRESULT CWavWriterInputPin::SetMediaType(const CMediaType *type)
 {
     AudioFormat format;
-    HRESULT hr = ReadStorableFormat(type, &format);
+    HRESULT hr = ReadStorableFormat(type, Needs(), &format);
     if (FAILED(hr))
         return hr;
     hr = CRenderedInputPin::SetMediaType(type);
@@ -44,6 +51,19 @@ STDMETHODIMP CWavWriterInputPin::EndOfStream()
 
 STDMETHODIMP CWavWriterInputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
 
+HRESULT CWavWriterInputPin::CheckSampleType(IMediaSample *sample)
+{
+    AM_MEDIA_TYPE *carried = nullptr;
+    const HRESULT hr = sample->GetMediaType(&carried);
+    if (FAILED(hr))
+        return hr;
+    if (hr != S_OK || !carried)
+        return S_OK;
+    const bool same = m_mt == *static_cast<const CMediaType *>(carried);
+    DeleteMediaType(carried);
+    return same ? S_OK : VFW_E_INVALIDMEDIATYPE;
+}
+
 STDMETHODIMP CWavWriterInputPin::Receive(IMediaSample *sample)
 {
     if (!sample)
@@ -53,7 +73,20 @@ STDMETHODIMP CWavWriterInputPin::Receive(IMediaSample *sample)
     HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr))
         return hr;
+    CAutoLock state(&writer->filterLock);
+    hr = CheckSampleType(sample);
+    if (hr != S_OK)
+        return hr;
     return writer->Write(data, sample->GetActualDataLength());
 }
 
 STDMETHODIMP CWavWriterInputPin::ReceiveCanBlock() { return S_FALSE; }
+
+void CWavWriterInputPin::CompleteRange()
+{
+    m_bAtEndOfStream = TRUE;
+    FILTER_STATE state = State_Stopped;
+    m_pFilter->GetState(0, &state);
+    if (state == State_Running)
+        DoCompleteHandling();
+}

@@ -1,12 +1,14 @@
 // The writer's single input pin, "Input": every byte of audio enters the writer through it.
-// At connection it accepts only formats the WAV file can store, copies the format into the
-// writer and prepares the output; each sample's bytes go to the writer's Write; end of stream
-// raises EC_COMPLETE through the filter and leaves the output open.
+// At connection it accepts only formats the output can take, copies the format into the
+// writer and prepares the output; while connected it takes no other type. Each sample's bytes
+// go to the writer's Write; end of stream, or the end of the range, raises EC_COMPLETE through
+// the filter once per run and leaves the output open.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
 
+#include "StorableFormat.h"
 #include "Streams.h"
 #include "WavWriterCore.h"
 
@@ -18,9 +20,11 @@ public:
     // receive lock first. phr receives a failure of the base class's construction.
     CWavWriterInputPin(CWavWriterFilter *filter, CWavWriterCore *writer, HRESULT *phr);
 
-    // Refuses, with VFW_E_TYPE_NOT_ACCEPTED, every type whose format cannot be stored.
+    // Unconnected: refuses, with VFW_E_TYPE_NOT_ACCEPTED, every type whose format the output
+    // cannot take (see FormatNeeds). Connected: accepts the connection's own type only, so
+    // QueryAccept answers S_FALSE for any other.
     HRESULT CheckMediaType(const CMediaType *type) override;
-    // Stores the connection type and copies its format (triple and tag) into the writer.
+    // Stores the connection type and copies its format into the writer.
     HRESULT SetMediaType(const CMediaType *type) override;
     // Turns the time range into byte offsets for the new format and opens the output.
     HRESULT CompleteConnect(IPin *peer) override;
@@ -28,9 +32,22 @@ public:
     STDMETHODIMP EndOfStream() override;
     // Acknowledged only: the range counts bytes, not times.
     STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    // A sample that carries a media type other than the connection's is refused with
+    // VFW_E_INVALIDMEDIATYPE and not written: the output keeps one format.
     STDMETHODIMP Receive(IMediaSample *sample) override;
     STDMETHODIMP ReceiveCanBlock() override;
 
+    // The writer has reached the end of the range: the pin's end of stream for this run.
+    // EC_COMPLETE is raised at once while running, otherwise by the next Run, and the end of
+    // stream that follows raises nothing. Called with the filter lock held.
+    void CompleteRange();
+
 private:
+    // What the writer's output asks of a format now; with the filter lock held.
+    FormatNeeds Needs() const;
+    // S_OK unless the sample carries a type other than the connection's; with the filter lock
+    // held.
+    HRESULT CheckSampleType(IMediaSample *sample);
+
     CWavWriterCore *const writer;
 };

@@ -107,13 +107,12 @@ HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, s
         return hr;
     }
 
-    WatchInterrupt();
     HRESULT streamResult = S_OK;
     for (bool running = true; running;) {
         long code = 0;
         LONG_PTR first = 0;
         LONG_PTR second = 0;
-        if (Interrupted()) {
+        if (InterruptStatus() != 0) {
             streamResult = E_ABORT;
             break;
         }
@@ -147,8 +146,13 @@ HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, s
 
 int RunTrim(const Options &options, Console &console)
 {
+    WatchInterrupt();
     std::string sentence;
-    if (!CheckInputFile(options.input, &sentence) || !CheckDistinctOutput(options, &sentence) ||
+    if (options.input == "-") {
+        console.Fail("standard input is read natively only: the Windows graph reads files; name the input file.");
+        return 1;
+    }
+    if (!CheckInputFile(options.input, &sentence) || !CheckOutput(options, &sentence) ||
         !CheckRangeOrder(options, &sentence)) {
         console.Fail(sentence);
         return 1;
@@ -159,13 +163,15 @@ int RunTrim(const Options &options, Console &console)
         return 1;
     }
 
+    // The writer is connected first with a sink that stores nothing, so that the input's
+    // format and length are known, and the range checked, before the output is touched.
     OutputCleanup cleanup(options);
     WriterClient writer;
-    if (!writer.Create(options, &sentence) || !writer.SetOutput(options.output, options.raw, &sentence)) {
+    if (!writer.Create(options, &sentence) || !CheckOutputIsNotModule(options, writer, &sentence) ||
+        !writer.InstallProbeSink(&sentence)) {
         console.Fail(sentence);
         return 1;
     }
-    cleanup.Arm();
 
     ComPtr<IGraphBuilder> graph;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid());
@@ -192,7 +198,7 @@ int RunTrim(const Options &options, Console &console)
                           !ReadConnectionFormat(*type.Get(), &format)))
         hr = VFW_E_CANNOT_CONNECT;
     if (FAILED(hr)) {
-        console.Fail("input '" + options.input +
+        console.Fail("input '" + ShownName(options.input) +
                      "' is not in a format the installed DirectShow filters can decode to PCM (" +
                      SystemErrorText(hr) + ").");
         return 1;
@@ -204,32 +210,42 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
-    // The rate is known only now that the writer is connected, and the range takes effect at
-    // a connection: so the writer is connected once more, to the same pin with the same type.
-    // A WAV output, still empty, is finished first (which removes it) and made anew.
-    if (options.range.start || options.range.stop) {
-        ComPtr<IPin> peer;
-        hr = writerInput->ConnectedTo(peer.Put());
-        if (SUCCEEDED(hr) && !options.raw)
-            hr = writer.Finish();
-        if (SUCCEEDED(hr))
-            hr = graph->Disconnect(peer.Get());
-        if (SUCCEEDED(hr))
-            hr = graph->Disconnect(writerInput.Get());
-        if (SUCCEEDED(hr))
-            hr = graph->ConnectDirect(peer.Get(), writerInput.Get(), type.Get());
-        if (FAILED(hr)) {
-            console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
-            return 1;
-        }
+    // Only now is the output named (the writer creates a WAV file at once), and the writer
+    // connected once more, to the same pin with the same type: the range and the output take
+    // effect at a connection.
+    ComPtr<IPin> peer;
+    hr = writerInput->ConnectedTo(peer.Put());
+    if (SUCCEEDED(hr))
+        hr = graph->Disconnect(peer.Get());
+    if (SUCCEEDED(hr))
+        hr = graph->Disconnect(writerInput.Get());
+    if (FAILED(hr)) {
+        console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
+        return 1;
+    }
+    if (!writer.SetOutput(options.output, options.raw, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+    cleanup.Arm();
+    hr = graph->ConnectDirect(peer.Get(), writerInput.Get(), type.Get());
+    if (FAILED(hr)) {
+        console.Fail(ConnectionFailureText(options, format, hr));
+        return 1;
     }
 
-    console.StartProgress(format, StreamBytesToConsume(range, format, inputFrames));
+    StreamEnd end;
+    end.inputFrames = inputFrames;
+    end.expectedBytes = StreamBytesToConsume(range, format, inputFrames);
+    const std::int64_t startByte = range.startFrame * format.BlockAlign();
+    console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
     cleanup.Keep();
-    const HRESULT streamResult = RunGraph(graph.Get(), writer, console, &sentence);
+    end.failure = RunGraph(graph.Get(), writer, console, &sentence);
     if (!sentence.empty()) {
         console.Fail(sentence);
         return 1;
     }
-    return ConcludeRun(writer, options, format, streamResult, console);
+    const int status = ConcludeRun(writer, options, format, end, console);
+    InterruptAnswered();
+    return status;
 }

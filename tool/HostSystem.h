@@ -15,13 +15,41 @@ bool SetBinaryStdout();
 // The folder of the running executable, with a trailing separator; empty when unknown.
 std::string ExecutableDirectory();
 
-// From the first call on, an interrupt from the terminal (Ctrl-C) no longer ends the process
-// at once but is only recorded, so that the run can stop its graph and leave a complete output.
+// From the first call on, the requests to end the process that a run can answer in an orderly
+// way no longer end it at once but are only recorded, so that the run can stop its graph and
+// leave a complete output: natively SIGINT (Ctrl-C), SIGHUP (the terminal closed) and SIGTERM;
+// on Windows the console's Ctrl-C and Ctrl-Break, its close, logoff and shutdown events.
+// SIGPIPE is ignored from then on: a closed pipe fails the write that meets it.
 void WatchInterrupt();
-bool Interrupted();
+// The exit status that the first recorded request calls for, as the shell reports a process
+// that a signal ended (128 + the signal's number: 130 for Ctrl-C); 0 while none came.
+int InterruptStatus();
+// The request, as the end of a sentence: "by Ctrl-C", "by SIGTERM".
+std::string InterruptText();
+// The run has finished its output: a console event that waits for it may let the process end.
+void InterruptAnswered();
 
 // Whether a file exists at the path (of any kind).
 bool PathExists(const std::string &path);
+
+// What a path names, as far as the output cares.
+enum class PathKind { Missing, File, Folder, Device };
+PathKind KindOfPath(const std::string &path);
+
+// Whether two paths name the same existing file.
+bool SameFile(const std::string &a, const std::string &b);
+
+// The system's text of what stops a WAV header being written at the path (tried with a header's
+// worth of zero bytes in a file made for the test and removed again, or on the device named),
+// empty when it can be written.
+std::string WriteTrialError(const std::string &path);
+
+// The exact path of the module that holds the code at the address; empty when unknown.
+std::string ModulePathOf(const void *address);
+
+// Text (UTF-8) on standard error: on a console in the console's own wide characters, else as
+// UTF-8 bytes.
+void WriteStderr(const std::string &text);
 
 // Checks that the input is a file the tool may read. false with *sentence naming the cause
 // (missing, a folder, not readable) in one sentence.

@@ -11,9 +11,27 @@
 
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
+// The first signal that asked the process to end; later ones change nothing.
+volatile sig_atomic_t interruptSignal = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int signal)
+{
+    if (interruptSignal == 0)
+        interruptSignal = signal;
+}
+
+// The signals a run answers by finishing its output, and how the user is told of each.
+struct WatchedSignal {
+    int number;
+    const char *text;
+};
+const WatchedSignal kWatchedSignals[] = {
+    {SIGINT, "by Ctrl-C (SIGINT)"},
+    {SIGHUP, "because the terminal closed (SIGHUP)"},
+    {SIGTERM, "by SIGTERM"},
+};
+
+constexpr int kHeaderBytes = 44;
 
 // Win32 errors of file calls, as the platform reports the system's errno, and back.
 struct ErrorName {
@@ -38,11 +56,23 @@ void WatchInterrupt()
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const WatchedSignal &watched : kWatchedSignals)
+        sigaction(watched.number, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 }
 
-bool Interrupted() { return interrupted != 0; }
+int InterruptStatus() { return interruptSignal == 0 ? 0 : 128 + interruptSignal; }
+
+std::string InterruptText()
+{
+    for (const WatchedSignal &watched : kWatchedSignals) {
+        if (watched.number == interruptSignal)
+            return watched.text;
+    }
+    return {};
+}
+
+void InterruptAnswered() {}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -62,6 +92,65 @@ bool PathExists(const std::string &path)
 {
     struct stat status {};
     return stat(path.c_str(), &status) == 0;
+}
+
+PathKind KindOfPath(const std::string &path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return PathKind::Missing;
+    if (S_ISDIR(status.st_mode))
+        return PathKind::Folder;
+    return S_ISREG(status.st_mode) ? PathKind::File : PathKind::Device;
+}
+
+bool SameFile(const std::string &a, const std::string &b)
+{
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+std::string WriteTrialError(const std::string &path)
+{
+    // A regular file is the user's: it is not written to for a test.
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::File || kind == PathKind::Folder)
+        return {};
+    const bool existed = kind == PathKind::Device;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (existed ? O_APPEND : O_CREAT | O_EXCL), 0666);
+    if (descriptor < 0)
+        return ErrnoText(errno);
+    const unsigned char zeros[kHeaderBytes] = {};
+    int error = 0;
+    for (ssize_t done = 0, written = 0; done < kHeaderBytes && error == 0; done += written) {
+        written = write(descriptor, zeros + done, sizeof zeros - static_cast<std::size_t>(done));
+        error = written < 0 ? errno : written == 0 ? ENOSPC : 0;
+    }
+    const int closeError = close(descriptor) != 0 ? errno : 0;
+    if (!existed)
+        unlink(path.c_str());
+    if (error != 0 || closeError != 0)
+        return ErrnoText(error != 0 ? error : closeError);
+    return {};
+}
+
+std::string ModulePathOf(const void *address)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module))
+        return {};
+    char path[4096];
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
+}
+
+void WriteStderr(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 bool CheckInputFile(const std::string &path, std::string *sentence)

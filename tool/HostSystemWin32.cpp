@@ -7,23 +7,76 @@
 #include <cstdio>
 #include <cstring>
 
+#include "WidePath.h"
+
 namespace {
 
-std::atomic<bool> interrupted{false};
+// The console events a run answers by finishing its output, the exit status each calls for
+// (as the shell reports the signal of the same meaning), and how the user is told of it.
+// The last three end the process as soon as the handler returns, so their handler waits for
+// the run to finish its output first.
+struct WatchedEvent {
+    DWORD event;
+    int status;
+    bool waits;
+    const char *text;
+};
+const WatchedEvent kWatchedEvents[] = {
+    {CTRL_C_EVENT, 128 + 2, false, "by Ctrl-C"},
+    {CTRL_BREAK_EVENT, 128 + 2, false, "by Ctrl-Break"},
+    {CTRL_CLOSE_EVENT, 128 + 1, true, "because the console closed"},
+    {CTRL_LOGOFF_EVENT, 128 + 15, true, "because the user logs off"},
+    {CTRL_SHUTDOWN_EVENT, 128 + 15, true, "because the system shuts down"},
+};
+
+std::atomic<const WatchedEvent *> interrupt{nullptr};
+// Set once the run has finished its output; a waiting handler may return then.
+HANDLE answered = nullptr;
+// Windows gives a close, logoff or shutdown handler a few seconds before it ends the process.
+constexpr DWORD kAnswerWaitMilliseconds = 4500;
 
 BOOL WINAPI OnConsoleControl(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-        return FALSE;
-    interrupted = true;
-    return TRUE;
+    for (const WatchedEvent &watched : kWatchedEvents) {
+        if (watched.event != event)
+            continue;
+        const WatchedEvent *none = nullptr;
+        interrupt.compare_exchange_strong(none, &watched);
+        if (watched.waits && answered)
+            WaitForSingleObject(answered, kAnswerWaitMilliseconds);
+        return TRUE;
+    }
+    return FALSE;
 }
+
+constexpr DWORD kHeaderBytes = 44;
 
 } // namespace
 
-void WatchInterrupt() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+void WatchInterrupt()
+{
+    if (!answered)
+        answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
-bool Interrupted() { return interrupted; }
+int InterruptStatus()
+{
+    const WatchedEvent *watched = interrupt.load();
+    return watched ? watched->status : 0;
+}
+
+std::string InterruptText()
+{
+    const WatchedEvent *watched = interrupt.load();
+    return watched ? watched->text : "";
+}
+
+void InterruptAnswered()
+{
+    if (answered)
+        SetEvent(answered);
+}
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
@@ -31,19 +84,104 @@ bool SetBinaryStdout() { return _setmode(_fileno(stdout), _O_BINARY) != -1; }
 
 std::string ExecutableDirectory()
 {
-    char path[MAX_PATH + 1];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size())
         return {};
-    const std::string executable(path, length);
+    path.resize(length);
+    const std::string executable = Utf8Text(path);
     return executable.substr(0, executable.find_last_of("\\/") + 1);
 }
 
-bool PathExists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const std::string &path) { return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+PathKind KindOfPath(const std::string &path)
+{
+    // A device name (NUL, CON, COM1, with any extension) opens the device, wherever it lies.
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return PathKind::Missing;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const DWORD type = GetFileType(file);
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (type != FILE_TYPE_DISK)
+        return PathKind::Device;
+    if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return PathKind::Folder;
+    return PathKind::File;
+}
+
+bool SameFile(const std::string &a, const std::string &b)
+{
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    for (const auto &[path, information] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
+        const HANDLE file = CreateFileW(WidePath(*path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const bool known = GetFileInformationByHandle(file, information) != 0;
+        CloseHandle(file);
+        if (!known)
+            return false;
+    }
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+std::string WriteTrialError(const std::string &path)
+{
+    // A regular file is the user's: it is not written to for a test.
+    const PathKind kind = KindOfPath(path);
+    if (kind == PathKind::File || kind == PathKind::Folder)
+        return {};
+    const bool existed = kind == PathKind::Device;
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    existed ? OPEN_EXISTING : CREATE_NEW,
+                                    existed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return SystemErrorText(HRESULT_FROM_WIN32(GetLastError()));
+    const BYTE zeros[kHeaderBytes] = {};
+    DWORD written = 0;
+    const bool wrote = WriteFile(file, zeros, kHeaderBytes, &written, nullptr) && written == kHeaderBytes;
+    const DWORD error = wrote ? ERROR_SUCCESS : GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL;
+    CloseHandle(file);
+    return wrote ? std::string() : SystemErrorText(HRESULT_FROM_WIN32(error));
+}
+
+std::string ModulePathOf(const void *address)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return {};
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size())
+        return {};
+    path.resize(length);
+    return Utf8Text(path);
+}
+
+void WriteStderr(const std::string &text)
+{
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = WidePath(text);
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
 
 bool CheckInputFile(const std::string &path, std::string *sentence)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         *sentence = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -55,7 +193,7 @@ bool CheckInputFile(const std::string &path, std::string *sentence)
         *sentence = "input '" + path + "' is a folder, not a file.";
         return false;
     }
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *sentence = "cannot read input '" + path + "': " + SystemErrorText(HRESULT_FROM_WIN32(GetLastError())) + ".";
@@ -67,19 +205,18 @@ bool CheckInputFile(const std::string &path, std::string *sentence)
 
 std::string SystemErrorText(HRESULT hr)
 {
-    char *buffer = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t *buffer = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(hr), 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+        static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::string text;
-    if (length > 0 && buffer) {
-        text.assign(buffer, length);
-        // The system's texts end in a period and a line break; the caller ends the sentence.
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-            text.pop_back();
-    }
+    if (length > 0 && buffer)
+        text = Utf8Text(std::wstring(buffer, length));
     if (buffer)
         LocalFree(buffer);
+    // The system's texts end in a period and a line break; the caller ends the sentence.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
     if (text.empty()) {
         char code[32];
         std::snprintf(code, sizeof code, "error 0x%08X", static_cast<unsigned>(hr));

@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ProgressLine.h"
 #include "StreamFormat.h"
-
-// "1:02:03.250", "2:03.250" or "3.250 s": a count of frames at the rate as a duration,
-// cut to the millisecond.
-std::string FormatDuration(std::int64_t frames, std::int32_t samplesPerSec);
 
 class Console {
 public:
@@ -22,10 +19,10 @@ public:
     // The summary line, unless quiet.
     void Summary(const std::string &line);
 
-    // Starts the clock of the throughput.
-    void StartProgress(const StreamFormat &format, std::int64_t totalBytes);
+    // Starts the clock of the throughput; the line measures the range being written.
+    void StartProgress(const StreamFormat &format, const ProgressRange &range);
     // Redraws the progress line for the bytes of the stream consumed so far, at most a few
-    // times a second. totalBytes of 0: unknown.
+    // times a second.
     void Progress(std::int64_t position);
     // Clears the progress line.
     void EndProgress();
@@ -36,7 +33,7 @@ private:
     bool progressShown = false;
     std::size_t drawnLength = 0;
     StreamFormat format;
-    std::int64_t totalBytes = 0;
+    ProgressRange range;
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastDrawn;
 };

@@ -1,11 +1,17 @@
 #include "ModuleLibrary.h"
 
+#include "WidePath.h"
+
 // The platform's loader on both targets: natively the stand-in's LoadLibraryA, which maps the
 // shared object with dlopen.
 
 bool ModuleLibrary::Load(const std::string &path, std::string *error)
 {
+#ifdef _WIN32
+    const HMODULE handle = LoadLibraryW(WidePath(path).c_str());
+#else
     const HMODULE handle = LoadLibraryA(path.c_str());
+#endif
     if (!handle) {
         *error = SystemErrorText(HRESULT_FROM_WIN32(GetLastError()));
         return false;

@@ -39,9 +39,10 @@ private:
 
 int RunTrim(const Options &options, Console &console)
 {
+    WatchInterrupt();
     std::string sentence;
     SndfileInput input;
-    if (!CheckDistinctOutput(options, &sentence) || !input.Open(options.input, &sentence)) {
+    if (!CheckOutput(options, &sentence) || !input.Open(options.input, &sentence)) {
         console.Fail(sentence);
         return 1;
     }
@@ -50,7 +51,7 @@ int RunTrim(const Options &options, Console &console)
     OutputCleanup cleanup(options);
     WriterClient writer;
     ResolvedRange range;
-    if (!writer.Create(options, &sentence) ||
+    if (!writer.Create(options, &sentence) || !CheckOutputIsNotModule(options, writer, &sentence) ||
         !PrepareRange(writer, options, format, input.Frames(), &range, &sentence) ||
         !writer.SetOutput(options.output, options.raw, &sentence)) {
         console.Fail(sentence);
@@ -71,27 +72,26 @@ int RunTrim(const Options &options, Console &console)
     }
     HRESULT hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
     if (FAILED(hr)) {
-        console.Fail(hr == VFW_E_TYPE_NOT_ACCEPTED
-                         ? "input '" + options.input + "' is in a format the writer cannot store (" +
-                               DescribeFormat(format) + ")."
-                         : "the writer refused the connection: " + SystemErrorText(hr) + ".");
+        console.Fail(ConnectionFailureText(options, format, hr));
         return 1;
     }
     const Connection connection(graph, source->OutputPin(), writerInput.Get());
 
-    console.StartProgress(format, StreamBytesToConsume(range, format, input.Frames()));
+    StreamEnd end;
+    end.inputFrames = input.Frames();
+    end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
+    const std::int64_t startByte = range.startFrame * format.BlockAlign();
+    console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
     cleanup.Keep();
-    WatchInterrupt();
     hr = graph.Pause();
     if (SUCCEEDED(hr))
         hr = graph.Run();
-    HRESULT streamResult = S_OK;
     if (FAILED(hr)) {
-        streamResult = hr;
+        end.failure = hr;
     } else {
         while (!graph.WaitForEvents({EC_COMPLETE, EC_ERRORABORT}, 1, kPollInterval)) {
-            if (Interrupted()) {
-                streamResult = E_ABORT;
+            if (InterruptStatus() != 0) {
+                end.failure = E_ABORT;
                 break;
             }
             console.Progress(writer.Position());
@@ -100,10 +100,13 @@ int RunTrim(const Options &options, Console &console)
     graph.Stop();
     console.EndProgress();
 
-    if (source->ReadFailed())
-        return ConcludeRun(writer, options, format, E_FAIL, console,
-                           "reading input '" + options.input + "' failed: " + input.ReadError());
-    if (SUCCEEDED(streamResult))
-        streamResult = source->DeliveryFailure();
-    return ConcludeRun(writer, options, format, streamResult, console);
+    if (source->ReadFailed()) {
+        end.failure = E_FAIL;
+        end.cause = input.ReadError();
+    } else if (SUCCEEDED(end.failure)) {
+        end.failure = source->DeliveryFailure();
+    }
+    const int status = ConcludeRun(writer, options, format, end, console);
+    InterruptAnswered();
+    return status;
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-enum class Flag { Start, Stop, Raw, Quiet, Help, Module };
+enum class Flag { Start, Stop, Raw, Quiet, Help, Version, Module };
 
 struct OptionName {
     const char *longName;
@@ -17,6 +17,7 @@ const OptionName kOptions[] = {
     {"--raw", nullptr, Flag::Raw, false},
     {"--quiet", "-q", Flag::Quiet, false},
     {"--help", "-h", Flag::Help, false},
+    {"--version", nullptr, Flag::Version, false},
     {"--module", nullptr, Flag::Module, true},
 };
 
@@ -97,6 +98,9 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
         case Flag::Help:
             options->help = true;
             break;
+        case Flag::Version:
+            options->version = true;
+            break;
         case Flag::Module:
             if (value.empty())
                 fail("option '--module' needs a path.");
@@ -105,14 +109,12 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
         }
     }
 
-    if (options->help)
+    if (options->help || options->version)
         return true;
     if (firstError.empty()) {
         if (positional.size() != 2) {
             fail(positional.size() < 2 ? "missing " + std::string(positional.empty() ? "INPUT and OUTPUT" : "OUTPUT") + "."
                                        : "too many arguments: expected INPUT and OUTPUT.");
-        } else if (positional[0] == "-") {
-            fail("INPUT must be a file: standard input is not read.");
         } else if (positional[1] == "-" && !options->raw) {
             fail("OUTPUT '-' (standard output) needs --raw: a WAV file is finished by rewriting its header.");
         }
@@ -130,8 +132,8 @@ std::string UsageText()
 {
     return "usage: wavwriter [options] INPUT OUTPUT\n"
            "\n"
-           "Streams INPUT through the Zelvo WAV writer and stores the audio, trimmed to an\n"
-           "optional range, as the WAV file OUTPUT.\n"
+           "Streams INPUT ('-': standard input) through the Zelvo WAV writer and stores\n"
+           "the audio, trimmed to an optional range, as the WAV file OUTPUT.\n"
            "\n"
            "options:\n"
            "  --start TIME   start of the range (default: the start of INPUT)\n"
@@ -144,10 +146,14 @@ std::string UsageText()
            ", else\n"
            "                 ZelvoWavWriter.ax beside this program)\n"
            "  -h, --help     this text\n"
+           "  --version      the program's version\n"
            "\n"
            "TIME is seconds with a fraction (1.5), [[hh:]mm:]ss[.fff] (1:02:03.25), or a\n"
            "count of sample frames (44100s). Times are exact to 100 ns; a time inside a\n"
            "frame starts at that frame.\n"
            "\n"
-           "Exit status: 0 success, 2 usage error, 1 any other failure.\n";
+           "Exit status: 0 success, 1 any other failure, 2 usage error, 128 + the\n"
+           "signal's number when a signal ended the run (130 for Ctrl-C).\n";
 }
+
+std::string VersionText() { return std::string("wavwriter ") + ZELVO_VERSION + "\n"; }

@@ -7,12 +7,13 @@
 #include "TimeRange.h"
 
 struct Options {
-    std::string input;
+    std::string input;  // "-": standard input
     std::string output; // "-" with --raw: standard output
     TimeRange range;
     bool raw = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
     std::string modulePath; // empty: not given
 };
 
@@ -20,8 +21,11 @@ struct Options {
 inline constexpr const char *kModuleEnvironmentVariable = "ZELVO_WAVWRITER_MODULE";
 
 // Parses the arguments after the program name. On a usage error returns false with *error
-// set to one sentence. --help wins over every other error.
+// set to one sentence. --help and --version win over every other error.
 bool ParseOptions(const std::vector<std::string> &arguments, Options *options, std::string *error);
 
 // The text that --help prints.
 std::string UsageText();
+
+// The line that --version prints: "wavwriter <version>".
+std::string VersionText();

@@ -1,34 +1,45 @@
 #include "RawSink.h"
 
 #include <cerrno>
+#include <new>
 
 #include "HostSystem.h"
+#include "WidePath.h"
 
-// Both outputs are unbuffered: each Write goes to the system at once, so a write that fails
-// has stored exactly what the system took.
-CRawSink *CRawSink::Create(const std::string &path, std::string *error)
+CRawSink *CRawSink::Create() { return new (std::nothrow) CRawSink(); }
+
+// Standard output is unbuffered and the file is written with WriteFile: each Write goes to
+// the system at once, so a write that fails has stored exactly what the system took.
+HRESULT CRawSink::OpenTarget(const std::string &path, std::string *error)
 {
     if (path == "-") {
         if (!SetBinaryStdout()) {
             *error = "standard output cannot take binary data";
-            return nullptr;
+            return E_FAIL;
         }
         std::setvbuf(stdout, nullptr, _IONBF, 0);
-        return new CRawSink(stdout, false);
+        stream = stdout;
+        return S_OK;
     }
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        *error = ErrnoText(errno);
-        return nullptr;
+#ifdef _WIN32
+    file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+#endif
+    if (file == INVALID_HANDLE_VALUE) {
+        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        *error = SystemErrorText(hr);
+        return hr;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return new CRawSink(file, true);
+    return S_OK;
 }
 
 CRawSink::~CRawSink()
 {
-    if (file && ownsFile)
-        std::fclose(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
 }
 
 HRESULT STDMETHODCALLTYPE CRawSink::QueryInterface(REFIID iid, void **object)
@@ -62,50 +73,74 @@ HRESULT STDMETHODCALLTYPE CRawSink::Flush() { return E_NOTIMPL; }
 
 // The output is already open: the tool opened it before the graph was built, so that a name
 // that cannot be created is reported before anything streams.
-HRESULT STDMETHODCALLTYPE CRawSink::Open(LONG, BSTR) { return file ? S_OK : E_UNEXPECTED; }
+HRESULT STDMETHODCALLTYPE CRawSink::Open(LONG, BSTR)
+{
+    return file != INVALID_HANDLE_VALUE || stream ? S_OK : E_UNEXPECTED;
+}
 
 HRESULT STDMETHODCALLTYPE CRawSink::Write(LONG count, const BYTE *data, LONG *done)
 {
     if (done)
         *done = 0;
-    if (!file)
+    if (file == INVALID_HANDLE_VALUE && !stream)
         return E_UNEXPECTED;
     if (count <= 0)
         return S_OK;
     if (!data)
         return E_POINTER;
-    errno = 0;
-    const std::size_t stored = std::fwrite(data, 1, static_cast<std::size_t>(count), file);
-    bytesStored += static_cast<LONGLONG>(stored);
+    if (stream) {
+        errno = 0;
+        const std::size_t stored = std::fwrite(data, 1, static_cast<std::size_t>(count), stream);
+        bytesStored += static_cast<LONGLONG>(stored);
+        if (done)
+            *done = static_cast<LONG>(stored);
+        return stored == static_cast<std::size_t>(count) ? S_OK : FailStream(errno);
+    }
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, data, static_cast<DWORD>(count), &written, nullptr);
+    const DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
+    bytesStored += written;
     if (done)
-        *done = static_cast<LONG>(stored);
-    if (stored != static_cast<std::size_t>(count))
-        return Fail(errno);
-    return S_OK;
+        *done = static_cast<LONG>(written);
+    if (!wrote)
+        return FailFile(error);
+    return written == static_cast<DWORD>(count) ? S_OK : FailFile(ERROR_DISK_FULL);
 }
 
 HRESULT STDMETHODCALLTYPE CRawSink::Close()
 {
-    if (!file)
+    if (stream) {
+        errno = 0;
+        const bool flushed = std::fflush(stream) == 0;
+        const int error = errno;
+        stream = nullptr;
+        return flushed ? S_OK : FailStream(error);
+    }
+    if (file == INVALID_HANDLE_VALUE)
         return S_OK;
-    errno = 0;
-    const bool flushed = std::fflush(file) == 0;
-    const int flushErrno = errno;
-    const bool closed = !ownsFile || std::fclose(file) == 0;
-    const int closeErrno = errno;
-    file = nullptr;
-    if (!flushed)
-        return Fail(flushErrno);
-    if (!closed)
-        return Fail(closeErrno);
-    return S_OK;
+    const BOOL closed = CloseHandle(file);
+    const DWORD error = closed ? ERROR_SUCCESS : GetLastError();
+    file = INVALID_HANDLE_VALUE;
+    return closed ? S_OK : FailFile(error);
 }
 
-HRESULT CRawSink::Fail(int error)
+HRESULT CRawSink::FailFile(DWORD error)
 {
-    if (failureErrno == 0)
-        failureErrno = error != 0 ? error : EIO;
-    return failureErrno == ENOSPC ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : E_FAIL;
+    if (SUCCEEDED(failure)) {
+        failure = HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+        failureText = SystemErrorText(failure);
+    }
+    return failure;
 }
 
-std::string CRawSink::FailureText() const { return failureErrno ? ErrnoText(failureErrno) : std::string(); }
+HRESULT CRawSink::FailStream(int error)
+{
+    if (SUCCEEDED(failure)) {
+        error = error != 0 ? error : EIO;
+        failure = error == ENOSPC ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : E_FAIL;
+        // A pipe whose reader has gone, or a standard output the tool was started without.
+        failureText = error == EPIPE || error == EBADF ? "standard output was closed (" + ErrnoText(error) + ")"
+                                                       : ErrnoText(error);
+    }
+    return failure;
+}

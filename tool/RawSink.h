@@ -1,18 +1,27 @@
 // The host sink of --raw: receives the range's sample bytes from the writer and stores them,
-// unchanged and without a header, in a file or on standard output.
+// unchanged and without a header, in a file or on standard output. The file is opened with
+// the platform's file calls, shared for reading only, as the writer opens a WAV file: another
+// program's open of it for writing fails while the run writes.
 #pragma once
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 
+#include <windows.h>
+
 #include "WavWriterInterfaces.h"
 
 class CRawSink final : public IWavWriterSink {
 public:
+    // A sink with one reference and no output yet: until OpenTarget it stores nothing (the
+    // Windows run connects the writer with it to learn the stream's format before the output
+    // is touched). Null without memory.
+    static CRawSink *Create();
     // Opens the output: the file of that name, created or truncated, or standard output for
-    // "-". On failure returns null with *error set to the system's text.
-    static CRawSink *Create(const std::string &path, std::string *error);
+    // "-". The failure (a Win32 error as HRESULT, E_FAIL for standard output) with *error set
+    // to the system's text.
+    HRESULT OpenTarget(const std::string &path, std::string *error);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
@@ -32,17 +41,23 @@ public:
 
     // Bytes stored so far (a failed write counts what the system took of it).
     LONGLONG BytesStored() const { return bytesStored.load(); }
-    // The system's text of the first failure, empty while none.
-    std::string FailureText() const;
+    // Whether a write or the close failed, the failure as the sink returned it, and the
+    // system's text of it (empty while none).
+    bool Failed() const { return FAILED(failure); }
+    HRESULT Failure() const { return failure; }
+    std::string FailureText() const { return failureText; }
 
 private:
-    CRawSink(std::FILE *file, bool ownsFile) : file(file), ownsFile(ownsFile) {}
+    CRawSink() = default;
     ~CRawSink();
-    HRESULT Fail(int error);
+    // Records the first failure: of a file call, or of standard output with its errno.
+    HRESULT FailFile(DWORD error);
+    HRESULT FailStream(int error);
 
     std::atomic<ULONG> references{1};
-    std::FILE *file;
-    const bool ownsFile; // false for standard output
+    HANDLE file = INVALID_HANDLE_VALUE; // a named output
+    std::FILE *stream = nullptr;        // standard output
     std::atomic<LONGLONG> bytesStored{0};
-    int failureErrno = 0;
+    HRESULT failure = S_OK;
+    std::string failureText;
 };

@@ -5,17 +5,28 @@
 #include <system_error>
 
 #include "HostSystem.h"
+#include "WidePath.h"
 
 namespace {
 
 constexpr std::int64_t kHeaderBytes = 44;
 
+// The file system's view of a name: natively its bytes, on Windows its wide characters.
+std::filesystem::path FileSystemPath(const std::string &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(WidePath(path));
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
 // Removes an output the run made: a regular file only, never a device such as /dev/null.
 void RemoveOutputFile(const std::string &path)
 {
     std::error_code error;
-    if (path != "-" && std::filesystem::is_regular_file(path, error))
-        std::filesystem::remove(path, error);
+    if (path != "-" && KindOfPath(path) == PathKind::File)
+        std::filesystem::remove(FileSystemPath(path), error);
 }
 
 bool IsDiskFull(HRESULT hr)
@@ -29,22 +40,31 @@ bool IsDiskFull(HRESULT hr)
 // is missing or its header unreadable.
 bool SettleWavFile(const std::string &path, std::int64_t *dataBytes)
 {
+    const std::filesystem::path file = FileSystemPath(path);
     unsigned char header[kHeaderBytes];
     {
-        std::ifstream file(path, std::ios::binary);
-        if (!file.read(reinterpret_cast<char *>(header), kHeaderBytes))
+        std::ifstream stream(file, std::ios::binary);
+        if (!stream.read(reinterpret_cast<char *>(header), kHeaderBytes))
             return false;
     }
     *dataBytes = std::int64_t{header[40]} | std::int64_t{header[41]} << 8 | std::int64_t{header[42]} << 16 |
                  std::int64_t{header[43]} << 24;
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(file, error);
     if (!error && static_cast<std::int64_t>(size) > kHeaderBytes + *dataBytes)
-        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kHeaderBytes + *dataBytes), error);
+        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(kHeaderBytes + *dataBytes), error);
     return true;
 }
 
-std::string Quoted(const std::string &output) { return output == "-" ? "standard output" : "'" + output + "'"; }
+std::string Quoted(const std::string &output)
+{
+    return output == "-" ? "standard output" : "'" + ShownName(output) + "'";
+}
+
+std::string InputName(const std::string &input)
+{
+    return input == "-" ? "standard input" : "input '" + ShownName(input) + "'";
+}
 
 std::string Kept(std::int64_t bytes, const StreamFormat &format)
 {
@@ -53,14 +73,22 @@ std::string Kept(std::int64_t bytes, const StreamFormat &format)
            FormatDuration(blockAlign > 0 ? bytes / blockAlign : 0, format.samplesPerSec) + ")";
 }
 
+std::string StreamTime(std::int64_t bytes, const StreamFormat &format)
+{
+    const int blockAlign = format.BlockAlign();
+    return FormatDuration(blockAlign > 0 ? bytes / blockAlign : 0, format.samplesPerSec);
+}
+
 // What ended the stream early, as the start of a sentence.
 std::string StreamFailureText(HRESULT failure, CRawSink *sink, const std::string &output)
 {
     if (failure == E_ABORT)
-        return "interrupted";
+        return "interrupted " + InterruptText();
+    const std::string writing = "writing " + (output == "standard output" ? output : "output " + output) + " failed: ";
     if (IsDiskFull(failure))
-        return "the disk is full";
-    return "writing output " + output + " failed: " + (sink ? sink->FailureText() : SystemErrorText(failure));
+        return writing + "the disk is full";
+    return writing +
+           (sink && sink->Failed() ? sink->FailureText() : SystemErrorText(failure));
 }
 
 std::string TimeText(const TimeArgument &time)
@@ -78,14 +106,72 @@ std::string StartAfterStopSentence(const TimeRange &range)
 
 } // namespace
 
-bool CheckDistinctOutput(const Options &options, std::string *sentence)
+bool CheckOutput(const Options &options, std::string *sentence)
 {
-    std::error_code error;
-    if (options.output != "-" && std::filesystem::equivalent(options.input, options.output, error)) {
-        *sentence = "output '" + options.output + "' is the input itself; choose another name.";
+    const std::string &output = options.output;
+    if (output == "-")
+        return true;
+    const std::string shown = "output '" + ShownName(output) + "'";
+    std::wstring wide;
+    if (!ExactWidePath(output, &wide)) {
+        *sentence = "the name of " + shown +
+                    " is not valid UTF-8, and the writer, which takes names in Unicode, would write another file; "
+                    "rename it.";
+        return false;
+    }
+    // The writer takes names shorter than MAX_PATH: natively in bytes, on Windows in characters.
+#ifdef _WIN32
+    const std::size_t length = wide.size();
+#else
+    const std::size_t length = output.size();
+#endif
+    if (length >= MAX_PATH) {
+        *sentence = "the name of " + shown + " is " + std::to_string(length) + " characters long; the writer takes at most " +
+                    std::to_string(MAX_PATH - 1) + ".";
+        return false;
+    }
+    if (options.input != "-" && SameFile(options.input, output)) {
+        *sentence = shown + " is the input itself; choose another name.";
+        return false;
+    }
+    switch (KindOfPath(output)) {
+    case PathKind::Folder:
+        *sentence = shown + " is a folder; name a file in it.";
+        return false;
+    case PathKind::Device:
+        if (options.raw)
+            break;
+        *sentence = shown + " is a device, not a file: a WAV file is finished by rewriting its header. "
+                            "Use --raw to write samples to a device.";
+        return false;
+    case PathKind::Missing:
+    case PathKind::File:
+        break;
+    }
+    return true;
+}
+
+bool CheckOutputIsNotModule(const Options &options, const WriterClient &writer, std::string *sentence)
+{
+    const std::string module = writer.ModulePath();
+    if (options.output != "-" && !module.empty() && SameFile(module, options.output)) {
+        *sentence = "output '" + ShownName(options.output) + "' is the writer's module in use ('" + ShownName(module) +
+                    "'); choose another name.";
         return false;
     }
     return true;
+}
+
+std::string ConnectionFailureText(const Options &options, const StreamFormat &format, HRESULT hr)
+{
+    if (hr == VFW_E_TYPE_NOT_ACCEPTED)
+        return InputName(options.input) + " is in a format the writer cannot store (" + DescribeFormat(format) + ").";
+    if (!options.raw) {
+        const std::string trial = WriteTrialError(options.output);
+        if (!trial.empty())
+            return "cannot write the header of output " + Quoted(options.output) + ": " + trial + ".";
+    }
+    return "the writer cannot open output " + Quoted(options.output) + ": " + SystemErrorText(hr) + ".";
 }
 
 OutputCleanup::~OutputCleanup()
@@ -124,12 +210,12 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
         return false;
     }
     if (inputFrames == 0) {
-        *sentence = "input '" + options.input + "' holds no audio.";
+        *sentence = InputName(options.input) + " holds no audio.";
         return false;
     }
     if (inputFrames > 0 && range->startFrame >= inputFrames) {
         *sentence = "the range starts at " + FormatDuration(range->startFrame, format.samplesPerSec) +
-                    ", at or after the end of input '" + options.input + "' (" +
+                    ", at or after the end of " + InputName(options.input) + " (" +
                     FormatDuration(inputFrames, format.samplesPerSec) + ").";
         return false;
     }
@@ -152,17 +238,19 @@ std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat
     return endFrame < 0 ? 0 : endFrame * format.BlockAlign();
 }
 
-int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, HRESULT streamFailure,
-                Console &console, const std::string &failureCause)
+int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, const StreamEnd &end,
+                Console &console)
 {
     const HRESULT finished = writer.Finish();
+    const std::int64_t position = writer.Position();
     CRawSink *sink = writer.Sink();
     const std::string output = Quoted(options.output);
+    const int failureStatus = end.failure == E_ABORT && InterruptStatus() != 0 ? InterruptStatus() : 1;
 
     if (FAILED(finished)) {
-        const std::string cause = sink ? sink->FailureText() : SystemErrorText(finished);
+        const std::string cause = sink && sink->Failed() ? sink->FailureText() : SystemErrorText(finished);
         console.Fail("cannot finish output " + output + ", whose header is not final: " + cause + ".");
-        return 1;
+        return failureStatus;
     }
 
     std::int64_t dataBytes = 0;
@@ -173,8 +261,19 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
     if (sink && dataBytes == 0)
         RemoveOutputFile(options.output);
 
-    if (FAILED(streamFailure)) {
-        const std::string cause = !failureCause.empty() ? failureCause : StreamFailureText(streamFailure, sink, output);
+    // The first cause that lost bytes of the range, whatever the graph reported.
+    std::string cause;
+    if (FAILED(end.failure))
+        cause = !end.cause.empty() ? end.cause : StreamFailureText(end.failure, sink, output);
+    else if (sink && sink->Failed())
+        cause = StreamFailureText(sink->Failure(), sink, output);
+    else if (end.expectedBytes > 0 && position < end.expectedBytes)
+        cause = InputName(options.input) + " breaks off at " + StreamTime(position, format) + ", before " +
+                (end.inputFrames >= 0 && end.expectedBytes >= end.inputFrames * format.BlockAlign()
+                     ? "its declared length (" + FormatDuration(end.inputFrames, format.samplesPerSec) + ")"
+                     : "the end of the range (" + StreamTime(end.expectedBytes, format) + ")");
+
+    if (!cause.empty()) {
         if (dataBytes == 0 || !haveFile) {
             console.Fail(cause + "; nothing of the range was kept.");
         } else if (sink) {
@@ -184,18 +283,16 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
             console.Fail(cause + "; kept the first " + Kept(dataBytes, format) + " of the range, and " + output +
                          " is a valid WAV file of them.");
         }
-        return 1;
+        return failureStatus;
     }
     if (dataBytes == 0) {
-        console.Fail("the range selects no audio of input '" + options.input + "'; no output was written.");
+        console.Fail("the range selects no audio of " + InputName(options.input) + "; no output was written.");
         return 1;
     }
 
     const std::int64_t outputBytes = sink ? dataBytes : kHeaderBytes + dataBytes;
-    const int blockAlign = format.BlockAlign();
-    console.Summary((options.output == "-" ? std::string("standard output") : options.output) + ": " +
-                    (sink ? "raw " : "") + DescribeFormat(format) + ", " +
-                    FormatDuration(blockAlign > 0 ? dataBytes / blockAlign : 0, format.samplesPerSec) + ", " +
+    console.Summary((options.output == "-" ? std::string("standard output") : ShownName(options.output)) + ": " +
+                    (sink ? "raw " : "") + DescribeFormat(format) + ", " + StreamTime(dataBytes, format) + ", " +
                     std::to_string(outputBytes) + " bytes");
     return 0;
 }

@@ -16,8 +16,19 @@
 // Data bytes a WAV header can describe: the RIFF size (data + 36) must fit in 32 bits.
 constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
 
-// Refuses an output that names the input itself (it would be truncated before it is read).
-bool CheckDistinctOutput(const Options &options, std::string *sentence);
+// The output's name checked before anything is made, false with *sentence naming the cause:
+// a name the writer would turn into another (bytes that are not UTF-8), one too long for it,
+// the input itself (it would be truncated before it is read), a folder, and for a WAV file a
+// device (NUL, /dev/null: a WAV file is finished by rewriting its header).
+bool CheckOutput(const Options &options, std::string *sentence);
+
+// Refuses an output that is the file of the writer's module in use (the module would be
+// truncated while it runs).
+bool CheckOutputIsNotModule(const Options &options, const WriterClient &writer, std::string *sentence);
+
+// The sentence for a connection of the writer that failed once the output was named: the
+// format, or what stops the output's header being written.
+std::string ConnectionFailureText(const Options &options, const StreamFormat &format, HRESULT hr);
 
 // Removes the output file when the run fails after the output was made (the writer creates
 // it as soon as it is named) but before anything streams into it. Declared before the
@@ -53,9 +64,23 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
 std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat &format,
                                   std::int64_t inputFrames);
 
-// Called once the graph has stopped. streamFailure is the failure of a delivery that ended
-// the stream early, E_ABORT for an interrupt, S_OK when the stream ran to its end. Finishes the output, reports, and returns
-// the exit status: 0, or 1 for a failure.
-// cause: what failed, when the failure's own text does not say it.
-int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, HRESULT streamFailure,
-                Console &console, const std::string &cause = std::string());
+// How the stream ended, as the run's end reports it.
+struct StreamEnd {
+    // The failure of a delivery that ended the stream early, E_ABORT for an interrupt, S_OK
+    // when the graph reports the stream complete.
+    HRESULT failure = S_OK;
+    // What failed, when the failure's own text does not say it.
+    std::string cause;
+    // StreamBytesToConsume: a stream that ends before them broke off (0: not known).
+    std::int64_t expectedBytes = 0;
+    // The input's length in frames, -1 when unknown.
+    std::int64_t inputFrames = -1;
+};
+
+// Called once the graph has stopped. Finishes the output, reports, and returns the exit
+// status: 0 only when every byte of the range reached the output; 128 + the signal's number
+// after an interrupt; 1 for any other failure, whatever the graph reported: a failed write
+// that a sink recorded, and a stream that ended before the input's declared length and before
+// the range's end, are failures too.
+int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, const StreamEnd &end,
+                Console &console);

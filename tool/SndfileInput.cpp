@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 #include "HostSystem.h"
+#include "ProgressLine.h"
+#include "WidePath.h"
 
 namespace {
 
@@ -23,6 +27,15 @@ const Decoding kDecodings[] = {
     {SF_FORMAT_DOUBLE, 64, true},
 };
 const Decoding kDefaultDecoding = {0, 16, false};
+
+// libsndfile's texts, some of which end in a period of their own, as the middle of a sentence.
+std::string LibraryText(const char *text)
+{
+    std::string phrase = text ? text : "";
+    while (!phrase.empty() && (phrase.back() == '.' || phrase.back() == ' ' || phrase.back() == '\n'))
+        phrase.pop_back();
+    return phrase;
+}
 
 // Containers whose data chunk holds little-endian samples exactly as the WAV file stores them.
 bool IsWaveContainer(int major)
@@ -45,6 +58,24 @@ bool IsStoredAsIs(int subtype)
     }
 }
 
+// The offset of the data of a WAV file whose data chunk gives its size as 0; -1 for any other
+// file.
+std::int64_t UnsizedDataOffset(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char riff[12];
+    if (!file.read(riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return -1;
+    unsigned char chunk[8];
+    while (file.read(reinterpret_cast<char *>(chunk), sizeof chunk)) {
+        const std::uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | std::uint32_t{chunk[7]} << 24;
+        if (std::memcmp(chunk, "data", 4) == 0)
+            return size == 0 ? static_cast<std::int64_t>(file.tellg()) : -1;
+        file.seekg(size + (size & 1), std::ios::cur);
+    }
+    return -1;
+}
+
 void PutLittleEndian(unsigned char *out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -61,15 +92,17 @@ SndfileInput::~SndfileInput()
 
 bool SndfileInput::Open(const std::string &path, std::string *sentence)
 {
-    if (!CheckInputFile(path, sentence))
+    const bool standardInput = path == "-";
+    name = standardInput ? "standard input" : "input '" + ShownName(path) + "'";
+    if (!standardInput && !CheckInputFile(path, sentence))
         return false;
     SF_INFO info{};
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    file = standardInput ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE) : sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
         const int error = sf_error(nullptr);
         *sentence = error == SF_ERR_UNRECOGNISED_FORMAT
-                        ? "input '" + path + "' is not in an audio format the tool can read."
-                        : "cannot read input '" + path + "': " + sf_error_number(error) + ".";
+                        ? name + " is not in an audio format the tool can read."
+                        : "cannot read " + name + ": " + LibraryText(sf_error_number(error)) + ".";
         return false;
     }
 
@@ -83,9 +116,19 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
     }
     passThrough = IsWaveContainer(major) && IsStoredAsIs(subtype) && endian != SF_ENDIAN_BIG;
     format = StreamFormat{info.channels, decoding.bitsPerSample, info.samplerate, decoding.isFloat};
-    frames = info.frames;
+    // On a pipe the header's length is what the writer of the stream put there before it knew
+    // the length (ffmpeg writes 0xFFFFFFFF): the stream is read to its end.
+    frames = info.seekable ? info.frames : -1;
+    if (passThrough && frames == 0 && !standardInput) {
+        const std::int64_t offset = UnsizedDataOffset(path);
+        if (offset >= 0) {
+            unsizedData.open(path, std::ios::binary);
+            unsizedData.seekg(offset);
+            frames = -1;
+        }
+    }
     if (format.channels <= 0 || format.channels > 0xFFFF || format.samplesPerSec <= 0) {
-        *sentence = "input '" + path + "' has a format the writer cannot store (" + DescribeFormat(format) + ").";
+        *sentence = name + " has a format the writer cannot store (" + DescribeFormat(format) + ").";
         return false;
     }
     switch (decoding.bitsPerSample) {
@@ -116,10 +159,19 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
     const sf_count_t wanted = capacity / blockAlign;
     if (wanted <= 0)
         return 0;
+    if (unsizedData.is_open()) {
+        unsizedData.read(reinterpret_cast<char *>(buffer), wanted * blockAlign);
+        if (unsizedData.bad())
+            return -1;
+        const std::int64_t whole = unsizedData.gcount() / blockAlign * blockAlign;
+        bytesRead += whole;
+        return static_cast<long>(whole);
+    }
     if (passThrough) {
         const sf_count_t read = sf_read_raw(file, buffer, wanted * blockAlign);
         if (read < 0 || (read == 0 && sf_error(file) != SF_ERR_NO_ERROR))
             return -1;
+        bytesRead += read / blockAlign * blockAlign;
         return static_cast<long>(read / blockAlign * blockAlign);
     }
 
@@ -142,6 +194,7 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
     }
     if (framesRead <= 0)
         return sf_error(file) != SF_ERR_NO_ERROR ? -1 : 0;
+    bytesRead += framesRead * blockAlign;
 
     const sf_count_t count = framesRead * format.channels;
     const int bytes = format.bitsPerSample / 8;
@@ -178,4 +231,9 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
     return static_cast<long>(framesRead * blockAlign);
 }
 
-std::string SndfileInput::ReadError() const { return sf_strerror(file); }
+std::string SndfileInput::ReadError() const
+{
+    const int blockAlign = format.BlockAlign();
+    return name + " is damaged at " + FormatDuration(blockAlign > 0 ? bytesRead / blockAlign : 0, format.samplesPerSec) +
+           ": " + LibraryText(sf_strerror(file));
+}

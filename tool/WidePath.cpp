@@ -1,14 +1,79 @@
 #include "WidePath.h"
 
+#include <cstdio>
+
 #include <windows.h>
+
+namespace {
+
+std::wstring ToWide(const std::string &text, DWORD flags, bool *exact)
+{
+    *exact = true;
+    if (text.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) {
+        *exact = false;
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+} // namespace
+
+bool ExactWidePath(const std::string &path, std::wstring *wide)
+{
+    bool exact = false;
+    *wide = ToWide(path, MB_ERR_INVALID_CHARS, &exact);
+    // A name with a NUL inside would be cut short by every call that takes it.
+    return exact && path.find('\0') == std::string::npos && Utf8Text(*wide) == path;
+}
 
 std::wstring WidePath(const std::string &path)
 {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    bool exact = false;
+    return ToWide(path, 0, &exact);
+}
+
+std::string Utf8Text(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (length <= 0)
-        return std::wstring(path.begin(), path.end());
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
+        return {};
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+std::string ShownName(const std::string &name)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        // The longest stretch from here that converts exactly, one character at a time.
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(name[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        std::wstring wide;
+        if (i + length <= name.size() && ExactWidePath(name.substr(i, length), &wide)) {
+            shown += name.substr(i, length);
+            i += length;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+        shown += escaped;
+        ++i;
+    }
+    return shown;
 }

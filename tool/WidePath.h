@@ -1,8 +1,19 @@
-// A path as the wide string the platform's calls take.
+// Paths between the tool's text and the platform's wide strings. The tool keeps every name as
+// UTF-8: natively the bytes of the command line, on Windows the wide command line converted.
 #pragma once
 
 #include <string>
 
-// The narrow path is in the system's ANSI code page (natively UTF-8), as the writer converts
-// the name back with WideCharToMultiByte(CP_ACP).
+// The path as the wide string the platform's calls take; false when its bytes are not valid
+// UTF-8 or do not come back exactly from the wide form (the writer would use another name).
+bool ExactWidePath(const std::string &path, std::wstring *wide);
+
+// The wide path of a name already checked with ExactWidePath (any other becomes U+FFFD where
+// its bytes are not UTF-8).
 std::wstring WidePath(const std::string &path);
+
+// The name as the user is shown it: bytes that are not UTF-8 as \xHH.
+std::string ShownName(const std::string &name);
+
+// A wide string from the platform as the tool's UTF-8 text.
+std::string Utf8Text(const std::wstring &text);

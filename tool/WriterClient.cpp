@@ -8,7 +8,7 @@
 namespace {
 
 // The module's path, and whether the user named it (a named module must load).
-std::string ModulePath(const Options &options, bool *named)
+std::string ModulePathToLoad(const Options &options, bool *named)
 {
     *named = true;
     if (!options.modulePath.empty())
@@ -20,12 +20,23 @@ std::string ModulePath(const Options &options, bool *named)
     return DefaultModulePath();
 }
 
+// SetFileName returns some Win32 errors as positive numbers.
+bool IsSharingViolation(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == static_cast<HRESULT>(ERROR_SHARING_VIOLATION);
+}
+
+std::string InUseSentence(const std::string &shown)
+{
+    return shown + " is in use by another program; close it there, or choose another name.";
+}
+
 } // namespace
 
 bool WriterClient::Create(const Options &options, std::string *sentence)
 {
     bool named = false;
-    const std::string path = ModulePath(options, &named);
+    const std::string path = ModulePathToLoad(options, &named);
     ComPtr<IUnknown> writer;
     if (named || PathExists(path)) {
         std::string error;
@@ -73,16 +84,39 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
     return true;
 }
 
+bool WriterClient::InstallProbeSink(std::string *sentence)
+{
+    sink.Attach(CRawSink::Create());
+    const HRESULT hr = sink ? config->SetSink(0, sink.Get()) : E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        *sentence = "the writer refused the tool's sink: " + SystemErrorText(hr) + ".";
+        return false;
+    }
+    return true;
+}
+
+std::string WriterClient::ModulePath() const
+{
+    // The writer's table of methods lies in the module's own image.
+    return filter ? ModulePathOf(*reinterpret_cast<void *const *>(filter.Get())) : std::string();
+}
+
 bool WriterClient::SetOutput(const std::string &output, bool raw, std::string *sentence)
 {
+    const std::string shown = output == "-" ? "standard output" : "output '" + ShownName(output) + "'";
     if (raw) {
         std::string error;
-        sink.Attach(CRawSink::Create(output, &error));
-        if (!sink) {
-            *sentence = "cannot create output '" + output + "': " + error + ".";
+        sink.Attach(CRawSink::Create());
+        HRESULT hr = sink ? sink->OpenTarget(output, &error) : E_OUTOFMEMORY;
+        if (IsSharingViolation(hr)) {
+            *sentence = InUseSentence(shown);
             return false;
         }
-        const HRESULT hr = config->SetSink(0, sink.Get());
+        if (FAILED(hr)) {
+            *sentence = "cannot create " + shown + ": " + (sink ? error : SystemErrorText(hr)) + ".";
+            return false;
+        }
+        hr = config->SetSink(0, sink.Get());
         if (FAILED(hr)) {
             *sentence = "the writer refused the raw sink: " + SystemErrorText(hr) + ".";
             return false;
@@ -90,12 +124,20 @@ bool WriterClient::SetOutput(const std::string &output, bool raw, std::string *s
         return true;
     }
 
+    // A probe sink goes: the file is the output now.
+    sink.Reset();
+    HRESULT hr = config->SetSink(0, nullptr);
     ComPtr<IFileSinkFilter> fileSink;
-    HRESULT hr = filter.As(IID_IFileSinkFilter, &fileSink);
+    if (SUCCEEDED(hr))
+        hr = filter.As(IID_IFileSinkFilter, &fileSink);
     if (SUCCEEDED(hr))
         hr = fileSink->SetFileName(WidePath(output).c_str(), nullptr);
+    if (IsSharingViolation(hr)) {
+        *sentence = InUseSentence(shown);
+        return false;
+    }
     if (hr != S_OK) {
-        *sentence = "cannot create output '" + output + "': " + SystemErrorText(hr) + ".";
+        *sentence = "cannot create " + shown + ": " + SystemErrorText(hr) + ".";
         return false;
     }
     return true;

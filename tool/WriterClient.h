@@ -30,6 +30,13 @@ public:
     // and installs the tool's sink. false with *sentence naming the cause.
     bool SetOutput(const std::string &output, bool raw, std::string *sentence);
 
+    // Installs a sink without an output, so that the writer can be connected (and the stream's
+    // format learnt) before the output is named. false with *sentence naming the cause.
+    bool InstallProbeSink(std::string *sentence);
+
+    // The path of the module the writer's code comes from; empty when unknown.
+    std::string ModulePath() const;
+
     // The range, taking effect at the next connection of the writer's input.
     void SetRange(const ResolvedRange &range);
 

@@ -10,7 +10,7 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t fileCallKinds = static_cast<std::size_t>(FileCall::DeleteFileA) + 1;
+constexpr std::size_t fileCallKinds = static_cast<std::size_t>(FileCall::DeleteFileW) + 1;
 
 struct Plan {
     FileCall call;

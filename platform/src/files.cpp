@@ -9,12 +9,14 @@
 #include "file_faults.h"
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -55,11 +57,78 @@ private:
     int descriptor;
 };
 
+// Share modes between processes, for regular files: every handle marks what it does (reads,
+// writes) and what it denies the file's other handles (reading, writing) with a shared
+// open-file-description lock on one byte each, far behind any data; the marks go when the
+// handle's descriptors close, with the process too. An open takes its own marks first and
+// then looks for another handle's mark that forbids it, so two opens that race may both fail,
+// but never both succeed. The table above still decides between the handles of one process.
+class ShareMarks {
+public:
+    // Marks the file for a handle of `access` and `share` whose descriptor is `data`; false
+    // when another handle's marks forbid the open. A file whose system takes no such locks is
+    // left unmarked.
+    bool Take(const Descriptor &data, int dataFlags, DWORD access, DWORD share)
+    {
+        // A shared lock needs a descriptor open for reading: the handle's own, or one of the
+        // same file for the marks alone.
+        int descriptor = data.Get();
+        if ((dataFlags & O_ACCMODE) == O_WRONLY) {
+            const std::string self = "/proc/self/fd/" + std::to_string(data.Get());
+            companion.emplace(open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+            if (companion->Get() < 0)
+                return true;
+            descriptor = companion->Get();
+        }
+        const bool marks[] = {(access & GENERIC_READ) != 0, (access & GENERIC_WRITE) != 0,
+                              !(share & FILE_SHARE_READ), !(share & FILE_SHARE_WRITE)};
+        for (int mark = 0; mark < kMarks; ++mark) {
+            if (marks[mark] && !Lock(descriptor, F_RDLCK, mark))
+                return true;
+        }
+        // What this open does against what others deny, what it denies against what others do.
+        const int forbidding[][2] = {{kReads, kDeniesRead}, {kWrites, kDeniesWrite},
+                                     {kDeniesRead, kReads}, {kDeniesWrite, kWrites}};
+        for (const auto &pair : forbidding) {
+            if (marks[pair[0]] && MarkedElsewhere(descriptor, pair[1]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    enum { kReads, kWrites, kDeniesRead, kDeniesWrite, kMarks };
+    static constexpr off_t kFirstMark = std::numeric_limits<off_t>::max() - kMarks;
+
+    static bool Lock(int descriptor, short type, int mark)
+    {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kFirstMark + mark;
+        lock.l_len = 1;
+        return fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+    }
+
+    static bool MarkedElsewhere(int descriptor, int mark)
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kFirstMark + mark;
+        lock.l_len = 1;
+        return fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    }
+
+    std::optional<Descriptor> companion;
+};
+
 struct OpenFile {
-    OpenFile(Descriptor &&descriptor, FileId id, DWORD access, DWORD share)
-        : descriptor(std::move(descriptor)), id(id), access(access), share(share) {}
+    OpenFile(Descriptor &&descriptor, ShareMarks &&marks, FileId id, DWORD access, DWORD share)
+        : descriptor(std::move(descriptor)), marks(std::move(marks)), id(id), access(access), share(share) {}
 
     Descriptor descriptor;
+    ShareMarks marks;
     FileId id;
     DWORD access;
     DWORD share;
@@ -138,6 +207,28 @@ DWORD CheckName(const char *name)
     return ERROR_SUCCESS;
 }
 
+// The UTF-8 form of a wide name, checked as the platform's wide calls check a name: its
+// length counts wide characters; a name with no exact UTF-8 form (a lone surrogate) is
+// ERROR_INVALID_NAME, never replaced by a look-alike.
+DWORD WideName(LPCWSTR wide, std::string *name)
+{
+    if (!wide || !*wide)
+        return ERROR_PATH_NOT_FOUND;
+    if (static_cast<DWORD>(lstrlenW(wide)) >= MAX_PATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return ERROR_INVALID_NAME;
+    try {
+        name->assign(static_cast<size_t>(size), '\0');
+    } catch (const std::bad_alloc &) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, name->data(), size, nullptr, nullptr);
+    name->pop_back(); // the terminator
+    return ERROR_SUCCESS;
+}
+
 BOOL Fail(DWORD error)
 {
     SetLastError(error);
@@ -208,16 +299,70 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
     const FileId id = IdOf(status);
     if (SharingConflict(id, access, share))
         return FailOpen(ERROR_SHARING_VIOLATION);
+    ShareMarks marks;
+    if (S_ISREG(status.st_mode) && (access & dataAccess) && !marks.Take(owned, flags, access, share))
+        return FailOpen(ERROR_SHARING_VIOLATION);
     if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && S_ISREG(status.st_mode) &&
         ftruncate(descriptor, 0) != 0)
         return FailOpen(ErrorFromErrno(errno));
 
     const HANDLE handle = reinterpret_cast<HANDLE>(nextHandle);
-    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), id, access, share));
+    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), std::move(marks), id, access, share));
     nextHandle += 4;
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                            : ERROR_SUCCESS);
     return handle;
+}
+
+// An open of a checked name, after its call was counted: the planned failure, or the open.
+HANDLE OpenNamed(const char *name, DWORD access, DWORD share, DWORD disposition, const PlannedFailure &planned)
+{
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+        return FailOpen(ERROR_INVALID_PARAMETER);
+    if (planned.fails)
+        return FailOpen(planned.error);
+    try {
+        std::lock_guard<std::mutex> hold(tableLock);
+        return OpenLocked(name, access, share, disposition);
+    } catch (const std::bad_alloc &) {
+        return FailOpen(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+// The kind of file GetFileType reports, as the platform reports its own: character devices
+// (consoles, NUL) as FILE_TYPE_CHAR, pipes and sockets as FILE_TYPE_PIPE, files and disk
+// devices as FILE_TYPE_DISK.
+DWORD TypeOf(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
+}
+
+// The deletion of a checked name, after its call was counted. What the platform cannot delete
+// through DeleteFile (folders, devices, pipes) is refused with ERROR_ACCESS_DENIED; a symbolic
+// link loses its own name.
+BOOL DeleteNamed(const char *name, const PlannedFailure &planned)
+{
+    if (planned.fails)
+        return Fail(planned.error);
+    std::lock_guard<std::mutex> hold(tableLock);
+    struct stat status;
+    if (lstat(name, &status) != 0)
+        return Fail(errno == ENOENT ? MissingError(name) : ErrorFromErrno(errno));
+    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    const FileId id = IdOf(status);
+    const bool held = std::any_of(handles.begin(), handles.end(), [&](const auto &entry) {
+        return entry.second->id == id && !(entry.second->share & FILE_SHARE_DELETE);
+    });
+    if (held)
+        return Fail(ERROR_SHARING_VIOLATION);
+    if (unlink(name) != 0)
+        return Fail(ErrorFromErrno(errno));
+    return TRUE;
 }
 
 // The new position of a seek, or an error.
@@ -245,16 +390,17 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     const PlannedFailure planned = CountFileCall(FileCall::CreateFileA);
     if (const DWORD error = CheckName(fileName))
         return FailOpen(error);
-    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
-        return FailOpen(ERROR_INVALID_PARAMETER);
-    if (planned.fails)
-        return FailOpen(planned.error);
-    try {
-        std::lock_guard<std::mutex> hold(tableLock);
-        return OpenLocked(fileName, desiredAccess, shareMode, creationDisposition);
-    } catch (const std::bad_alloc &) {
-        return FailOpen(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    return OpenNamed(fileName, desiredAccess, shareMode, creationDisposition, planned);
+}
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD, HANDLE)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::CreateFileW);
+    std::string name;
+    if (const DWORD error = WideName(fileName, &name))
+        return FailOpen(error);
+    return OpenNamed(name.c_str(), desiredAccess, shareMode, creationDisposition, planned);
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped)
@@ -331,7 +477,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     const LONGLONG move = distanceHigh ? static_cast<LONGLONG>(static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32 |
                                                                static_cast<DWORD>(distance))
                                        : distance;
-    LONGLONG target;
+    LONGLONG target = 0;
     if (const DWORD error = SeekTarget(*open, move, moveMethod, &target))
         return FailPointer(error);
     if (!distanceHigh && target > static_cast<LONGLONG>(0xFFFFFFFF))
@@ -400,21 +546,26 @@ BOOL DeleteFileA(LPCSTR fileName)
     const PlannedFailure planned = CountFileCall(FileCall::DeleteFileA);
     if (const DWORD error = CheckName(fileName))
         return Fail(error);
-    if (planned.fails)
-        return Fail(planned.error);
-    std::lock_guard<std::mutex> hold(tableLock);
+    return DeleteNamed(fileName, planned);
+}
+
+BOOL DeleteFileW(LPCWSTR fileName)
+{
+    const PlannedFailure planned = CountFileCall(FileCall::DeleteFileW);
+    std::string name;
+    if (const DWORD error = WideName(fileName, &name))
+        return Fail(error);
+    return DeleteNamed(name.c_str(), planned);
+}
+
+DWORD GetFileType(HANDLE file)
+{
+    const std::shared_ptr<OpenFile> open = Find(file);
     struct stat status;
-    if (lstat(fileName, &status) != 0)
-        return Fail(errno == ENOENT ? MissingError(fileName) : ErrorFromErrno(errno));
-    if (S_ISDIR(status.st_mode))
-        return Fail(ERROR_ACCESS_DENIED);
-    const FileId id = IdOf(status);
-    const bool held = std::any_of(handles.begin(), handles.end(), [&](const auto &entry) {
-        return entry.second->id == id && !(entry.second->share & FILE_SHARE_DELETE);
-    });
-    if (held)
-        return Fail(ERROR_SHARING_VIOLATION);
-    if (unlink(fileName) != 0)
-        return Fail(ErrorFromErrno(errno));
-    return TRUE;
+    if (!open || fstat(open->descriptor.Get(), &status) != 0) {
+        SetLastError(open ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(NO_ERROR);
+    return TypeOf(status.st_mode);
 }

@@ -30,7 +30,7 @@ struct CoreTestAccess {
         core.streamPosition = position;
         core.bytesWritten = written;
         if (core.file.IsOpen())
-            core.SeekToDataEnd();
+            core.SeekToDataEnd(written);
     }
 };
 

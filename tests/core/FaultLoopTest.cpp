@@ -87,21 +87,21 @@ void ExpectExactFile(const std::string &path, const OutputRun &run, const FaultR
     }
     // An opened output without data is deleted; it stays only when the deletion failed, then
     // with a header that describes no data.
-    EXPECT_EQ(row.call, FileCall::DeleteFileA) << "an empty output is deleted";
+    EXPECT_EQ(row.call, FileCall::DeleteFileW) << "an empty output is deleted";
     const TestWav wav = TestWav::Parse(bytes);
     EXPECT_TRUE(wav.SizesMatch());
     EXPECT_TRUE(wav.data.empty());
 }
 
 const FaultRow kFaults[] = {
-    {"CreateFileA",           FileCall::CreateFileA,    ERROR_ACCESS_DENIED, 0,  true},
+    {"CreateFileW",           FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true},
     {"WriteFile",             FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true},
     {"WriteFilePartly",       FileCall::WriteFile,      ERROR_DISK_FULL,     17, true},
     {"SetFilePointer",        FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true},
     {"SetEndOfFile",          FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true},
     {"CloseHandle",           FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true},
-    {"DeleteFileA",           FileCall::DeleteFileA,    ERROR_ACCESS_DENIED, 0,  false},
-    {"CreateFileAWithoutData", FileCall::CreateFileA,   ERROR_ACCESS_DENIED, 0,  false},
+    {"DeleteFileW",           FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false},
+    {"CreateFileWWithoutData", FileCall::CreateFileW,   ERROR_ACCESS_DENIED, 0,  false},
     {"WriteFileWithoutData",  FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false},
 };
 

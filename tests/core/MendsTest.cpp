@@ -107,7 +107,7 @@ TEST_F(MendsTest, AnEmptyOutputIsDeletedByTheNameItWasOpenedUnder)
 TEST_F(MendsTest, TheHeaderCarriesTheFloatTag)
 {
     const std::string path = dir.File("float.wav");
-    core.SetFormat({2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT});
+    core.SetFormat({2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 8});
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(80), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
@@ -125,7 +125,7 @@ TEST_F(MendsTest, ANewConnectionFinishesTheEarlierFileAndStartsAtZero)
     const std::string second = dir.File("second.wav");
     ASSERT_EQ(Connect(first), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
-    core.SetFormat({1, 8, 22050}); // the new connection's format comes first
+    core.SetFormat({1, 8, 22050, WAVE_FORMAT_PCM, 1}); // the new connection's format comes first
     ASSERT_EQ(Connect(second), S_OK); // no finish in between
     EXPECT_EQ(core.StreamPosition(), 0);
     EXPECT_EQ(core.BytesWritten(), 0);
@@ -189,23 +189,25 @@ protected:
     ~FileFaultTest() override { standin::ClearFaults(); }
 };
 
-TEST_F(FileFaultTest, AFailedWriteLeavesNoStrayBytes)
+// A write that fails after 30 of its bytes reached the file (a full disk) counts the 28 of them
+// that make whole frames of 4 bytes; the position goes back behind them.
+TEST_F(FileFaultTest, AFailedWriteCountsTheWholeFramesThatReachedTheFile)
 {
     const std::string path = dir.File("disk-full.wav");
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
     standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
     EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
-    EXPECT_EQ(core.BytesWritten(), 100);
-    EXPECT_EQ(core.StreamPosition(), 100);
-    ASSERT_EQ(Feed(10), S_OK); // continues behind the counted data
+    EXPECT_EQ(core.BytesWritten(), 128);
+    EXPECT_EQ(core.StreamPosition(), 128);
+    ASSERT_EQ(Feed(12), S_OK); // continues behind the counted data
     ASSERT_EQ(core.Finish(), S_OK);
     const TestWav wav = TestWav::Read(path);
     EXPECT_TRUE(wav.SizesMatch());
-    EXPECT_EQ(wav.data, Joined(StreamBytes(0, 100), StreamBytes(200, 10)));
+    EXPECT_EQ(wav.data, Joined(StreamBytes(0, 128), StreamBytes(200, 12)));
 }
 
-TEST_F(FileFaultTest, TheFinishCutsOffAFailedWrite)
+TEST_F(FileFaultTest, TheFinishCutsOffAPartialFrameOfAFailedWrite)
 {
     const std::string path = dir.File("cut.wav");
     ASSERT_EQ(Connect(path), S_OK);
@@ -215,7 +217,7 @@ TEST_F(FileFaultTest, TheFinishCutsOffAFailedWrite)
     ASSERT_EQ(core.Finish(), S_OK);
     const TestWav wav = TestWav::Read(path);
     EXPECT_TRUE(wav.SizesMatch());
-    EXPECT_EQ(wav.data, StreamBytes(0, 100));
+    EXPECT_EQ(wav.data, StreamBytes(0, 128));
 }
 
 TEST_F(FileFaultTest, APositionThatCouldNotBeRestoredIsRestoredBeforeTheNextWrite)
@@ -226,9 +228,9 @@ TEST_F(FileFaultTest, APositionThatCouldNotBeRestoredIsRestoredBeforeTheNextWrit
     standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
     standin::FailNthCall(FileCall::SetFilePointer, standin::CallCount(FileCall::SetFilePointer) + 1, ERROR_DISK_FULL);
     EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
-    ASSERT_EQ(Feed(10), S_OK);
+    ASSERT_EQ(Feed(12), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(TestWav::Read(path).data, Joined(StreamBytes(0, 100), StreamBytes(200, 10)));
+    EXPECT_EQ(TestWav::Read(path).data, Joined(StreamBytes(0, 128), StreamBytes(200, 12)));
 }
 
 TEST_F(FileFaultTest, APlaceholderThatCannotBeWrittenLeavesNoFile)

@@ -19,8 +19,8 @@ struct ReaderFile {
 // 0.1 s to 0.35 s: 11,025 frames at 44.1 kHz, 12,000 at 48 kHz, starting at the stream's
 // bytes 17,640 and 38,400. The readers' checks hold the same numbers.
 const ReaderFile kFiles[] = {
-    {"core-pcm16.wav", {2, 16, 44100, WAVE_FORMAT_PCM}, 1'000'000, 3'500'000},
-    {"core-float32.wav", {2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT}, 1'000'000, 3'500'000},
+    {"core-pcm16.wav", {2, 16, 44100, WAVE_FORMAT_PCM, 4}, 1'000'000, 3'500'000},
+    {"core-float32.wav", {2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 8}, 1'000'000, 3'500'000},
 };
 
 TEST(ReaderFiles, WriteTheFiles)

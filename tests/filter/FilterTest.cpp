@@ -109,7 +109,7 @@ TEST_F(FilterTest, StopWithoutAllocatorFinishesThenFails)
 }
 
 // The writer raises EC_COMPLETE itself when the range has ended, with its own IBaseFilter,
-// the file already complete; a later end of stream completes once more.
+// the file already complete; the end of stream that follows raises nothing more.
 TEST_F(FilterTest, RangeEndRaisesComplete)
 {
     const REFERENCE_TIME stop = kUnitsPerSecond / 2;
@@ -129,9 +129,65 @@ TEST_F(FilterTest, RangeEndRaisesComplete)
     EXPECT_EQ(wav.data, Slice(data, 0, BytesAt(stop, format)));
 
     EXPECT_EQ(source.EndOfStream(), S_OK);
-    EXPECT_EQ(Completions(), 2u);
+    EXPECT_EQ(Completions(), 1u);
     graph.Stop();
 }
+
+// One EC_COMPLETE per run, however the run reaches its end: the end of the range is the pin's
+// end of stream, raised at once while running or by the Run that follows a pause, and the end
+// of stream after it raises nothing. A flush, or a new run, completes again, as for an end of
+// stream.
+struct CompletionCase {
+    const char *name;
+    // Steps, each followed by the completions counted so far: "pause", "run", "stop",
+    // "range" (samples past the end of the range), "eos", "flush".
+    std::vector<std::pair<const char *, size_t>> steps;
+};
+
+std::ostream &operator<<(std::ostream &out, const CompletionCase &row) { return out << row.name; }
+
+const CompletionCase kCompletions[] = {
+    {"RangeEndsWhileRunning", {{"run", 0}, {"range", 1}, {"eos", 1}, {"range", 1}, {"eos", 1}}},
+    {"RangeEndsWhilePaused", {{"pause", 0}, {"range", 0}, {"eos", 0}, {"run", 1}, {"eos", 1}}},
+    {"RangeEndsBeforeAnEndOfStreamWhilePaused", {{"pause", 0}, {"range", 0}, {"run", 1}, {"eos", 1}}},
+    {"FlushAfterTheRange", {{"run", 0}, {"range", 1}, {"flush", 1}, {"eos", 2}, {"eos", 2}}},
+    {"PauseAndRunAgain", {{"run", 0}, {"range", 1}, {"pause", 1}, {"run", 2}, {"eos", 2}}},
+    {"StopAndRunAgain", {{"run", 0}, {"range", 1}, {"stop", 1}, {"run", 1}, {"eos", 2}, {"eos", 2}}},
+};
+
+class CompletionTest : public WriterInGraph, public testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(CompletionTest, OneCompletionPerRun)
+{
+    ASSERT_EQ(writer.config->SetStopTime(kUnitsPerSecond / 10), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    const std::vector<BYTE> data = PatternBytes(5 * chunk);
+    for (const auto &[step, completions] : GetParam().steps) {
+        const std::string what = step;
+        SCOPED_TRACE(what);
+        if (what == "pause")
+            ASSERT_EQ(graph.Pause(), S_OK);
+        else if (what == "run")
+            ASSERT_EQ(graph.Run(), S_OK);
+        else if (what == "stop")
+            ASSERT_EQ(graph.Stop(), S_OK);
+        else if (what == "range")
+            ASSERT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
+        else if (what == "eos")
+            ASSERT_EQ(source.EndOfStream(), S_OK);
+        else if (what == "flush")
+            ASSERT_TRUE(source.BeginFlush() == S_OK && source.EndFlush() == S_OK);
+        else
+            FAIL() << "unknown step";
+        EXPECT_EQ(Completions(), completions);
+    }
+    ASSERT_EQ(graph.Stop(), S_OK);
+    const TestWav wav = TestWav::Read(name);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, Slice(data, 0, BytesAt(kUnitsPerSecond / 10, format)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CompletionTest, testing::ValuesIn(kCompletions), testing::PrintToStringParamName());
 
 TEST_F(FilterTest, CompleteCarriesTheFiltersOwnInterface)
 {

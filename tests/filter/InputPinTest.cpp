@@ -3,6 +3,8 @@
 // passed to the upstream pin.
 #include "WriterInGraph.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -57,6 +59,8 @@ TEST_F(InputPinTest, RefusesWhatTheFileCannotStore)
     WAVEFORMATEX silent = format;
     silent.nChannels = 0;
     refused.emplace_back("no channels", TestMediaType::Wave(silent));
+    WAVEFORMATEX packed = WaveFormat(WAVE_FORMAT_PCM, 2, 8000, 12); // two samples in 3 bytes
+    refused.emplace_back("packed 12-bit stereo", TestMediaType::Wave(packed));
 
     for (auto &[what, type] : refused) {
         SCOPED_TRACE(what);
@@ -66,26 +70,35 @@ TEST_F(InputPinTest, RefusesWhatTheFileCannotStore)
     }
 }
 
-// The connection's format reaches the range arithmetic and the header: the triple, and the
-// tag 3 for float whether plain or the sub-format of WAVE_FORMAT_EXTENSIBLE.
+// The connection's format reaches the range arithmetic and the header: the triple, the tag 3
+// for float whether plain or the sub-format of WAVE_FORMAT_EXTENSIBLE, and samples of odd bits
+// in their containers: the range counts the stream's frames and the header describes the
+// containers. A block align of 0 means channels x containers.
 struct FormatRow {
     const char *name;
     WORD tag;
     WORD channels;
     DWORD rate;
     WORD bits;
-    GUID subFormat; // for WAVE_FORMAT_EXTENSIBLE
+    WORD blockAlign;  // of the format block
+    GUID subFormat;   // for WAVE_FORMAT_EXTENSIBLE
     WORD headerTag;
+    WORD headerBits;  // the container's
+    WORD frame;       // the stream's frame, which the header's block align must be
 };
 
 std::ostream &operator<<(std::ostream &out, const FormatRow &row) { return out << row.name; }
 
 const FormatRow kFormats[] = {
-    {"Pcm8Mono22050", WAVE_FORMAT_PCM, 1, 22050, 8, GUID_NULL, WAVE_FORMAT_PCM},
-    {"Pcm16Stereo44100", WAVE_FORMAT_PCM, 2, 44100, 16, GUID_NULL, WAVE_FORMAT_PCM},
-    {"Float32Stereo48000", WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32, GUID_NULL, WAVE_FORMAT_IEEE_FLOAT},
-    {"ExtensibleFloat", WAVE_FORMAT_EXTENSIBLE, 2, 44100, 32, MEDIASUBTYPE_IEEE_FLOAT, WAVE_FORMAT_IEEE_FLOAT},
-    {"ExtensiblePcm24Surround", WAVE_FORMAT_EXTENSIBLE, 6, 48000, 24, MEDIASUBTYPE_PCM, WAVE_FORMAT_PCM},
+    {"Pcm8Mono22050", WAVE_FORMAT_PCM, 1, 22050, 8, 1, GUID_NULL, WAVE_FORMAT_PCM, 8, 1},
+    {"Pcm16Stereo44100", WAVE_FORMAT_PCM, 2, 44100, 16, 4, GUID_NULL, WAVE_FORMAT_PCM, 16, 4},
+    {"Float32Stereo48000", WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32, 8, GUID_NULL, WAVE_FORMAT_IEEE_FLOAT, 32, 8},
+    {"ExtensibleFloat", WAVE_FORMAT_EXTENSIBLE, 2, 44100, 32, 8, MEDIASUBTYPE_IEEE_FLOAT, WAVE_FORMAT_IEEE_FLOAT, 32, 8},
+    {"ExtensiblePcm24Surround", WAVE_FORMAT_EXTENSIBLE, 6, 48000, 24, 18, MEDIASUBTYPE_PCM, WAVE_FORMAT_PCM, 24, 18},
+    {"Pcm12MonoIn2Bytes", WAVE_FORMAT_PCM, 1, 8000, 12, 2, GUID_NULL, WAVE_FORMAT_PCM, 16, 2},
+    {"Pcm20StereoIn3Bytes", WAVE_FORMAT_PCM, 2, 48000, 20, 6, GUID_NULL, WAVE_FORMAT_PCM, 24, 6},
+    {"Pcm16StereoBlockAlign0", WAVE_FORMAT_PCM, 2, 44100, 16, 0, GUID_NULL, WAVE_FORMAT_PCM, 16, 4},
+    {"Pcm20StereoBlockAlign0", WAVE_FORMAT_PCM, 2, 8000, 20, 0, GUID_NULL, WAVE_FORMAT_PCM, 24, 6},
 };
 
 class ConnectionFormatTest : public WriterInGraph, public testing::WithParamInterface<FormatRow> {};
@@ -95,6 +108,8 @@ TEST_P(ConnectionFormatTest, ReachesRangeAndHeader)
     const FormatRow &row = GetParam();
     WAVEFORMATEXTENSIBLE wave{};
     wave.Format = WaveFormat(row.tag, row.channels, row.rate, row.bits);
+    wave.Format.nBlockAlign = row.blockAlign;
+    wave.Format.nAvgBytesPerSec = row.rate * row.blockAlign;
     if (row.tag == WAVE_FORMAT_EXTENSIBLE) {
         wave.Format.cbSize = sizeof wave - sizeof wave.Format;
         wave.Samples.wValidBitsPerSample = row.bits;
@@ -108,9 +123,9 @@ TEST_P(ConnectionFormatTest, ReachesRangeAndHeader)
     ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
     ASSERT_EQ(source.Connect(writer.input.Get(), type), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    const LONG samplesPer40ms = static_cast<LONG>(row.rate / 25);
-    const std::vector<BYTE> data = PatternBytes(static_cast<size_t>(wave.Format.nAvgBytesPerSec));
-    EXPECT_EQ(source.Deliver({data, samplesPer40ms * wave.Format.nBlockAlign, false}).result, S_OK);
+    const LONG framesPer40ms = static_cast<LONG>(row.rate / 25);
+    const std::vector<BYTE> data = PatternBytes(size_t{row.rate} * row.frame);
+    EXPECT_EQ(source.Deliver({data, framesPer40ms * row.frame, false}).result, S_OK);
     ASSERT_EQ(graph.Stop(), S_OK);
 
     const TestWav wav = TestWav::Read(name);
@@ -118,12 +133,137 @@ TEST_P(ConnectionFormatTest, ReachesRangeAndHeader)
     EXPECT_EQ(wav.formatTag, row.headerTag);
     EXPECT_EQ(wav.channels, row.channels);
     EXPECT_EQ(wav.samplesPerSec, row.rate);
-    EXPECT_EQ(wav.bitsPerSample, row.bits);
-    EXPECT_EQ(wav.data, Slice(data, BytesAt(start, wave.Format), BytesAt(stop, wave.Format)));
+    EXPECT_EQ(wav.bitsPerSample, row.headerBits);
+    EXPECT_EQ(wav.blockAlign, row.frame);
+    EXPECT_EQ(wav.avgBytesPerSec, row.rate * row.frame);
+    const auto at = [&](REFERENCE_TIME time) { return static_cast<size_t>(time * row.rate / kUnitsPerSecond * row.frame); };
+    EXPECT_EQ(wav.data, Slice(data, at(start), at(stop)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConnectionFormatTest, testing::ValuesIn(kFormats),
                          [](const testing::TestParamInfo<FormatRow> &info) { return std::string(info.param.name); });
+
+// With a host sink installed when the pin connects no header is written, so nothing of the
+// stream needs to fit one: the sink gets the stream's bytes, trimmed in the stream's own
+// frames. A type without a usable format block is still refused, and so is one that is not
+// PCM or float when a range counts its frames.
+struct SinkFormatRow {
+    const char *name;
+    WORD tag;
+    WORD channels;
+    DWORD rate;
+    WORD bits;
+    WORD blockAlign;
+    ULONG blockBytes;        // of the format block; 0: none at all
+    REFERENCE_TIME start;    // the range, 100 ns units; 0 and 0: none
+    REFERENCE_TIME stop;
+    HRESULT connection;
+    size_t firstByte, lastByte; // what the sink receives of 8,000 stream bytes
+};
+
+std::ostream &operator<<(std::ostream &out, const SinkFormatRow &row) { return out << row.name; }
+
+constexpr WORD kMp3 = 0x0055;
+constexpr HRESULT kNotAccepted = VFW_E_TYPE_NOT_ACCEPTED;
+
+const SinkFormatRow kSinkFormats[] = {
+    // name                     tag                     ch rate   bits align bytes start   stop     connection    bytes
+    {"Mp3WholeStream",          kMp3,                   2, 44100, 0,   1,    30,   0,      0,       S_OK,         0,   8000},
+    {"BlockAlignOfTheStream",   WAVE_FORMAT_PCM,        1, 8000,  16,  4,    18,   0,      0,       S_OK,         0,   8000},
+    // Frame 3 of 12-bit stereo packed into 3-byte frames starts at byte 9, frame 203 at 609.
+    {"PackedFramesTrimmed",     WAVE_FORMAT_PCM,        2, 8000,  12,  3,    18,   3'750,  253'750, S_OK,         9,   609},
+    {"ZeroAlignTrimmed",        WAVE_FORMAT_IEEE_FLOAT, 2, 8000,  32,  0,    18,   1'250,  2'500,   S_OK,         8,   16},
+    {"Mp3WithARange",           kMp3,                   2, 44100, 0,   1,    30,   1'250,  0,       kNotAccepted, 0,   0},
+    {"NoFormatBlock",           WAVE_FORMAT_PCM,        2, 44100, 16,  4,    0,    0,      0,       kNotAccepted, 0,   0},
+    {"ShortFormatBlock",        WAVE_FORMAT_PCM,        2, 44100, 16,  4,    15,   0,      0,       kNotAccepted, 0,   0},
+    {"NoChannels",              kMp3,                   0, 44100, 0,   1,    30,   0,      0,       kNotAccepted, 0,   0},
+    {"NoRate",                  kMp3,                   2, 0,     0,   1,    30,   0,      0,       kNotAccepted, 0,   0},
+};
+
+class SinkFormatTest : public WriterInGraph, public testing::WithParamInterface<SinkFormatRow> {};
+
+TEST_P(SinkFormatTest, TheSinkGetsTheStreamsBytes)
+{
+    const SinkFormatRow &row = GetParam();
+    WAVEFORMATEX wave = WaveFormat(row.tag, row.channels, row.rate, row.bits);
+    wave.nBlockAlign = row.blockAlign;
+    TestMediaType type = TestMediaType::Wave(wave);
+    type.format.resize(row.blockBytes);
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(writer.config->SetStartTime(row.start), S_OK);
+    ASSERT_EQ(writer.config->SetStopTime(row.stop), S_OK);
+    EXPECT_EQ(writer.input->QueryAccept(type.Get()), SUCCEEDED(row.connection) ? S_OK : S_FALSE);
+    ASSERT_EQ(source.Connect(writer.input.Get(), type), row.connection);
+    if (FAILED(row.connection)) {
+        EXPECT_FALSE(Connected(writer.input.Get()));
+        return;
+    }
+    ASSERT_EQ(graph.Run(), S_OK);
+    const std::vector<BYTE> data = PatternBytes(8000);
+    EXPECT_EQ(source.Deliver({data, 1000, false}).result, S_OK);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    EXPECT_EQ(sink.Bytes(), Slice(data, row.firstByte, row.lastByte));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SinkFormatTest, testing::ValuesIn(kSinkFormats),
+                         [](const testing::TestParamInfo<SinkFormatRow> &info) { return std::string(info.param.name); });
+
+// While connected the pin takes its connection's type and no other: QueryAccept answers S_FALSE
+// for any other storable type, and a sample that carries another type is refused and not
+// written, so the file keeps one format.
+TEST_F(InputPinTest, OneFormatPerConnection)
+{
+    TestMediaType own = TestMediaType::Wave(format);
+    TestMediaType mono48k = TestMediaType::Wave(WaveFormat(WAVE_FORMAT_PCM, 1, 48000, 16));
+    TestMediaType otherSubtype = TestMediaType::Wave(format);
+    otherSubtype.type.subtype = MEDIASUBTYPE_IEEE_FLOAT;
+    ASSERT_EQ(writer.input->QueryAccept(mono48k.Get()), S_OK); // storable while unconnected
+    ASSERT_EQ(source.Connect(writer.input.Get(), own), S_OK);
+    EXPECT_EQ(writer.input->QueryAccept(own.Get()), S_OK);
+    EXPECT_EQ(writer.input->QueryAccept(mono48k.Get()), S_FALSE);
+    EXPECT_EQ(writer.input->QueryAccept(otherSubtype.Get()), S_FALSE);
+
+    ASSERT_EQ(graph.Run(), S_OK);
+    ComPtr<IMemInputPin> memInput = QueryAs<IMemInputPin>(writer.input.Get(), IID_IMemInputPin);
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_TRUE(memInput && memInput->GetAllocator(allocator.Put()) == S_OK);
+    const std::vector<BYTE> data = PatternBytes(3 * chunk);
+    struct Sent {
+        TestMediaType *carried; // null: the sample carries no type
+        HRESULT result;
+    };
+    const Sent sent[] = {{nullptr, S_OK}, {&mono48k, VFW_E_INVALIDMEDIATYPE}, {&own, S_OK},
+                         {&otherSubtype, VFW_E_INVALIDMEDIATYPE}};
+    const auto position = [&] {
+        LONGLONG at = -1;
+        EXPECT_EQ(writer.control->GetPosition(&at), S_OK);
+        return at;
+    };
+    std::vector<BYTE> written;
+    for (size_t i = 0; i < std::size(sent); ++i) {
+        SCOPED_TRACE(i);
+        ComPtr<IMediaSample> sample;
+        ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+        BYTE *bytes = nullptr;
+        ASSERT_EQ(sample->GetPointer(&bytes), S_OK);
+        const std::vector<BYTE> part = Slice(data, (i % 3) * chunk, (i % 3 + 1) * chunk);
+        std::copy(part.begin(), part.end(), bytes);
+        ASSERT_EQ(sample->SetActualDataLength(chunk), S_OK);
+        ASSERT_EQ(sample->SetMediaType(sent[i].carried ? const_cast<AM_MEDIA_TYPE *>(sent[i].carried->Get()) : nullptr), S_OK);
+        const LONGLONG before = position();
+        EXPECT_EQ(memInput->Receive(sample.Get()), sent[i].result);
+        if (sent[i].result == S_OK)
+            written.insert(written.end(), part.begin(), part.end());
+        else
+            EXPECT_EQ(position(), before) << "nothing of a refused sample is counted";
+    }
+    ASSERT_EQ(graph.Stop(), S_OK);
+    const TestWav wav = TestWav::Read(name);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.samplesPerSec, 44100u);
+    EXPECT_EQ(wav.data, written);
+}
 
 TEST_F(InputPinTest, AnyMajorTypeWithAStorableBlock)
 {

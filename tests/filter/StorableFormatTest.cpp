@@ -1,4 +1,5 @@
-// The formats the writer stores and the ones it refuses at connection, row by row.
+// The formats the writer stores, or hands to a sink, and the ones it refuses at connection,
+// row by row.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,47 +14,80 @@ constexpr WORD kMpegLayer3 = 0x0055;
 constexpr WORD kALaw = 0x0006;
 constexpr HRESULT kRefused = VFW_E_TYPE_NOT_ACCEPTED;
 
+// What the output asks of the format in a row: a WAV file, a host sink without a range, a
+// host sink with one.
+enum class Output { File, Sink, RangedSink };
+
+FormatNeeds NeedsOf(Output output) { return {output != Output::File, output == Output::RangedSink}; }
+
 struct FormatRow {
     const char *name;
+    Output output;
     WORD tag;
     WORD channels;
     WORD bits;
     DWORD rate;
-    WORD blockAlign; // of the format block; the header derives its own
+    WORD blockAlign; // of the format block
     ULONG blockBytes; // cbFormat; 0 with hasBlock false: no block at all
     bool hasBlock;
     GUID subFormat;
     HRESULT expected;
     WORD storedTag;
+    LONG storedBits;  // what the header gets: the container's bits for a file
+    LONG storedFrame; // the frame the range counts in
 };
 
 std::ostream &operator<<(std::ostream &out, const FormatRow &row) { return out << row.name; }
 
+constexpr Output kFile = Output::File, kSink = Output::Sink, kRangedSink = Output::RangedSink;
+
 const FormatRow kRows[] = {
-    // name                 tag                     ch     bits rate        align bytes block subformat                 result  stored tag
-    {"Pcm16Stereo",         WAVE_FORMAT_PCM,        2,     16,  44100,      4,    18,   true, GUID_NULL,                S_OK,     WAVE_FORMAT_PCM},
-    {"Pcm8MonoBare16Bytes", WAVE_FORMAT_PCM,        1,     8,   22050,      1,    16,   true, GUID_NULL,                S_OK,     WAVE_FORMAT_PCM},
-    {"Float32Stereo",       WAVE_FORMAT_IEEE_FLOAT, 2,     32,  48000,      8,    18,   true, GUID_NULL,                S_OK,     WAVE_FORMAT_IEEE_FLOAT},
-    {"ExtensiblePcm24",     WAVE_FORMAT_EXTENSIBLE, 6,     24,  96000,      18,   40,   true, MEDIASUBTYPE_PCM,         S_OK,     WAVE_FORMAT_PCM},
-    {"ExtensibleFloat",     WAVE_FORMAT_EXTENSIBLE, 2,     32,  44100,      8,    40,   true, MEDIASUBTYPE_IEEE_FLOAT,  S_OK,     WAVE_FORMAT_IEEE_FLOAT},
-    {"LargestByteRate",     WAVE_FORMAT_PCM,        1,     16,  0x7FFFFFFF, 2,    18,   true, GUID_NULL,                S_OK,     WAVE_FORMAT_PCM},
-    {"NoFormatBlock",       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    false, GUID_NULL,               kRefused, 0},
-    {"EmptyFormatBlock",    WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    true, GUID_NULL,                kRefused, 0},
-    {"Block15Bytes",        WAVE_FORMAT_PCM,        2,     16,  44100,      4,    15,   true, GUID_NULL,                kRefused, 0},
-    {"Extensible39Bytes",   WAVE_FORMAT_EXTENSIBLE, 2,     16,  44100,      4,    39,   true, MEDIASUBTYPE_PCM,         kRefused, 0},
-    {"Extensible18Bytes",   WAVE_FORMAT_EXTENSIBLE, 2,     16,  44100,      4,    18,   true, MEDIASUBTYPE_PCM,         kRefused, 0},
-    {"ExtensibleALaw",      WAVE_FORMAT_EXTENSIBLE, 1,     8,   8000,       1,    40,   true, kSubFormatALaw,           kRefused, 0},
-    {"Mp3",                 kMpegLayer3,            2,     16,  44100,      4,    30,   true, GUID_NULL,                kRefused, 0},
-    {"ALaw",                kALaw,                  1,     8,   8000,       1,    18,   true, GUID_NULL,                kRefused, 0},
-    {"ZeroChannels",        WAVE_FORMAT_PCM,        0,     16,  44100,      4,    18,   true, GUID_NULL,                kRefused, 0},
-    {"ZeroBits",            WAVE_FORMAT_PCM,        2,     0,   44100,      4,    18,   true, GUID_NULL,                kRefused, 0},
-    {"ZeroRate",            WAVE_FORMAT_PCM,        2,     16,  0,          4,    18,   true, GUID_NULL,                kRefused, 0},
-    {"ZeroBlockAlign",      WAVE_FORMAT_PCM,        2,     16,  44100,      0,    18,   true, GUID_NULL,                kRefused, 0},
-    {"HeaderBlockAlignZero",WAVE_FORMAT_PCM,        1,     4,   8000,       1,    18,   true, GUID_NULL,                kRefused, 0},
-    {"BlockAlignNotHeaders",WAVE_FORMAT_PCM,        1,     12,  8000,       2,    18,   true, GUID_NULL,                kRefused, 0},
-    {"HeaderBlockAlignWide",WAVE_FORMAT_PCM,        65535, 16,  8000,       2,    18,   true, GUID_NULL,                kRefused, 0},
-    {"ByteRateOver32Bits",  WAVE_FORMAT_PCM,        2,     16,  0x7FFFFFFF, 4,    18,   true, GUID_NULL,                kRefused, 0},
-    {"RateOverSigned32Bits",WAVE_FORMAT_PCM,        1,     8,   0x80000000, 1,    18,   true, GUID_NULL,                kRefused, 0},
+    // name                 output       tag                     ch     bits rate        align bytes block  subformat                result    stored tag              bits frame
+    {"Pcm16Stereo",          kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  4},
+    {"Pcm8MonoBare16Bytes",  kFile,       WAVE_FORMAT_PCM,        1,     8,   22050,      1,    16,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        8,   1},
+    {"Float32Stereo",        kFile,       WAVE_FORMAT_IEEE_FLOAT, 2,     32,  48000,      8,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_IEEE_FLOAT, 32,  8},
+    {"ExtensiblePcm24",      kFile,       WAVE_FORMAT_EXTENSIBLE, 6,     24,  96000,      18,   40,   true,  MEDIASUBTYPE_PCM,        S_OK,     WAVE_FORMAT_PCM,        24,  18},
+    {"ExtensibleFloat",      kFile,       WAVE_FORMAT_EXTENSIBLE, 2,     32,  44100,      8,    40,   true,  MEDIASUBTYPE_IEEE_FLOAT, S_OK,     WAVE_FORMAT_IEEE_FLOAT, 32,  8},
+    {"LargestByteRate",      kFile,       WAVE_FORMAT_PCM,        1,     16,  0x7FFFFFFF, 2,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  2},
+    // A block align of 0 is channels x containers; samples of odd bits are stored in theirs.
+    {"ZeroBlockAlign",       kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      0,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  4},
+    {"ZeroBlockAlign20Bits", kFile,       WAVE_FORMAT_PCM,        2,     20,  8000,       0,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        24,  6},
+    {"Mono12BitsIn2Bytes",   kFile,       WAVE_FORMAT_PCM,        1,     12,  8000,       2,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  2},
+    {"Stereo20BitsIn3Bytes", kFile,       WAVE_FORMAT_PCM,        2,     20,  48000,      6,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        24,  6},
+    {"Mono4BitsInAByte",     kFile,       WAVE_FORMAT_PCM,        1,     4,   8000,       1,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        8,   1},
+    {"NoFormatBlock",        kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    false, GUID_NULL,               kRefused, 0,                      0,   0},
+    {"EmptyFormatBlock",     kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"Block15Bytes",         kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    15,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"Extensible39Bytes",    kFile,       WAVE_FORMAT_EXTENSIBLE, 2,     16,  44100,      4,    39,   true,  MEDIASUBTYPE_PCM,        kRefused, 0,                      0,   0},
+    {"Extensible18Bytes",    kFile,       WAVE_FORMAT_EXTENSIBLE, 2,     16,  44100,      4,    18,   true,  MEDIASUBTYPE_PCM,        kRefused, 0,                      0,   0},
+    {"ExtensibleALaw",       kFile,       WAVE_FORMAT_EXTENSIBLE, 1,     8,   8000,       1,    40,   true,  kSubFormatALaw,          kRefused, 0,                      0,   0},
+    {"Mp3",                  kFile,       kMpegLayer3,            2,     16,  44100,      4,    30,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"ALaw",                 kFile,       kALaw,                  1,     8,   8000,       1,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"ZeroChannels",         kFile,       WAVE_FORMAT_PCM,        0,     16,  44100,      4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"ZeroBits",             kFile,       WAVE_FORMAT_PCM,        2,     0,   44100,      4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"ZeroRate",             kFile,       WAVE_FORMAT_PCM,        2,     16,  0,          4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    // Packed frames: not channels x whole-byte containers.
+    {"Stereo12BitsIn3Bytes", kFile,       WAVE_FORMAT_PCM,        2,     12,  8000,       3,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"Stereo4BitsInAByte",   kFile,       WAVE_FORMAT_PCM,        2,     4,   8000,       1,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"Mono16BitsIn4Bytes",   kFile,       WAVE_FORMAT_PCM,        1,     16,  8000,       4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"HeaderBlockAlignWide", kFile,       WAVE_FORMAT_PCM,        65535, 16,  8000,       2,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"ByteRateOver32Bits",   kFile,       WAVE_FORMAT_PCM,        2,     16,  0x7FFFFFFF, 4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"RateOverSigned32Bits", kFile,       WAVE_FORMAT_PCM,        1,     8,   0x80000000, 1,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    // A sink gets the stream's bytes: no header to protect, the block's own frame.
+    {"SinkTakesMp3",         kSink,       kMpegLayer3,            2,     0,   44100,      1,    30,   true,  GUID_NULL,               S_OK,     kMpegLayer3,            0,   1},
+    {"SinkTakesExtensibleALaw",kSink,     WAVE_FORMAT_EXTENSIBLE, 1,     8,   8000,       1,    40,   true,  kSubFormatALaw,          S_OK,     WAVE_FORMAT_EXTENSIBLE, 8,   1},
+    {"SinkTakesPackedFrames",kSink,       WAVE_FORMAT_PCM,        2,     12,  8000,       3,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        12,  3},
+    {"SinkTakesWideFrames",  kSink,       WAVE_FORMAT_PCM,        1,     16,  8000,       4,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  4},
+    {"SinkNoFormatBlock",    kSink,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    false, GUID_NULL,               kRefused, 0,                      0,   0},
+    {"SinkBlock15Bytes",     kSink,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    15,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"SinkZeroChannels",     kSink,       kMpegLayer3,            0,     0,   44100,      1,    30,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"SinkZeroRate",         kSink,       WAVE_FORMAT_PCM,        2,     16,  0,          4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    // A range counts frames: PCM or float only, with a frame of some bytes.
+    {"RangedSinkPacked",     kRangedSink, WAVE_FORMAT_PCM,        2,     12,  8000,       3,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        12,  3},
+    {"RangedSinkZeroAlign",  kRangedSink, WAVE_FORMAT_IEEE_FLOAT, 2,     32,  8000,       0,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_IEEE_FLOAT, 32,  8},
+    {"RangedSinkMp3",        kRangedSink, kMpegLayer3,            2,     0,   44100,      1,    30,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"RangedSinkALaw",       kRangedSink, WAVE_FORMAT_EXTENSIBLE, 1,     8,   8000,       1,    40,   true,  kSubFormatALaw,          kRefused, 0,                      0,   0},
+    {"RangedSinkNoFrame",    kRangedSink, WAVE_FORMAT_PCM,        2,     0,   8000,       0,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
 };
 
 class StorableFormatTest : public testing::TestWithParam<FormatRow> {
@@ -84,24 +118,26 @@ protected:
     BYTE block[sizeof(WAVEFORMATEXTENSIBLE)] = {};
 };
 
-TEST_P(StorableFormatTest, AcceptsOnlyWhatTheHeaderStoresFaithfully)
+TEST_P(StorableFormatTest, AcceptsOnlyWhatTheOutputStoresFaithfully)
 {
     const FormatRow &row = GetParam();
     const AM_MEDIA_TYPE type = MediaTypeOf(row);
-    const AudioFormat before{3, 24, 12345, 7};
+    const AudioFormat before{3, 24, 12345, 7, 9};
     AudioFormat format = before;
-    ASSERT_EQ(ReadStorableFormat(&type, &format), row.expected);
+    ASSERT_EQ(ReadStorableFormat(&type, NeedsOf(row.output), &format), row.expected);
     if (FAILED(row.expected)) {
         EXPECT_EQ(format.channels, before.channels);
         EXPECT_EQ(format.bitsPerSample, before.bitsPerSample);
         EXPECT_EQ(format.samplesPerSec, before.samplesPerSec);
         EXPECT_EQ(format.formatTag, before.formatTag);
+        EXPECT_EQ(format.blockAlign, before.blockAlign);
         return;
     }
     EXPECT_EQ(format.channels, row.channels);
-    EXPECT_EQ(format.bitsPerSample, row.bits);
+    EXPECT_EQ(format.bitsPerSample, row.storedBits);
     EXPECT_EQ(static_cast<DWORD>(format.samplesPerSec), row.rate);
     EXPECT_EQ(format.formatTag, row.storedTag);
+    EXPECT_EQ(format.blockAlign, row.storedFrame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StorableFormatTest, testing::ValuesIn(kRows),
@@ -117,7 +153,7 @@ TEST(StorableFormat, AnyMajorTypeWithAStorableBlock)
     type.cbFormat = sizeof wave;
     type.pbFormat = reinterpret_cast<BYTE *>(&wave);
     AudioFormat format;
-    ASSERT_EQ(ReadStorableFormat(&type, &format), S_OK);
+    ASSERT_EQ(ReadStorableFormat(&type, FormatNeeds{}, &format), S_OK);
     EXPECT_EQ(format.channels, 1);
     EXPECT_EQ(format.samplesPerSec, 8000);
 }
@@ -126,8 +162,8 @@ TEST(StorableFormat, NullArguments)
 {
     AM_MEDIA_TYPE type{};
     AudioFormat format;
-    EXPECT_EQ(ReadStorableFormat(nullptr, &format), E_POINTER);
-    EXPECT_EQ(ReadStorableFormat(&type, nullptr), E_POINTER);
+    EXPECT_EQ(ReadStorableFormat(nullptr, FormatNeeds{}, &format), E_POINTER);
+    EXPECT_EQ(ReadStorableFormat(&type, FormatNeeds{}, nullptr), E_POINTER);
 }
 
 } // namespace

@@ -43,18 +43,24 @@ uint16_t U16(const BYTE *b) { return uint16_t(b[0] | b[1] << 8); }
 bool SameFormat(const AudioFormat &a, const AudioFormat &b)
 {
     return a.channels == b.channels && a.bitsPerSample == b.bitsPerSample && a.samplesPerSec == b.samplesPerSec &&
-           a.formatTag == b.formatTag;
+           a.formatTag == b.formatTag && a.blockAlign == b.blockAlign;
 }
 
 // A sentinel no check would write: refusal must leave it as it is.
-AudioFormat Sentinel() { return AudioFormat{-7, -9, -11, 0xBEEF}; }
+AudioFormat Sentinel() { return AudioFormat{-7, -9, -11, 0xBEEF, -13}; }
 
-// An accepted format must be one the 44-byte header describes exactly.
+// Every accepted format keeps the block's channels and rate.
+void CheckChannelsAndRate(const AudioFormat &format, const BYTE *block)
+{
+    Require(format.channels == U16(block + 2), "channels unchanged");
+    Require(format.samplesPerSec >= 0 && uint32_t(format.samplesPerSec) == U32(block + 4), "rate unchanged");
+}
+
+// A format accepted for a file must be one the 44-byte header describes exactly.
 void CheckHeaderCarries(const AudioFormat &format, const BYTE *block)
 {
     Require(format.formatTag == WAVE_FORMAT_PCM || format.formatTag == WAVE_FORMAT_IEEE_FLOAT, "a stored tag");
-    Require(format.channels == U16(block + 2), "channels unchanged");
-    Require(format.samplesPerSec >= 0 && uint32_t(format.samplesPerSec) == U32(block + 4), "rate unchanged");
+    CheckChannelsAndRate(format, block);
     // The bits as given, or as the whole bytes that hold them (12-bit samples in 16 bits).
     const LONG bits = U16(block + 14);
     Require(format.bitsPerSample == bits || format.bitsPerSample == (bits + 7) / 8 * 8, "bits or their container");
@@ -67,6 +73,7 @@ void CheckHeaderCarries(const AudioFormat &format, const BYTE *block)
     Require(length == 44, "a 44-byte header");
     const uint64_t blockAlign = uint64_t(format.channels) * uint64_t(format.bitsPerSample) / 8;
     Require(blockAlign > 0 && U16(header + 32) == blockAlign, "the header's block align is exact");
+    Require(format.blockAlign == LONG(blockAlign), "the stream's frame is the header's block align");
     Require(U32(header + 28) == blockAlign * uint64_t(format.samplesPerSec), "the header's byte rate is exact");
     Require(U16(header + 22) == format.channels && U16(header + 34) == format.bitsPerSample &&
                 U32(header + 24) == uint32_t(format.samplesPerSec) && U16(header + 20) == format.formatTag,
@@ -74,7 +81,7 @@ void CheckHeaderCarries(const AudioFormat &format, const BYTE *block)
 }
 
 // The same audio as a WAVE_FORMAT_EXTENSIBLE block with the matching sub-format.
-void CheckExtensibleAlike(const AM_MEDIA_TYPE &plain, const AudioFormat &accepted)
+void CheckExtensibleAlike(const AM_MEDIA_TYPE &plain, const FormatNeeds &needs, const AudioFormat &accepted)
 {
     WAVEFORMATEXTENSIBLE extensible = {};
     std::memcpy(&extensible.Format, plain.pbFormat, 16);
@@ -88,8 +95,32 @@ void CheckExtensibleAlike(const AM_MEDIA_TYPE &plain, const AudioFormat &accepte
     type.cbFormat = ULONG(block.size());
     type.pbFormat = block.data();
     AudioFormat format = Sentinel();
-    Require(ReadStorableFormat(&type, &format) == S_OK, "the extensible form is accepted too");
+    Require(ReadStorableFormat(&type, needs, &format) == S_OK, "the extensible form is accepted too");
     Require(SameFormat(format, accepted), "the extensible form gives the same format");
+}
+
+// Checks the type for one output and the properties of the answer; whether it was accepted.
+bool Check(const AM_MEDIA_TYPE &type, const FormatNeeds &needs)
+{
+    AudioFormat format = Sentinel();
+    const HRESULT hr = ReadStorableFormat(&type, needs, &format);
+    Require(hr == S_OK || hr == VFW_E_TYPE_NOT_ACCEPTED, "the result is S_OK or VFW_E_TYPE_NOT_ACCEPTED");
+    if (hr != S_OK) {
+        Require(SameFormat(format, Sentinel()), "a refusal leaves the format untouched");
+        return false;
+    }
+    Require(type.pbFormat != nullptr && type.cbFormat >= 16, "accepted only with a whole basic block");
+    AudioFormat again = Sentinel();
+    Require(ReadStorableFormat(&type, needs, &again) == S_OK && SameFormat(again, format), "the same answer twice");
+    CheckChannelsAndRate(format, type.pbFormat);
+    if (!needs.toSink || needs.rangeSet)
+        Require(format.blockAlign > 0, "a range counts whole frames");
+    if (!needs.toSink) {
+        CheckHeaderCarries(format, type.pbFormat);
+        if (U16(type.pbFormat) != WAVE_FORMAT_EXTENSIBLE)
+            CheckExtensibleAlike(type, needs, format);
+    }
+    return true;
 }
 
 } // namespace
@@ -110,19 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool nullBlock = fixed[0] & 1;
     type.pbFormat = nullBlock || block.empty() ? nullptr : block.data();
 
-    AudioFormat format = Sentinel();
-    const HRESULT hr = ReadStorableFormat(&type, &format);
-    Require(hr == S_OK || hr == VFW_E_TYPE_NOT_ACCEPTED, "the result is S_OK or VFW_E_TYPE_NOT_ACCEPTED");
-    if (hr != S_OK) {
-        Require(SameFormat(format, Sentinel()), "a refusal leaves the format untouched");
-        return 0;
-    }
-    Require(type.pbFormat != nullptr && type.cbFormat >= 16, "accepted only with a whole basic block");
-
-    AudioFormat again = Sentinel();
-    Require(ReadStorableFormat(&type, &again) == S_OK && SameFormat(again, format), "the same answer twice");
-    CheckHeaderCarries(format, type.pbFormat);
-    if (U16(type.pbFormat) != WAVE_FORMAT_EXTENSIBLE)
-        CheckExtensibleAlike(type, format);
+    const FormatNeeds forFile{false, false}, forSinkWithRange{true, true}, forSink{true, false};
+    const bool file = Check(type, forFile);
+    const bool sinkWithRange = Check(type, forSinkWithRange);
+    const bool sink = Check(type, forSink);
+    Require(!file || sinkWithRange, "a sink with a range takes what a file takes");
+    Require(!sinkWithRange || sink, "a sink without a range takes what it takes with one");
     return 0;
 }

@@ -14,10 +14,13 @@
 //   then operations, each one opcode byte b followed by its operands:
 //     b & 3 == 0   Write of a buffer of u16 bytes              (operand: u16 length)
 //     b & 3 == 1   Write of a buffer of u8 bytes               (operand: u8 length)
-//     b & 3 == 2   Connect: the input pin's media type check, then the range and the output
-//                  (operands: u16 channels, u16 bits per sample, u32 samples per second,
-//                  i64 start time, i64 stop time, in 100 ns units); a file output gets a
-//                  new name at each connection, so the file it replaces can be checked
+//     b & 3 == 2   Connect: the input pin's media type check of a PCM block, then the range
+//                  and the output (operands: u16 channels, u16 bits per sample, u32 samples
+//                  per second, i64 start time, i64 stop time, in 100 ns units); the block's
+//                  nBlockAlign by (b >> 2) & 3: 1 channels x bits / 8, 2 zero (the writer
+//                  derives it), else channels x the whole bytes that hold a sample. A file
+//                  output gets a new name at each connection, so the file it replaces can be
+//                  checked
 //     b & 3 == 3   by (b >> 2) & 3: 0 Finish; 1 the sink fails the next Write operation;
 //                  2 a Write of a negative length; 3 a Write of length 0
 // The bytes of every buffer are a function of the offset of the buffer's first byte among
@@ -72,12 +75,23 @@ using Int128 = __int128;
 constexpr Int128 kInt64Max = INT64_MAX;
 constexpr Int128 kInt64Min = INT64_MIN;
 
-// A time as a byte offset: whole frames, then bits, then bytes, then the channels, each
-// division truncating toward zero; exact in 128 bits, then saturated to 64.
-int64_t ModelOffset(int64_t time, const AudioFormat &format)
+// The connection as the upstream pin offers it, and what follows from it alone.
+struct Offer {
+    WORD channels;
+    WORD bits;
+    DWORD rate;
+    WORD blockAlign; // as the block gives it; 0: not given
+
+    DWORD ContainerBytes() const { return (DWORD(bits) + 7) / 8; }
+    // The stream's frame: the block's, or channels x containers when it gives none.
+    int64_t Frame() const { return blockAlign ? blockAlign : int64_t(channels) * ContainerBytes(); }
+};
+
+// A time as a byte offset: whole frames (truncated toward zero) of the stream's frame; exact
+// in 128 bits, then saturated to 64.
+int64_t ModelOffset(int64_t time, const Offer &offer)
 {
-    Int128 value = Int128(time) * format.samplesPerSec / 10'000'000;
-    value = value * format.bitsPerSample / 8 * format.channels;
+    const Int128 value = Int128(time) * offer.rate / 10'000'000 * offer.Frame();
     return value > kInt64Max ? INT64_MAX : value < kInt64Min ? INT64_MIN : int64_t(value);
 }
 
@@ -96,7 +110,7 @@ struct Model {
     std::vector<BYTE> sinkBytes; // everything the sink took, over all connections
     std::vector<BYTE> fileData;  // the data of the file of the current connection
     std::string filePath;        // and its name
-    AudioFormat fileFormat;
+    Offer fileOffer{};           // and the connection it was opened for
 };
 
 // A buffer whose first byte is offered at `offset` of the connection's stream, filled with a
@@ -162,34 +176,35 @@ void CheckFinishedFile(const Model &model)
             "the header's tags");
     Require(U32(bytes, 4) == model.fileData.size() + 36, "the RIFF size");
     Require(U32(bytes, 40) == model.fileData.size(), "the data size");
-    const AudioFormat &f = model.fileFormat;
-    Require(U16(bytes, 20) == f.formatTag, "the format tag");
+    // PCM in whole-byte containers: the stream's frames are the header's.
+    const Offer &f = model.fileOffer;
+    Require(U16(bytes, 20) == WAVE_FORMAT_PCM, "the format tag");
     Require(U16(bytes, 22) == f.channels, "the channels");
-    Require(U32(bytes, 24) == uint32_t(f.samplesPerSec), "the sample rate");
-    Require(U16(bytes, 34) == f.bitsPerSample, "the bits per sample");
-    const uint64_t blockAlign = uint64_t(f.channels) * f.bitsPerSample / 8;
-    Require(U16(bytes, 32) == blockAlign, "the block align");
-    Require(U32(bytes, 28) == blockAlign * uint64_t(f.samplesPerSec), "the byte rate");
+    Require(U32(bytes, 24) == f.rate, "the sample rate");
+    Require(U16(bytes, 34) == 8 * f.ContainerBytes(), "the bits per sample, as their container");
+    Require(U16(bytes, 32) == f.Frame(), "the block align is the stream's frame");
+    Require(U32(bytes, 28) == uint64_t(f.Frame()) * f.rate, "the byte rate");
     Require(SameBytes(model.fileData.data(), bytes.data() + 44, model.fileData.size()), "the data bytes");
 }
 
-// The media type the upstream pin offers for a format: a plain WAVEFORMATEX block.
-bool CheckedFormat(WORD channels, WORD bits, DWORD rate, AudioFormat *format)
+// The input pin's check of the media type the upstream pin offers: a plain WAVEFORMATEX
+// block, for the output and the range the connection has.
+bool CheckedFormat(const Offer &offer, const FormatNeeds &needs, AudioFormat *format)
 {
     WAVEFORMATEX wave = {};
     wave.wFormatTag = WAVE_FORMAT_PCM;
-    wave.nChannels = channels;
-    wave.nSamplesPerSec = rate;
-    wave.wBitsPerSample = bits;
-    wave.nBlockAlign = WORD(uint32_t(channels) * bits / 8);
-    wave.nAvgBytesPerSec = wave.nBlockAlign * rate;
+    wave.nChannels = offer.channels;
+    wave.nSamplesPerSec = offer.rate;
+    wave.wBitsPerSample = offer.bits;
+    wave.nBlockAlign = offer.blockAlign;
+    wave.nAvgBytesPerSec = offer.blockAlign * offer.rate;
     AM_MEDIA_TYPE type = {};
     type.majortype = MEDIATYPE_Audio;
     type.subtype = MEDIASUBTYPE_PCM;
     type.formattype = FORMAT_WaveFormatEx;
     type.cbFormat = sizeof wave;
     type.pbFormat = reinterpret_cast<BYTE *>(&wave);
-    return ReadStorableFormat(&type, format) == S_OK;
+    return ReadStorableFormat(&type, needs, format) == S_OK;
 }
 
 // Each connection in file mode names a file of its own, so that the file an output replaces
@@ -294,11 +309,17 @@ struct Harness {
         CheckCounters();
     }
 
-    void Connect(WORD channels, WORD bits, DWORD rate, int64_t start, int64_t stop)
+    void Connect(const Offer &offer, int64_t start, int64_t stop)
     {
+        FormatNeeds needs;
+        needs.toSink = !fileMode;
+        needs.rangeSet = start != 0 || stop != 0;
         AudioFormat format;
-        if (!CheckedFormat(channels, bits, rate, &format))
+        if (!CheckedFormat(offer, needs, &format))
             return; // the pin refuses the type: no connection
+        if (fileMode)
+            Require(offer.Frame() == int64_t(offer.channels) * offer.ContainerBytes() && offer.Frame() <= 0xFFFF,
+                    "a file is opened only for frames its header describes");
         if (fileMode) {
             ++connections;
             Require(SetName(core, FileName(folder, connections)), "the name is taken");
@@ -312,8 +333,8 @@ struct Harness {
             return;
         }
         Require(range == S_OK, "the range is accepted");
-        model.startByte = ModelOffset(start, format);
-        model.stopByte = ModelOffset(stop, format);
+        model.startByte = ModelOffset(start, offer);
+        model.stopByte = ModelOffset(stop, offer);
         model.rangeDone = false;
         if (!fileMode)
             Require(core.SetSink(&sink) == S_OK, "the sink is installed");
@@ -326,7 +347,7 @@ struct Harness {
         model.written = 0;
         model.fileData.clear();
         model.filePath = FileName(folder, connections);
-        model.fileFormat = format;
+        model.fileOffer = offer;
         offered = 0;
         CheckCounters();
     }
@@ -386,12 +407,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             case 2: {
                 if (!input.Has(24))
                     break;
-                const WORD channels = WORD(input.Take(2));
-                const WORD bits = WORD(input.Take(2));
-                const DWORD rate = DWORD(input.Take(4));
+                Offer offer{};
+                offer.channels = WORD(input.Take(2));
+                offer.bits = WORD(input.Take(2));
+                offer.rate = DWORD(input.Take(4));
                 const int64_t start = int64_t(input.Take(8));
                 const int64_t stop = int64_t(input.Take(8));
-                harness.Connect(channels, bits, rate, start, stop);
+                const uint32_t containers = uint32_t(offer.channels) * offer.ContainerBytes();
+                const uint32_t truncated = uint32_t(offer.channels) * offer.bits / 8;
+                const int form = (op >> 2) & 3;
+                offer.blockAlign = WORD(form == 1 ? truncated : form == 2 ? 0 : containers);
+                harness.Connect(offer, start, stop);
                 break;
             }
             default:

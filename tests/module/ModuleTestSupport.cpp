@@ -103,10 +103,10 @@ std::string ComparablePath(std::string path)
     return path;
 }
 
-std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName)
+std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName, REGSAM view)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
         return std::nullopt;
     char value[1024];
     DWORD size = sizeof value;
@@ -118,10 +118,10 @@ std::optional<std::string> ReadRegistryString(const std::string &key, const char
     return std::string(value);
 }
 
-bool RegistryKeyExists(const std::string &key)
+bool RegistryKeyExists(const std::string &key, REGSAM view)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
         return false;
     RegCloseKey(opened);
     return true;

@@ -56,9 +56,10 @@ public:
 std::string ComparablePath(std::string path);
 
 // A REG_SZ value of a key under HKEY_CLASSES_ROOT (null name: the default value); nothing
-// when the key or the value is missing or of another type.
-std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName);
-bool RegistryKeyExists(const std::string &key);
+// when the key or the value is missing or of another type. `view` is 0 for the process's own
+// registry view, or KEY_WOW64_32KEY / KEY_WOW64_64KEY on Windows.
+std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName, REGSAM view = 0);
+bool RegistryKeyExists(const std::string &key, REGSAM view = 0);
 
 // The COM server keys of a registered writer: its name, the module's full path as its
 // in-process server, threading model "Both".

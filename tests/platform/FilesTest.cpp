@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -324,9 +325,9 @@ TEST_F(FilePointer, SetEndOfFileCutsAndExtendsAtThePointer)
     ASSERT_TRUE(SetEndOfFile(file->Get()));
     file->Close();
 
-    std::vector<BYTE> expected(44, 0xAB);
-    expected.insert(expected.end(), {1, 2, 3});
-    expected.resize(60, 0);
+    std::vector<BYTE> expected(60, 0);
+    std::fill(expected.begin(), expected.begin() + 44, BYTE{0xAB});
+    std::copy(std::begin(tail), std::end(tail), expected.begin() + 44);
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{{"--start", "1.5", "in", "out"}, "in", "out", false, false, "1.5", ""},
                     Accepted{{"in", "--start=44100s", "out"}, "in", "out", false, false, "44100s", ""},
                     Accepted{{"--raw", "in", "-"}, "in", "-", true, false, nullptr, ""},
+                    // "-" as INPUT is standard input.
+                    Accepted{{"-", "out.wav"}, "-", "out.wav", false, false, nullptr, ""},
+                    Accepted{{"--raw", "-", "-"}, "-", "-", true, false, nullptr, ""},
                     Accepted{{"-q", "--raw", "in", "out.raw"}, "in", "out.raw", true, true, nullptr, ""},
                     Accepted{{"--quiet", "--module", "/m/Z.ax", "in", "out"}, "in", "out", false, true, nullptr, "/m/Z.ax"},
                     // After "--" a name that starts with a dash is a file.
@@ -71,10 +74,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedLine,
                                          std::vector<std::string>{"in", "out", "--start"},
                                          std::vector<std::string>{"--start", "abc", "in", "out"},
                                          std::vector<std::string>{"--stop=-1", "in", "out"},
-                                         std::vector<std::string>{"-", "out"},
                                          std::vector<std::string>{"in", "-"},
                                          std::vector<std::string>{"--raw=yes", "in", "out"},
                                          std::vector<std::string>{"--module=", "in", "out"}));
+
+TEST(VersionOption, WinsOverEveryOtherErrorAndNamesTheProgram)
+{
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"--version", "--bogus"},
+          std::vector<std::string>{"in", "--version"}}) {
+        Options options;
+        std::string error;
+        EXPECT_TRUE(ParseOptions(arguments, &options, &error)) << error;
+        EXPECT_TRUE(options.version);
+    }
+    const std::string line = VersionText();
+    EXPECT_EQ(line.rfind("wavwriter ", 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\n');
+}
 
 TEST(HelpOption, WinsOverEveryOtherError)
 {

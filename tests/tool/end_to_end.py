@@ -8,7 +8,7 @@ fractions. The output is then read by Python's wave (integer PCM), soxi, ffprobe
 libsndfile (through ctypes), each checking the format fields, the frame count and, where the
 reader can, the data bytes.
 
-Usage: end_to_end.py --tool PATH [--runner SCRIPT] [--target native|windows]
+Usage: end_to_end.py --tool PATH --version VERSION [--runner SCRIPT] [--target native|windows]
 With --target windows the tool runs through the runner (Wine) and paths are given as Z:.
 """
 import argparse
@@ -412,12 +412,404 @@ class ToolFailures(unittest.TestCase):
         self.assertTrue(os.path.exists("/dev/full"), "a device is never removed")
 
 
+# ---------------------------------------------------------------------------------------
+# Data safety: what a run may touch, what a failed run leaves, and what it reports.
+
+
+def wine_binary():
+    wine = os.environ.get("ZELVO_WINE", "/usr/lib/wine/wine64")
+    return wine if os.access(wine, os.X_OK) else shutil.which("wine64")
+
+
+def start_tool(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, preexec_fn=None):
+    """The tool started on its own, with the standard streams given. Under Wine it runs
+    without the runner, which would put its output through files of its own."""
+    environment = dict(os.environ)
+    command = [ARGS.tool] + arguments
+    if ARGS.target == "windows":
+        environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
+        environment.setdefault("WINEDEBUG", "-all")
+        command = [wine_binary()] + command
+    return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=environment,
+                            preexec_fn=preexec_fn)
+
+
+def tool_sentences(message):
+    return [line for line in message.splitlines() if line.startswith("wavwriter: ")]
+
+
+def kept_bytes(message):
+    """The byte count of "kept the first N bytes" in a failure's sentence."""
+    marker = "kept the first "
+    assert marker in message, message
+    return int(message.split(marker, 1)[1].split(" ", 1)[0])
+
+
+def write_unsized_wav(path, data, size_field):
+    """A 16-bit stereo 44.1 kHz WAV whose RIFF and data sizes are `size_field` (0 or
+    0xFFFFFFFF), as a program writing to a pipe leaves them."""
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", size_field) + b"WAVEfmt " + struct.pack("<I", 16) + fmt + b"data" +
+                struct.pack("<I", size_field) + data)
+
+
+class ToolDataSafety(unittest.TestCase):
+    """Nothing is lost: files a run must not touch stay as they were, a failed run never exits
+    0, and each failure names its real cause."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-safety-")
+        cls.data = random_bytes("safety", 44100 * 4)
+        cls.source = os.path.join(cls.folder, "in.wav")
+        write_wav(cls.source, 1, 2, 44100, 16, cls.data)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.folder, *names)
+
+    def assert_one_sentence(self, message, phrase):
+        self.assertIn(phrase, message)
+        sentences = tool_sentences(message)
+        self.assertEqual(len(sentences), 1, message)
+        self.assertTrue(sentences[0].endswith("."), sentences[0])
+
+    def test_refused_runs_leave_every_file_as_it_was(self):
+        text = self.path("notes.wav")
+        with open(text, "w") as f:
+            f.write("not audio at all\n" * 100)
+        keep = self.path("keep.wav")
+        for name, arguments, phrase in [
+            ("start after the input's end", ["--start", "99", self.source, keep], "the range starts at"),
+            ("empty range", ["--start", "2", "--stop", "2", self.source, keep], "holds no whole sample frame"),
+            ("text as input", [text, keep], "not in"),
+            ("raw, start after the end", ["--raw", "--start", "99", self.source, keep], "the range starts at"),
+        ]:
+            with self.subTest(name):
+                write_wav(keep, 1, 1, 8000, 16, b"\x01\x02" * 800)
+                with open(keep, "rb") as f:
+                    before = f.read()
+                result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, phrase)
+                with open(keep, "rb") as f:
+                    self.assertEqual(f.read(), before, "the existing output is untouched")
+
+    def test_outputs_refused_before_anything_is_touched(self):
+        module = self.path("module", "ZelvoWavWriter.ax")
+        os.makedirs(os.path.dirname(module), exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(ARGS.tool), "ZelvoWavWriter.ax"), module)
+        with open(module, "rb") as f:
+            module_bytes = f.read()
+        long_name = self.path("d" * 120, "n" * 150 + ".wav")
+        rows = [
+            ("a folder", [self.folder], "is a folder"),
+            ("a name too long for the writer", [long_name], "characters long; the writer takes at most 259"),
+            ("the module in use", ["--module", module, module], "is the writer's module in use"),
+        ]
+        if ARGS.target == "windows":
+            rows += [("the device NUL", ["nul.wav"], "is a device"), ("the device COM1", ["COM1.wav"], "is a device")]
+        else:
+            rows += [("a device", ["/dev/null"], "is a device")]
+        for name, tail, phrase in rows:
+            with self.subTest(name):
+                arguments = tail[:-1] + [self.source, tail[-1]]
+                result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, phrase)
+        with open(module, "rb") as f:
+            self.assertEqual(f.read(), module_bytes, "the module is untouched")
+        # The module still loads: a run with it succeeds.
+        output = self.path("after-module.wav")
+        result = run_tool(["--module", on_target(module), on_target(self.source), on_target(output)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_names_the_writer_would_change_are_refused(self):
+        if ARGS.target == "windows":
+            self.skipTest("on Windows the arguments come as wide characters")
+        # U+FFFD in UTF-8, and a byte that is no UTF-8 at all: the writer would turn the
+        # second into the first.
+        replaced = os.path.join(self.folder.encode(), b"x\xef\xbf\xbd.wav")
+        invalid = os.path.join(self.folder.encode(), b"x\xff.wav")
+        for name, input_name, unrelated in [
+            ("the input named as the writer would name the output", replaced, None),
+            ("an unrelated file named so", self.source.encode(), replaced),
+        ]:
+            with self.subTest(name):
+                if input_name != self.source.encode():
+                    shutil.copy(self.source, input_name)
+                if unrelated:
+                    with open(unrelated, "wb") as f:
+                        f.write(b"someone else's file")
+                guarded = {path: open(path, "rb").read() for path in [input_name, unrelated] if path}
+                result = run_tool([os.fsdecode(input_name), os.fsdecode(invalid)])
+                message = result.stderr.decode(errors="replace")
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, "is not valid UTF-8")
+                self.assertIn("x\\xFF.wav", message, "the name is shown with its byte")
+                for path, contents in guarded.items():
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), contents)
+                self.assertFalse(os.path.exists(invalid))
+                os.remove(replaced)
+
+    def test_unicode_names_end_to_end(self):
+        inputs, outputs = self.path("in"), self.path("out")
+        os.makedirs(inputs, exist_ok=True)
+        os.makedirs(outputs, exist_ok=True)
+        source = os.path.join(inputs, "日本.wav")
+        shutil.copy(self.source, source)
+        # The name's nearest ASCII form exists and must stay as it is.
+        ascii_twin = os.path.join(outputs, "Omega.wav")
+        with open(ascii_twin, "wb") as f:
+            f.write(b"the ASCII twin")
+        output = os.path.join(outputs, "Ωmega.wav")
+        result = run_tool(["--stop", "0.5", on_target(source), on_target(output)])
+        message = result.stderr.decode("utf-8")
+        self.assertEqual(result.returncode, 0, message)
+        self.assertIn("Ωmega.wav", message, "the summary shows the exact name, in UTF-8")
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), self.data[:22050 * 4])
+        with open(ascii_twin, "rb") as f:
+            self.assertEqual(f.read(), b"the ASCII twin")
+
+    def test_a_second_run_writing_the_same_output_is_refused(self):
+        if ARGS.target == "windows":
+            # A long input keeps the first run writing.
+            audio = random_bytes("shared", 96 << 20)
+            source = self.path("shared.in.wav")
+            write_wav(source, 1, 2, 44100, 16, audio)
+        else:
+            # A stream of unknown length on standard input keeps the first run reading until
+            # its input closes.
+            audio = random_bytes("shared", 4 << 20)
+            source = self.path("shared.in.wav")
+            write_unsized_wav(source, audio, 0xFFFFFFFF)
+        other = self.path("other.wav")
+        write_wav(other, 1, 2, 44100, 16, random_bytes("other", 44100 * 4))
+        for name, first_options, second_options in [
+            ("WAV beside WAV", [], []),
+            ("raw beside raw", ["--raw"], ["--raw"]),
+            ("WAV beside raw", ["--raw"], []),
+        ]:
+            with self.subTest(name):
+                output = self.path("shared-%s.out" % name.replace(" ", "-"))
+                if ARGS.target == "windows":
+                    first = start_tool(first_options + [on_target(source), on_target(output)],
+                                       stdout=subprocess.DEVNULL)
+                else:
+                    first = start_tool(first_options + ["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                    with open(source, "rb") as f:
+                        head = f.read(44 + (3 << 20))
+                        rest = f.read()
+                    first.stdin.write(head)
+                    first.stdin.flush()
+                for _ in range(400):  # until the first run has its output open and written to
+                    if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
+                        break
+                    subprocess.run(["sleep", "0.05"])
+                second = run_tool(second_options + [on_target(other), on_target(output)])
+                message = second.stderr.decode()
+                self.assertEqual(second.returncode, 1, message)
+                self.assert_one_sentence(message, "is in use by another program")
+                if ARGS.target != "windows":
+                    first.stdin.write(rest)
+                    first.stdin.close()
+                first_errors = first.stderr.read()
+                first.stderr.close()
+                first.wait(timeout=120)
+                self.assertEqual(first.returncode, 0, first_errors)
+                if first_options:
+                    with open(output, "rb") as f:
+                        self.assertTrue(f.read() == audio, "only the first run's samples")
+                else:
+                    with wave.open(output, "rb") as w:
+                        self.assertTrue(w.readframes(w.getnframes()) == audio, "only the first run's audio")
+
+    def test_damaged_headers_are_named_in_one_sentence(self):
+        if ARGS.target == "windows":
+            self.skipTest("libsndfile reads the inputs natively")
+        fmt = struct.pack("<HHIIHH", 1, 2, 44100, 176400, 4, 16)
+        for name, blob in [
+            ("no data chunk", b"RIFF" + struct.pack("<I", 28) + b"WAVEfmt " + struct.pack("<I", 16) + fmt),
+            ("short fmt chunk", b"RIFF" + struct.pack("<I", 28) + b"WAVEfmt " + struct.pack("<I", 4) + fmt[:4] +
+             b"data" + struct.pack("<I", 4) + b"abcd"),
+        ]:
+            with self.subTest(name):
+                source = self.path(name.replace(" ", "-") + ".wav")
+                with open(source, "wb") as f:
+                    f.write(blob)
+                result = run_tool([source, self.path("damaged-header.wav")])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, "cannot read input '%s': " % source)
+                self.assertFalse(message.rstrip().endswith(".."), message)
+
+    def test_damaged_inputs_are_failures_that_keep_what_was_decoded(self):
+        if ARGS.target == "windows":
+            self.skipTest("libsndfile reads the FLAC inputs natively")
+        noise, flac = self.path("ten.src.wav"), self.path("ten.flac")
+        subprocess.run(["sox", "-V1", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", "10",
+                        "whitenoise"], check=True)
+        subprocess.run(["sox", noise, flac], check=True)
+        with open(flac, "rb") as f:
+            whole = f.read()
+        truncated, flipped = self.path("truncated.flac"), self.path("flipped.flac")
+        with open(truncated, "wb") as f:
+            f.write(whole[:50000])
+        damaged = bytearray(whole)
+        for position in random.Random("flip").sample(range(20000, len(whole)), 20):
+            damaged[position] ^= 0xFF
+        with open(flipped, "wb") as f:
+            f.write(damaged)
+        for name, source in [("truncated", truncated), ("flipped bytes", flipped)]:
+            with self.subTest(name):
+                output = self.path(name.replace(" ", "-") + ".wav")
+                result = run_tool([source, output])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, "breaks off at")
+                self.assertIn("is a valid WAV file of them", message)
+                with wave.open(output, "rb") as w:
+                    self.assertEqual(w.getnframes() * 4, kept_bytes(message))
+                    self.assertGreater(w.getnframes(), 0)
+        # A range that ends before the break loses nothing.
+        result = run_tool(["--stop", "0.2", truncated, self.path("before-break.wav")])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_signals_finish_the_output_and_exit_as_the_shell_expects(self):
+        if ARGS.target == "windows":
+            # Wine turns SIGINT into the console's Ctrl-C (it ends a program at SIGTERM before
+            # the program can answer). A long input keeps the run writing.
+            source = self.path("signals.in.wav")
+            write_wav(source, 1, 2, 44100, 16, random_bytes("signals", 96 << 20))
+            arguments, stream = [on_target(source)], None
+            rows = [("Ctrl-C", signal.SIGINT)]
+        else:
+            # A stream of unknown length on standard input: the run is still reading when the
+            # signal comes.
+            source = self.path("signals.in.wav")
+            write_unsized_wav(source, random_bytes("signals", 3 << 20), 0xFFFFFFFF)
+            with open(source, "rb") as f:
+                stream = f.read()
+            arguments = ["-"]
+            rows = [("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP), ("SIGTERM", signal.SIGTERM)]
+        for name, number in rows:
+            with self.subTest(name):
+                output = self.path("signal-%s.wav" % name)
+                tool = start_tool(arguments + [on_target(output)], stdin=subprocess.PIPE if stream else subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL)
+                if stream:
+                    tool.stdin.write(stream)
+                    tool.stdin.flush()
+                for _ in range(400):
+                    if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
+                        break
+                    subprocess.run(["sleep", "0.05"])
+                tool.send_signal(number)
+                if stream:
+                    subprocess.run(["sleep", "0.2"])
+                    tool.stdin.close()
+                errors = tool.stderr.read()
+                tool.stderr.close()
+                tool.wait(timeout=60)
+                message = errors.decode()
+                self.assertEqual(tool.returncode, 128 + number, message)
+                self.assert_one_sentence(message, "interrupted")
+                self.assertIn(name, message)
+                with wave.open(output, "rb") as w:
+                    frames = w.getnframes()
+                    self.assertEqual(frames * 4, kept_bytes(message))
+                    self.assertGreater(frames, 0)
+                self.assertEqual(os.path.getsize(output), 44 + frames * 4)
+
+    def test_lost_bytes_never_exit_0(self):
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        rows = [
+            ("a full device on standard output", dict(stdout=full), "the disk is full"),
+            ("standard output closed", dict(stdout=None, preexec_fn=lambda: os.close(1)),
+             "standard output was closed"),
+        ]
+        if ARGS.target != "windows":
+            reader, writer = os.pipe()
+            os.close(reader)
+            rows.append(("a pipe without a reader", dict(stdout=writer), "standard output was closed"))
+        for name, streams, phrase in rows:
+            with self.subTest(name):
+                tool = start_tool(["--raw", on_target(self.source), "-"], **streams)
+                _, errors = tool.communicate(timeout=120)
+                message = errors.decode()
+                self.assertEqual(tool.returncode, 1, message)
+                self.assert_one_sentence(message, phrase)
+        if ARGS.target != "windows":
+            os.close(writer)
+
+    def test_a_header_that_cannot_be_written_names_the_cause(self):
+        if ARGS.target == "windows":
+            self.skipTest("the file-size limit is a POSIX resource limit")
+        output = self.path("no-room.wav")
+        result = run_tool([self.source, output], limit_file_size=20)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, "cannot write the header of output '%s': File too large" % output)
+        self.assertFalse(os.path.exists(output))
+
+    def test_wav_of_unknown_data_size_is_read_to_its_end(self):
+        for name, size_field in [("0xFFFFFFFF", 0xFFFFFFFF), ("0", 0)]:
+            with self.subTest(name):
+                source = self.path("unsized-%s.wav" % name)
+                write_unsized_wav(source, self.data, size_field)
+                output = self.path("unsized-%s.out.wav" % name)
+                result = run_tool([on_target(source), on_target(output)])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with wave.open(output, "rb") as w:
+                    self.assertEqual(w.readframes(w.getnframes()), self.data)
+                if ARGS.target == "windows" or size_field == 0:
+                    continue
+                # The same stream on standard input, as ffmpeg writes it to a pipe.
+                piped = self.path("unsized-%s.piped.wav" % name)
+                with open(source, "rb") as stream:
+                    tool = start_tool(["-", piped], stdin=stream)
+                    _, errors = tool.communicate(timeout=120)
+                self.assertEqual(tool.returncode, 0, errors)
+                with wave.open(piped, "rb") as w:
+                    self.assertEqual(w.readframes(w.getnframes()), self.data)
+
+    def test_standard_input(self):
+        output = self.path("from-stdin.wav")
+        with open(self.source, "rb") as stream:
+            tool = start_tool(["--start", "0.25", "-", on_target(output)], stdin=stream)
+            _, errors = tool.communicate(timeout=120)
+        message = errors.decode()
+        if ARGS.target == "windows":
+            self.assertEqual(tool.returncode, 1, message)
+            self.assert_one_sentence(message, "standard input is read natively only")
+            self.assertFalse(os.path.exists(output))
+            return
+        self.assertEqual(tool.returncode, 0, message)
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), self.data[11025 * 4:])
+
+    def test_version(self):
+        result = run_tool(["--version"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().strip(), "wavwriter " + ARGS.version)
+
+
 def main():
     global ARGS, SNDFILE
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--runner", default="")
     parser.add_argument("--target", choices=["native", "windows"], default="native")
+    parser.add_argument("--version", required=True, help="the project's version, as --version must print it")
     ARGS, rest = parser.parse_known_args()
     SNDFILE = Sndfile()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -3,6 +3,9 @@
 // from its own thread through the writer's allocator. Windows target only (run under Wine).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include <dshow.h>
 
 #include "TestFiles.h"
+#include "TestSink.h"
 #include "TestUpstream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
@@ -176,9 +180,9 @@ TEST_F(WineGraphTest, WithoutARangeTheFileHoldsTheWholeSource)
 }
 
 // With the graph manager's own completion handling cancelled, every EC_COMPLETE of the writer
-// reaches the application: the one the writer raises at the end of the range, the output
-// already complete, and the one of the end of stream after it.
-TEST_F(WineGraphTest, TheWritersOwnCompletionAtTheRangeEnd)
+// reaches the application: the writer raises one at the end of the range, the output already
+// complete, and the end of stream after it raises no second one.
+TEST_F(WineGraphTest, TheWriterCompletesOnceAtTheRangeEnd)
 {
     const REFERENCE_TIME stop = kUnitsPerSecond / 2;
     ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
@@ -188,15 +192,16 @@ TEST_F(WineGraphTest, TheWritersOwnCompletionAtTheRangeEnd)
 
     std::vector<LONG_PTR> completedBy;
     std::vector<BYTE> fileAtFirstCompletion;
+    // Wine answers E_ABORT at once when its queue has just run empty, and waits at the next
+    // call; a second E_ABORT in a row is a real time-out. After the first completion the
+    // wait is short: the parser's end of stream follows the range's end at once.
     int emptyAnswers = 0;
-    while (completedBy.size() < 2) {
+    while (emptyAnswers < 2) {
         LONG code = 0;
         LONG_PTR param1 = 0, param2 = 0;
-        const HRESULT hr = events->GetEvent(&code, &param1, &param2, kCompletionWaitMs);
-        // Wine answers E_ABORT at once when its queue has just run empty, and waits at the
-        // next call; a second E_ABORT in a row is a real time-out.
+        const HRESULT hr = events->GetEvent(&code, &param1, &param2, completedBy.empty() ? kCompletionWaitMs : 2000);
         if (hr == E_ABORT) {
-            ASSERT_LT(++emptyAnswers, 2) << "the completions did not come";
+            ++emptyAnswers;
             continue;
         }
         ASSERT_EQ(hr, S_OK);
@@ -210,9 +215,92 @@ TEST_F(WineGraphTest, TheWritersOwnCompletionAtTheRangeEnd)
     }
     EXPECT_EQ(control->Stop(), S_OK);
 
-    for (LONG_PTR by : completedBy)
-        EXPECT_EQ(by, reinterpret_cast<LONG_PTR>(writer.filter.Get()));
+    ASSERT_EQ(completedBy.size(), 1u);
+    EXPECT_EQ(completedBy[0], reinterpret_cast<LONG_PTR>(writer.filter.Get()));
     const TestWav wav = TestWav::Parse(fileAtFirstCompletion);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_TRUE(wav.data == std::vector<BYTE>(sourceData.begin(), sourceData.begin() + BytesAt(stop)));
+}
+
+// Runs its function when it goes out of scope.
+struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+};
+
+// A host sink whose Write waits until the test opens its gate: the writer behind it cannot
+// finish streaming before then.
+class GatedSink : public TestSink {
+public:
+    ~GatedSink() { Open(); }
+
+    STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
+    {
+        gate.wait();
+        return TestSink::Write(count, data, done);
+    }
+    void Open() { std::call_once(opened, [this] { opener.set_value(); }); }
+
+private:
+    std::once_flag opened;
+    std::promise<void> opener;
+    std::shared_future<void> gate = opener.get_future().share();
+};
+
+// Two writers in one graph, one with a stop time: the graph manager counts one completion per
+// renderer, so WaitForCompletion returns only when both writers are done, and the second
+// writer, still streaming when the first has finished, loses nothing to the host's Stop.
+TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
+{
+    const REFERENCE_TIME stop = kUnitsPerSecond / 10;
+    ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
+    ASSERT_EQ(ConnectWriter(), S_OK);
+
+    const std::string secondSource = dir.File("second.wav");
+    WriteSourceFile(secondSource, format, sourceData);
+    ComPtr<IBaseFilter> secondReader, secondParser;
+    ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               secondReader.PutVoid()),
+              S_OK);
+    ASSERT_EQ(CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, secondParser.PutVoid()),
+              S_OK);
+    ComPtr<IFileSourceFilter> file = QueryAs<IFileSourceFilter>(secondReader.Get(), IID_IFileSourceFilter);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Load(Widen(secondSource).c_str(), nullptr), S_OK);
+    GatedSink gated; // outlives the writer that holds it
+    TestWriter second;
+    // Whatever happens below, the gate opens and the graph stops and goes before the second
+    // chain's objects do.
+    const AtExit stopFirst{[&] {
+        gated.Open();
+        if (control)
+            control->Stop();
+        control.Reset();
+        events.Reset();
+        graph.Reset();
+    }};
+    ASSERT_EQ(second.config->SetSink(0, &gated), S_OK);
+    ASSERT_EQ(graph->AddFilter(secondReader.Get(), L"Second source"), S_OK);
+    ASSERT_EQ(graph->AddFilter(secondParser.Get(), L"Second parser"), S_OK);
+    ASSERT_EQ(graph->AddFilter(second.filter.Get(), L"Second writer"), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(PinOf(secondReader.Get(), PINDIR_OUTPUT).Get(),
+                                   PinOf(secondParser.Get(), PINDIR_INPUT).Get(), nullptr),
+              S_OK);
+    ASSERT_EQ(graph->ConnectDirect(PinOf(secondParser.Get(), PINDIR_OUTPUT).Get(), second.input.Get(), nullptr),
+              S_OK);
+
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    LONG code = 0;
+    // The first writer completes at once; the second waits at its sink's gate, so the graph
+    // is not complete yet (a bounded wait for what must not come).
+    EXPECT_EQ(events->WaitForCompletion(3000, &code), E_ABORT);
+    gated.Open();
+    EXPECT_EQ(events->WaitForCompletion(kCompletionWaitMs, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(control->Stop(), S_OK);
+
+    EXPECT_TRUE(gated.Bytes() == sourceData);
+    const TestWav wav = TestWav::Read(outputName);
     EXPECT_TRUE(wav.SizesMatch());
     EXPECT_TRUE(wav.data == std::vector<BYTE>(sourceData.begin(), sourceData.begin() + BytesAt(stop)));
 }

@@ -24,7 +24,8 @@ TEST(Destruction, AWriterThatDidNothingLeavesNothing)
     }
     EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore);
 #ifndef _WIN32
-    for (auto call : {standin::FileCall::CreateFileA, standin::FileCall::WriteFile, standin::FileCall::DeleteFileA})
+    for (auto call : {standin::FileCall::CreateFileA, standin::FileCall::CreateFileW, standin::FileCall::WriteFile,
+                      standin::FileCall::DeleteFileA, standin::FileCall::DeleteFileW})
         EXPECT_EQ(standin::CallCount(call), 0);
 #endif
 }

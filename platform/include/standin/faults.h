@@ -7,11 +7,20 @@
 
 namespace standin {
 
-enum class FileCall { CreateFileA, WriteFile, SetFilePointer, SetEndOfFile, CloseHandle, DeleteFileA };
+enum class FileCall {
+    CreateFileA,
+    WriteFile,
+    SetFilePointer,
+    SetEndOfFile,
+    CloseHandle,
+    DeleteFileA,
+    CreateFileW,
+    DeleteFileW
+};
 
 // Makes the nth call of `call` (1-based, counted from the last ClearFaults) fail with `error`.
 // For WriteFile, `partial` bytes of that call reach the file first (a short write, then failure).
-// A failing CreateFileA, SetFilePointer, SetEndOfFile or DeleteFileA leaves the file as it was;
+// A failing CreateFile*, SetFilePointer, SetEndOfFile or DeleteFile* leaves the file as it was;
 // a failing CloseHandle still closes the handle, as a close whose final flush failed does.
 void FailNthCall(FileCall call, int nth, DWORD error, DWORD partial = 0);
 // Removes every planned failure, the allocations' too, and restarts the call counts.

@@ -84,6 +84,11 @@ constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 // Attributes, flags and the template are ignored.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+// CreateFileA for a wide name, which is used as its UTF-8 form; the length limit counts wide
+// characters, and a name with no exact UTF-8 form (a lone surrogate) fails with
+// ERROR_INVALID_NAME.
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Reads up to `count` bytes; fewer only at the end of the file.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
 // Writes the whole count or fails. After a failure `written` (when given) holds the bytes that
@@ -102,9 +107,22 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 // Closes a file handle; ERROR_INVALID_HANDLE for a handle that is not open.
 BOOL CloseHandle(HANDLE object);
 // Deletes a file; ERROR_SHARING_VIOLATION while a handle holds it without FILE_SHARE_DELETE,
-// ERROR_ACCESS_DENIED for a folder. A file whose handles all share deletion loses its name at
-// once (the platform removes it at the last close).
+// ERROR_ACCESS_DENIED for a folder, a device or a pipe (which DeleteFile does not remove). A
+// file whose handles all share deletion loses its name at once (the platform removes it at the
+// last close). A symbolic link loses its own name.
 BOOL DeleteFileA(LPCSTR fileName);
+// DeleteFileA for a wide name, checked as CreateFileW checks it.
+BOOL DeleteFileW(LPCWSTR fileName);
+
+constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+constexpr DWORD FILE_TYPE_DISK = 1;
+constexpr DWORD FILE_TYPE_CHAR = 2;
+constexpr DWORD FILE_TYPE_PIPE = 3;
+// What a handle is open on: FILE_TYPE_CHAR for a character device (NUL, a console),
+// FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_DISK for a file (or a disk device).
+// FILE_TYPE_UNKNOWN with the last error set for a handle that is not open; otherwise the last
+// error is NO_ERROR.
+DWORD GetFileType(HANDLE file);
 
 // Critical sections: recursive locks over std::recursive_mutex.
 struct CriticalSectionLock;

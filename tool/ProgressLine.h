@@ -1,0 +1,25 @@
+// The progress line and the durations it shows, free of any platform call (the tool's own
+// tests check them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "StreamFormat.h"
+
+// "1:02:03.250", "2:03.250" or "3.250 s": a count of frames at the rate as a duration,
+// cut to the millisecond.
+std::string FormatDuration(std::int64_t frames, std::int32_t samplesPerSec);
+
+// The part of the stream being written: the range from its first byte, rangeBytes long
+// (0: its end is not known).
+struct ProgressRange {
+    std::int64_t startByte = 0;
+    std::int64_t bytes = 0;
+};
+
+// The line for a stream position (bytes of the stream consumed, before the range included)
+// after `seconds` of writing: how much of the range is written, of how much, the percentage,
+// and the throughput of the range's bytes.
+std::string ProgressLine(const StreamFormat &format, const ProgressRange &range, std::int64_t position,
+                         double seconds);
