@@ -73,6 +73,9 @@ bool Reference(const std::string &text, TimeArgument *time)
     static const std::regex clock("(?:([0-9]+):)?(?:([0-9]+):)?([0-9]+)(?:\\.([0-9]+))?");
     static const std::regex fractionOnly("\\.([0-9]+)");
     constexpr Wide kMax = Wide(INT64_MAX);
+    // No form has a character outside these; the expressions need not look (they are slow).
+    if (text.find_first_not_of("0123456789:.s") != std::string::npos)
+        return false;
     std::smatch match;
     if (std::regex_match(text, match, frames)) {
         const Wide count = FieldValue(match[1]);
