@@ -20,7 +20,7 @@
 //                  nBlockAlign by (b >> 2) & 3: 1 channels x bits / 8, 2 zero (the writer
 //                  derives it), else channels x the whole bytes that hold a sample. A file
 //                  output gets a new name at each connection, so the file it replaces can be
-//                  checked
+//                  checked.
 //     b & 3 == 3   by (b >> 2) & 3: 0 Finish; 1 the sink fails the next Write operation;
 //                  2 a Write of a negative length; 3 a Write of length 0
 // The bytes of every buffer are a function of the offset of the buffer's first byte among
