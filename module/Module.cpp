@@ -8,6 +8,7 @@
 
 #include "ModuleSupport.h"
 #include "Registration.h"
+#include "TypeLibrary.h"
 #include "WavWriter.h"
 #include "WavWriterInterfaces.h"
 
@@ -42,6 +43,17 @@ extern const CFactoryTemplate g_Templates[] = {
 };
 extern const int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+// The server and the filter first, then the type library; removed in the opposite order.
+STDAPI DllRegisterServer()
+{
+    if (HRESULT hr = AMovieDllRegisterServer2(TRUE); FAILED(hr))
+        return hr;
+    return RegisterTypeLibrary();
+}
 
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+STDAPI DllUnregisterServer()
+{
+    if (HRESULT hr = UnregisterTypeLibrary(); FAILED(hr))
+        return hr;
+    return AMovieDllRegisterServer2(FALSE);
+}

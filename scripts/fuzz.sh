@@ -42,7 +42,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   done
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh native fuzz
 cmake --preset native-fuzz >/dev/null
 cmake --build --preset native-fuzz -j 6
 

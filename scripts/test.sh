@@ -4,10 +4,20 @@
 # harnesses over their corpora.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86 native-fuzz"}
+# What each preset's suite needs: the windows presets the cross toolchain and Wine, the fuzz
+# preset clang with libFuzzer besides the native suite's, the others the native one.
+groups=()
+for preset in $presets; do
+  case $preset in
+    windows | windows-x86) groups+=("$preset") ;;
+    native-fuzz) groups+=(native fuzz) ;;
+    *) groups+=(native) ;;
+  esac
+done
+scripts/install-deps.sh "${groups[@]}"
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
-presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86 native-fuzz"}
 for preset in $presets; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null

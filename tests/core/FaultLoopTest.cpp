@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,15 +62,21 @@ struct FaultRow {
     DWORD error;
     DWORD partial;
     bool withData;
+    // Every run, the clean one too, has its third WriteFile (the second buffer) fail after
+    // kShortWrite bytes: a partial frame that the finish cuts off.
+    bool afterShortWrite;
 };
+
+constexpr DWORD kShortWrite = 17;
 
 std::ostream &operator<<(std::ostream &out, const FaultRow &row) { return out << row.name; }
 
 void ExpectExactFile(const std::string &path, const OutputRun &run, const FaultRow &row)
 {
     // What the writer took of the failing buffer is what reached the disk of it, at most.
+    const DWORD reached = std::max(row.partial, row.afterShortWrite ? kShortWrite : 0);
     EXPECT_GE(run.taken, run.streamed);
-    EXPECT_LE(run.taken, run.streamed + static_cast<LONGLONG>(row.partial));
+    EXPECT_LE(run.taken, run.streamed + static_cast<LONGLONG>(reached));
     if (run.taken > 0) {
         ASSERT_TRUE(FileExists(path)) << "an output that took " << run.taken << " bytes is kept";
         const TestWav wav = TestWav::Read(path);
@@ -94,15 +101,15 @@ void ExpectExactFile(const std::string &path, const OutputRun &run, const FaultR
 }
 
 const FaultRow kFaults[] = {
-    {"CreateFileW",           FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true},
-    {"WriteFile",             FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true},
-    {"WriteFilePartly",       FileCall::WriteFile,      ERROR_DISK_FULL,     17, true},
-    {"SetFilePointer",        FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true},
-    {"SetEndOfFile",          FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true},
-    {"CloseHandle",           FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true},
-    {"DeleteFileW",           FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false},
-    {"CreateFileWWithoutData", FileCall::CreateFileW,   ERROR_ACCESS_DENIED, 0,  false},
-    {"WriteFileWithoutData",  FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false},
+    {"CreateFileW",            FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"WriteFile",              FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true,  false},
+    {"WriteFilePartly",        FileCall::WriteFile,      ERROR_DISK_FULL,     17, true,  false},
+    {"SetFilePointer",         FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"SetEndOfFile",           FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true},
+    {"CloseHandle",            FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"DeleteFileW",            FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
+    {"CreateFileWWithoutData", FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
+    {"WriteFileWithoutData",   FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false, false},
 };
 
 class FaultLoopTest : public testing::TestWithParam<FaultRow> {
@@ -114,7 +121,12 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
 {
     const FaultRow &row = GetParam();
     TempDir dir;
+    const auto planShortWrite = [&] {
+        if (row.afterShortWrite)
+            standin::FailNthCall(FileCall::WriteFile, 3, ERROR_DISK_FULL, kShortWrite);
+    };
     standin::ClearFaults();
+    planShortWrite();
     const OutputRun clean = Output(dir.File("clean.wav"), row.withData);
     ASSERT_TRUE(clean.opened);
     ExpectExactFile(dir.File("clean.wav"), clean, row);
@@ -124,6 +136,7 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
         SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(calls));
         const std::string path = dir.File("fault" + std::to_string(nth) + ".wav");
         standin::ClearFaults();
+        planShortWrite();
         standin::FailNthCall(row.call, nth, row.error, row.partial);
         const OutputRun run = Output(path, row.withData);
         standin::ClearFaults();

@@ -416,9 +416,21 @@ class ToolFailures(unittest.TestCase):
 # Data safety: what a run may touch, what a failed run leaves, and what it reports.
 
 
-def wine_binary():
-    wine = os.environ.get("ZELVO_WINE", "/usr/lib/wine/wine64")
-    return wine if os.access(wine, os.X_OK) else shutil.which("wine64")
+def is_x86_program(path):
+    """Whether a PE file is built for x86: its COFF header's machine is 0x14C."""
+    with open(path, "rb") as f:
+        image = f.read(4096)
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    return struct.unpack_from("<H", image, pe + 4)[0] == 0x14C
+
+
+def wine_binary(program):
+    """The loader that runs the program in this very process. Wine's 64-bit loader starts an
+    x86 program as a process of its own and waits for it, so a signal sent to the process we
+    started would never reach the program: x86 programs go to the 32-bit loader directly."""
+    name = "wine" if is_x86_program(program) else "wine64"
+    wine = os.environ.get("ZELVO_WINE", "/usr/lib/wine/" + name)
+    return wine if os.access(wine, os.X_OK) else shutil.which(name)
 
 
 def start_tool(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, preexec_fn=None):
@@ -429,7 +441,7 @@ def start_tool(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, pree
     if ARGS.target == "windows":
         environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
         environment.setdefault("WINEDEBUG", "-all")
-        command = [wine_binary()] + command
+        command = [wine_binary(ARGS.tool)] + command
     return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=environment,
                             preexec_fn=preexec_fn)
 

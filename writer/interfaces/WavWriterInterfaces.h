@@ -1,39 +1,54 @@
-// The WAV writer's public interfaces: the one header a host includes besides the platform's.
-//
-// A host creates the writer under CLSID_ZelvoWavWriter (through the module's class factory),
-// names the output with IFileSinkFilter, sets the range and an optional sink through
-// IWavWriterConfig, and finishes the output or reads the position through IWavWriterControl.
+/* The WAV writer's public interfaces: the one header a host includes besides the platform's.
+ *
+ * A host creates the writer under CLSID_ZelvoWavWriter (through the module's class factory),
+ * names the output with IFileSinkFilter, sets the range and an optional sink through
+ * IWavWriterConfig, and finishes the output or reads the position through IWavWriterControl.
+ * ZelvoWavWriter.idl describes the same interfaces for the type library.
+ *
+ * Works from C and from C++11 on:
+ * - C++17: the identifiers are inline constants, nothing to define.
+ * - C and C++11/14: DEFINE_GUID declares them; exactly one file of the host defines INITGUID
+ *   before its first include of <windows.h> and so defines them. C calls the methods through
+ *   lpVtbl or, with COBJMACROS defined, as IWavWriterConfig_SetStartTime(config, time).
+ * - With the Windows toolchain, C++ also has __uuidof(IWavWriterConfig) and IID_PPV_ARGS. */
 #pragma once
 
 #include <windows.h>
 #include <mmreg.h>
 #include <dshow.h>
 
-// {6DE22A90-FCE0-4666-8AF6-F836622FF7CD}
-inline constexpr CLSID CLSID_ZelvoWavWriter = {
-    0x6DE22A90, 0xFCE0, 0x4666, {0x8A, 0xF6, 0xF8, 0x36, 0x62, 0x2F, 0xF7, 0xCD}};
-// {E0154938-E77C-48BB-8190-3BE4F7C2C8B0}
-inline constexpr IID IID_IWavWriterControl = {
-    0xE0154938, 0xE77C, 0x48BB, {0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0}};
-// {D92E6C95-482E-4327-9232-33A2A839177F}
-inline constexpr IID IID_IWavWriterConfig = {
-    0xD92E6C95, 0x482E, 0x4327, {0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F}};
-// {7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E}
-inline constexpr IID IID_IWavWriterSink = {
-    0x7C5ECE6E, 0xEA34, 0x4D9B, {0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E}};
+#if defined(__cplusplus) && __cplusplus >= 201703L
+#define ZELVO_WAVWRITER_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+    inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#else
+#define ZELVO_WAVWRITER_GUID DEFINE_GUID
+#endif
 
-// Finishes the output at once and reports how far the stream has been consumed.
+/* {6DE22A90-FCE0-4666-8AF6-F836622FF7CD} */
+ZELVO_WAVWRITER_GUID(CLSID_ZelvoWavWriter, 0x6DE22A90, 0xFCE0, 0x4666, 0x8A, 0xF6, 0xF8, 0x36, 0x62, 0x2F, 0xF7, 0xCD);
+/* {E0154938-E77C-48BB-8190-3BE4F7C2C8B0} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0);
+/* {D92E6C95-482E-4327-9232-33A2A839177F} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F);
+/* {7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E);
+
+#undef ZELVO_WAVWRITER_GUID
+
+#ifdef __cplusplus
+
+/* Finishes the output at once and reports how far the stream has been consumed. */
 struct IWavWriterControl : public IUnknown {
-    // Completes the output: the file gets its final header and is closed (an output without
-    // data is deleted), or the sink is closed. Nothing is left to finish afterwards.
+    /* Completes the output: the file gets its final header and is closed (an output without
+     * data is deleted), or the sink is closed. Nothing is left to finish afterwards. */
     virtual HRESULT STDMETHODCALLTYPE Finish() = 0;
-    // Bytes of the incoming stream consumed so far (skipped before the range or delivered).
+    /* Bytes of the incoming stream consumed so far (skipped before the range or delivered). */
     virtual HRESULT STDMETHODCALLTYPE GetPosition(LONGLONG *position) = 0;
 };
 
-// The sink a host installs to receive the range's raw sample bytes instead of a WAV file.
-// The writer calls Open (mode 1 and the file name, when one is set), Write and Close; the
-// other methods only hold their places.
+/* The sink a host installs to receive the range's raw sample bytes instead of a WAV file.
+ * The writer calls Open (mode 1 and the file name, when one is set), Write and Close; the
+ * other methods only hold their places. */
 struct IWavWriterSink : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetFormat(const WAVEFORMATEX *format) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFormat(WAVEFORMATEX *format) = 0;
@@ -42,18 +57,104 @@ struct IWavWriterSink : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Tell(LONGLONG *position) = 0;
     virtual HRESULT STDMETHODCALLTYPE Read(LONG count, BYTE *data, LONG *done) = 0;
     virtual HRESULT STDMETHODCALLTYPE Flush() = 0;
-    // The bytes are valid only during the call.
+    /* The bytes are valid only during the call. */
     virtual HRESULT STDMETHODCALLTYPE Write(LONG count, const BYTE *data, LONG *done) = 0;
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;
 };
 
-// The time range (100 ns units; a stop of 0 means no end) and the sink. Times take effect
-// at the next connection of the input pin; the sink at once.
+/* The time range (100 ns units; a stop of 0 means no end) and the sink. Times take effect
+ * at the next connection of the input pin; the sink at once. */
 struct IWavWriterConfig : public IUnknown {
-    // The first argument is reserved and not read.
+    /* The first argument is reserved and not read. */
     virtual HRESULT STDMETHODCALLTYPE SetSink(DWORD reserved, IUnknown *sink) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetStartTime(REFERENCE_TIME start) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetStartTime(REFERENCE_TIME *start) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetStopTime(REFERENCE_TIME stop) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetStopTime(REFERENCE_TIME *stop) = 0;
 };
+
+#ifdef __CRT_UUID_DECL
+__CRT_UUID_DECL(IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0)
+__CRT_UUID_DECL(IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F)
+__CRT_UUID_DECL(IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E)
+#endif
+
+#else /* C: each interface a table of functions behind lpVtbl, in the same order. */
+
+typedef struct IWavWriterControl IWavWriterControl;
+typedef struct IWavWriterControlVtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterControl *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterControl *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterControl *This);
+    HRESULT(STDMETHODCALLTYPE *Finish)(IWavWriterControl *This);
+    HRESULT(STDMETHODCALLTYPE *GetPosition)(IWavWriterControl *This, LONGLONG *position);
+} IWavWriterControlVtbl;
+struct IWavWriterControl {
+    const IWavWriterControlVtbl *lpVtbl;
+};
+
+typedef struct IWavWriterSink IWavWriterSink;
+typedef struct IWavWriterSinkVtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterSink *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterSink *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterSink *This);
+    HRESULT(STDMETHODCALLTYPE *SetFormat)(IWavWriterSink *This, const WAVEFORMATEX *format);
+    HRESULT(STDMETHODCALLTYPE *GetFormat)(IWavWriterSink *This, WAVEFORMATEX *format);
+    HRESULT(STDMETHODCALLTYPE *Open)(IWavWriterSink *This, LONG mode, BSTR name);
+    HRESULT(STDMETHODCALLTYPE *Seek)(IWavWriterSink *This, LONGLONG offset, DWORD origin, LONGLONG *position);
+    HRESULT(STDMETHODCALLTYPE *Tell)(IWavWriterSink *This, LONGLONG *position);
+    HRESULT(STDMETHODCALLTYPE *Read)(IWavWriterSink *This, LONG count, BYTE *data, LONG *done);
+    HRESULT(STDMETHODCALLTYPE *Flush)(IWavWriterSink *This);
+    HRESULT(STDMETHODCALLTYPE *Write)(IWavWriterSink *This, LONG count, const BYTE *data, LONG *done);
+    HRESULT(STDMETHODCALLTYPE *Close)(IWavWriterSink *This);
+} IWavWriterSinkVtbl;
+struct IWavWriterSink {
+    const IWavWriterSinkVtbl *lpVtbl;
+};
+
+typedef struct IWavWriterConfig IWavWriterConfig;
+typedef struct IWavWriterConfigVtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterConfig *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterConfig *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterConfig *This);
+    HRESULT(STDMETHODCALLTYPE *SetSink)(IWavWriterConfig *This, DWORD reserved, IUnknown *sink);
+    HRESULT(STDMETHODCALLTYPE *SetStartTime)(IWavWriterConfig *This, REFERENCE_TIME start);
+    HRESULT(STDMETHODCALLTYPE *GetStartTime)(IWavWriterConfig *This, REFERENCE_TIME *start);
+    HRESULT(STDMETHODCALLTYPE *SetStopTime)(IWavWriterConfig *This, REFERENCE_TIME stop);
+    HRESULT(STDMETHODCALLTYPE *GetStopTime)(IWavWriterConfig *This, REFERENCE_TIME *stop);
+} IWavWriterConfigVtbl;
+struct IWavWriterConfig {
+    const IWavWriterConfigVtbl *lpVtbl;
+};
+
+#ifdef COBJMACROS
+#define IWavWriterControl_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterControl_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterControl_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterControl_Finish(This) (This)->lpVtbl->Finish(This)
+#define IWavWriterControl_GetPosition(This, position) (This)->lpVtbl->GetPosition(This, position)
+
+#define IWavWriterSink_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterSink_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterSink_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterSink_SetFormat(This, format) (This)->lpVtbl->SetFormat(This, format)
+#define IWavWriterSink_GetFormat(This, format) (This)->lpVtbl->GetFormat(This, format)
+#define IWavWriterSink_Open(This, mode, name) (This)->lpVtbl->Open(This, mode, name)
+#define IWavWriterSink_Seek(This, offset, origin, position) (This)->lpVtbl->Seek(This, offset, origin, position)
+#define IWavWriterSink_Tell(This, position) (This)->lpVtbl->Tell(This, position)
+#define IWavWriterSink_Read(This, count, data, done) (This)->lpVtbl->Read(This, count, data, done)
+#define IWavWriterSink_Flush(This) (This)->lpVtbl->Flush(This)
+#define IWavWriterSink_Write(This, count, data, done) (This)->lpVtbl->Write(This, count, data, done)
+#define IWavWriterSink_Close(This) (This)->lpVtbl->Close(This)
+
+#define IWavWriterConfig_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterConfig_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterConfig_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterConfig_SetSink(This, reserved, sink) (This)->lpVtbl->SetSink(This, reserved, sink)
+#define IWavWriterConfig_SetStartTime(This, start) (This)->lpVtbl->SetStartTime(This, start)
+#define IWavWriterConfig_GetStartTime(This, start) (This)->lpVtbl->GetStartTime(This, start)
+#define IWavWriterConfig_SetStopTime(This, stop) (This)->lpVtbl->SetStopTime(This, stop)
+#define IWavWriterConfig_GetStopTime(This, stop) (This)->lpVtbl->GetStopTime(This, stop)
+#endif /* COBJMACROS */
+
+#endif /* __cplusplus */

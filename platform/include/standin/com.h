@@ -25,9 +25,18 @@ inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return IsEqualGUID(a, b); }
 inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
 inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 
-inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-inline constexpr GUID CLSID_NULL = GUID_NULL;
-inline constexpr GUID IID_NULL = GUID_NULL;
+// The platform's DEFINE_GUID: declares the identifier, or defines it in the one file that
+// defines INITGUID before its first include of <windows.h>.
+#ifdef INITGUID
+#define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+    extern "C" const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+#else
+#define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) extern "C" const GUID name
+#endif
+
+constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr GUID CLSID_NULL = GUID_NULL;
+constexpr GUID IID_NULL = GUID_NULL;
 
 // Result codes (the platform's values).
 constexpr HRESULT S_OK = 0;

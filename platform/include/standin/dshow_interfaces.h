@@ -536,5 +536,5 @@ extern "C" const GUID TIME_FORMAT_FIELD;
 extern "C" const GUID TIME_FORMAT_MEDIA_TIME;
 
 // The platform names these for GUID_NULL.
-inline constexpr GUID MEDIATYPE_NULL = GUID_NULL;
-inline constexpr GUID MEDIASUBTYPE_NULL = GUID_NULL;
+constexpr GUID MEDIATYPE_NULL = GUID_NULL;
+constexpr GUID MEDIASUBTYPE_NULL = GUID_NULL;

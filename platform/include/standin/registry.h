@@ -9,7 +9,7 @@
 #include "win32.h"
 
 // The platform's value: 0x80000000, sign-extended to the width of a pointer.
-inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(INT32_MIN));
+static HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(INT32_MIN));
 
 // Value types.
 constexpr DWORD REG_NONE = 0;
