@@ -1,16 +1,19 @@
-// The write path's cost: Write of the core beside a plain WriteFile loop of the same buffers,
-// into files of the same folder, in the same run. Each round writes 4 MiB through either, into
-// a file created anew, the two sides taking turns to go first; only the writes are timed.
-// The iteration time is the core's; the counters give both sides' time per buffer and their
-// ratio (core / plain) over the whole run.
+// The write path's cost: Write of the core (with its header updates, one a second of audio)
+// beside a plain write(2) loop, buffers of 4 KiB to 1 MiB, into files of the same folder, in
+// the same run. Each side writes from a page-aligned buffer of its own allocation. Each round
+// writes 16 MiB through either, into a file created anew, the two sides taking turns to go
+// first; only the writes are timed. The iteration time is the core's; the counters give both
+// sides' time per buffer and their ratio (core / plain) over the whole run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <windows.h>
@@ -19,7 +22,28 @@
 
 namespace {
 
-constexpr size_t kBytesPerRound = 4u << 20;
+constexpr size_t kBytesPerRound = 16u << 20;
+constexpr size_t kPage = 4096;
+
+// A buffer of its own allocation, aligned to a page.
+class CAlignedBuffer {
+public:
+    CAlignedBuffer(size_t size, BYTE fill) : bytes(static_cast<BYTE *>(std::aligned_alloc(kPage, size))), size(size)
+    {
+        if (bytes)
+            std::memset(bytes, fill, size);
+    }
+    ~CAlignedBuffer() { std::free(bytes); }
+    CAlignedBuffer(const CAlignedBuffer &) = delete;
+    CAlignedBuffer &operator=(const CAlignedBuffer &) = delete;
+
+    const BYTE *Data() const { return bytes; }
+    size_t Size() const { return size; }
+
+private:
+    BYTE *bytes;
+    size_t size;
+};
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class CBenchFolder {
@@ -42,32 +66,29 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-double TimeCoreRound(CWavWriterCore &core, const std::vector<BYTE> &buffer, size_t writes)
+double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t writes)
 {
     core.OpenOutput(); // the file anew, with its placeholder header
-    const LONG length = static_cast<LONG>(buffer.size());
+    const LONG length = static_cast<LONG>(buffer.Size());
     const auto start = Clock::now();
     for (size_t i = 0; i < writes; ++i)
-        core.Write(buffer.data(), length);
+        core.Write(buffer.Data(), length);
     const auto stop = Clock::now();
     core.Finish();
     return std::chrono::duration<double>(stop - start).count();
 }
 
-double TimePlainRound(const std::string &path, const std::vector<BYTE> &buffer, size_t writes)
+double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes)
 {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD length = static_cast<DWORD>(buffer.size());
-    DWORD written = 0;
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const BYTE header[44] = {}; // the same bytes at the same offsets as the WAV file
-    WriteFile(file, header, sizeof header, &written, nullptr);
+    bool written = ::write(file, header, sizeof header) == static_cast<ssize_t>(sizeof header);
     const auto start = Clock::now();
     for (size_t i = 0; i < writes; ++i)
-        WriteFile(file, buffer.data(), length, &written, nullptr);
+        written = ::write(file, buffer.Data(), buffer.Size()) == static_cast<ssize_t>(buffer.Size()) && written;
     const auto stop = Clock::now();
-    CloseHandle(file);
-    return std::chrono::duration<double>(stop - start).count();
+    ::close(file);
+    return written ? std::chrono::duration<double>(stop - start).count() : -1;
 }
 
 void WriteBesidePlainLoop(benchmark::State &state)
@@ -75,8 +96,13 @@ void WriteBesidePlainLoop(benchmark::State &state)
     const CBenchFolder folder;
     const std::string corePath = folder.File("core.wav");
     const std::string plainPath = folder.File("plain.raw");
-    const std::vector<BYTE> buffer(static_cast<size_t>(state.range(0)), 0x5A);
-    const size_t writes = kBytesPerRound / buffer.size();
+    const CAlignedBuffer coreBuffer(static_cast<size_t>(state.range(0)), 0x5A);
+    const CAlignedBuffer plainBuffer(static_cast<size_t>(state.range(0)), 0x5A);
+    if (!coreBuffer.Data() || !plainBuffer.Data()) {
+        state.SkipWithError("cannot allocate the buffers");
+        return;
+    }
+    const size_t writes = kBytesPerRound / coreBuffer.Size();
 
     CWavWriterCore core;
     const std::wstring name(corePath.begin(), corePath.end());
@@ -90,11 +116,15 @@ void WriteBesidePlainLoop(benchmark::State &state)
     for (auto _ : state) {
         double coreRound = 0, plainRound = 0;
         if (coreFirst) {
-            coreRound = TimeCoreRound(core, buffer, writes);
-            plainRound = TimePlainRound(plainPath, buffer, writes);
+            coreRound = TimeCoreRound(core, coreBuffer, writes);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes);
         } else {
-            plainRound = TimePlainRound(plainPath, buffer, writes);
-            coreRound = TimeCoreRound(core, buffer, writes);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes);
+            coreRound = TimeCoreRound(core, coreBuffer, writes);
+        }
+        if (plainRound < 0) {
+            state.SkipWithError("the plain loop's writes failed");
+            return;
         }
         coreFirst = !coreFirst;
         coreSeconds += coreRound;
@@ -105,10 +135,10 @@ void WriteBesidePlainLoop(benchmark::State &state)
     state.counters["core_ns"] = coreSeconds / buffers * 1e9;
     state.counters["plain_ns"] = plainSeconds / buffers * 1e9;
     state.counters["ratio"] = coreSeconds / plainSeconds;
-    state.SetBytesProcessed(static_cast<int64_t>(writes * buffer.size()) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(writes * coreBuffer.Size()) * state.iterations());
 }
 
-BENCHMARK(WriteBesidePlainLoop)->RangeMultiplier(4)->Range(64, 64 << 10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBesidePlainLoop)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -105,12 +105,13 @@ HRESULT CWavWriterCore::FinishFile()
         DeleteOwnedFile();
         return S_OK;
     }
-    // Bytes of a failed write may lie behind the counted data: the file ends with the data.
-    // A file shorter than that is never extended.
+    // A partial frame of a failed write may lie behind the counted data: it is cut off. The
+    // file is never extended, nor cut where it already ends (the platform may need room on
+    // the disk even for that).
     if (FAILED(SeekToDataEnd(bytesWritten)))
         return E_FAIL;
     const LONGLONG size = SizeOf(file.Get());
-    if (size < 0 || (size >= kWavHeaderBytes + bytesWritten && !SetEndOfFile(file.Get())))
+    if (size < 0 || (size > kWavHeaderBytes + bytesWritten && !SetEndOfFile(file.Get())))
         return E_FAIL;
     if (!SeekTo(file.Get(), 0) || FAILED(WriteHeader())) {
         SeekToDataEnd(bytesWritten); // later writes still append behind the data

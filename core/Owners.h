@@ -16,7 +16,7 @@ public:
     bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return handle; }
 
-    // Takes over a handle that CreateFileA returned (INVALID_HANDLE_VALUE included).
+    // Takes over a handle that CreateFileW returned (INVALID_HANDLE_VALUE included).
     void Reset(HANDLE opened)
     {
         Close();

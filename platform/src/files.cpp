@@ -566,6 +566,5 @@ DWORD GetFileType(HANDLE file)
         SetLastError(open ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
         return FILE_TYPE_UNKNOWN;
     }
-    SetLastError(NO_ERROR);
     return TypeOf(status.st_mode);
 }

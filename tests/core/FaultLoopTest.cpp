@@ -73,20 +73,23 @@ struct FaultRow {
     DWORD error;
     DWORD partial;
     bool withData;
+    // Every run, the clean one too, has its third WriteFile (the second buffer) fail after 17
+    // bytes: a partial frame that the finish cuts off.
+    bool afterShortWrite;
 };
 
 std::ostream &operator<<(std::ostream &out, const FaultRow &row) { return out << row.name; }
 
 const FaultRow kFaults[] = {
-    {"CreateFileW",           FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true},
-    {"WriteFile",             FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true},
-    {"WriteFilePartly",       FileCall::WriteFile,      ERROR_DISK_FULL,     17, true},
-    {"SetFilePointer",        FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true},
-    {"SetEndOfFile",          FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true},
-    {"CloseHandle",           FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true},
-    {"DeleteFileW",           FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false},
-    {"CreateFileWWithoutData", FileCall::CreateFileW,   ERROR_ACCESS_DENIED, 0,  false},
-    {"WriteFileWithoutData",  FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false},
+    {"CreateFileW",            FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"WriteFile",              FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true,  false},
+    {"WriteFilePartly",        FileCall::WriteFile,      ERROR_DISK_FULL,     17, true,  false},
+    {"SetFilePointer",         FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"SetEndOfFile",           FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true},
+    {"CloseHandle",            FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"DeleteFileW",            FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
+    {"CreateFileWWithoutData", FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
+    {"WriteFileWithoutData",   FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false, false},
 };
 
 class FaultLoopTest : public testing::TestWithParam<FaultRow> {
@@ -98,7 +101,12 @@ TEST_P(FaultLoopTest, EveryFailureLeavesASoundFile)
 {
     const FaultRow &row = GetParam();
     TempDir dir;
+    const auto planShortWrite = [&] {
+        if (row.afterShortWrite)
+            standin::FailNthCall(FileCall::WriteFile, 3, ERROR_DISK_FULL, 17);
+    };
     standin::ClearFaults();
+    planShortWrite();
     const OutputRun clean = Output(dir.File("clean.wav"), row.withData);
     ASSERT_TRUE(clean.opened);
     const int calls = standin::CallCount(row.call);
@@ -107,6 +115,7 @@ TEST_P(FaultLoopTest, EveryFailureLeavesASoundFile)
         SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(calls));
         const std::string path = dir.File("fault" + std::to_string(nth) + ".wav");
         standin::ClearFaults();
+        planShortWrite();
         standin::FailNthCall(row.call, nth, row.error, row.partial);
         const OutputRun run = Output(path, row.withData);
         standin::ClearFaults();

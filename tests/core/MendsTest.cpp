@@ -268,7 +268,8 @@ TEST_F(FileFaultTest, TheWriterClosesAFileWhoseFinishFailed)
         ASSERT_EQ(dying.OpenOutput(), S_OK);
         const std::vector<BYTE> data = StreamBytes(0, 100);
         ASSERT_EQ(dying.Write(data.data(), 100), S_OK);
-        standin::FailNthCall(FileCall::SetEndOfFile, standin::CallCount(FileCall::SetEndOfFile) + 1, ERROR_DISK_FULL);
+        // The final header cannot be written.
+        standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL);
         ASSERT_EQ(dying.Finish(), E_FAIL);
     }
     EXPECT_EQ(ReadFileBytes(path).size(), 144u) << "the data stays";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -30,6 +31,24 @@ TempDir::~TempDir()
 
 std::string TempDir::File(const std::string &name) const { return (path / name).string(); }
 
+std::wstring TempDir::WideFile(const std::wstring &name) const
+{
+#ifdef _WIN32
+    return path.wstring() + L"\\" + name;
+#else
+    return Widen(path.string()) + L"/" + name;
+#endif
+}
+
+std::vector<std::string> TempDir::Names() const
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(path))
+        names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const fs::path &TempDir::Path() const { return path; }
 
 BOOL FileHandle::Close()
@@ -41,11 +60,13 @@ BOOL FileHandle::Close()
     return closed;
 }
 
-std::vector<BYTE> ReadFileBytes(const std::string &path)
+std::vector<BYTE> ReadFileBytes(const std::string &path) { return ReadPathBytes(fs::path(path)); }
+
+std::vector<BYTE> ReadPathBytes(const fs::path &path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        ADD_FAILURE() << "cannot read " << path;
+        ADD_FAILURE() << "cannot read " << path.u8string();
         return {};
     }
     return std::vector<BYTE>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

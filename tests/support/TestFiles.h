@@ -18,6 +18,11 @@ public:
 
     // The full path of `name` in the folder, usable with CreateFileA on this target.
     std::string File(const std::string &name) const;
+    // The full path of a wide name in the folder, usable with CreateFileW, built without a
+    // conversion of `name`.
+    std::wstring WideFile(const std::wstring &name) const;
+    // The names in the folder as UTF-8, sorted: exactly what the file system holds.
+    std::vector<std::string> Names() const;
     const std::filesystem::path &Path() const;
 
 private:
@@ -45,5 +50,7 @@ private:
 std::vector<BYTE> ReadFileBytes(const std::string &path);
 // Creates or replaces a file with exactly these bytes (through the C++ library, not Win32).
 void WriteFileBytes(const std::string &path, const std::vector<BYTE> &bytes);
+// The same for any path (a name that is not ASCII: std::filesystem::u8path).
+std::vector<BYTE> ReadPathBytes(const std::filesystem::path &path);
 bool FileExists(const std::string &path);
 std::wstring Widen(const std::string &ascii);

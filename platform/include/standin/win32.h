@@ -120,8 +120,7 @@ constexpr DWORD FILE_TYPE_CHAR = 2;
 constexpr DWORD FILE_TYPE_PIPE = 3;
 // What a handle is open on: FILE_TYPE_CHAR for a character device (NUL, a console),
 // FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_DISK for a file (or a disk device).
-// FILE_TYPE_UNKNOWN with the last error set for a handle that is not open; otherwise the last
-// error is NO_ERROR.
+// FILE_TYPE_UNKNOWN with the last error set for a handle that is not open.
 DWORD GetFileType(HANDLE file);
 
 // Critical sections: recursive locks over std::recursive_mutex.

@@ -1,0 +1,115 @@
+// While a file is written its header is brought up to date: whenever one more second of audio
+// (the format's bytes per second) has reached the file since the last update, the header
+// describes all the data written so far, and never more than the file holds. The updates go in
+// place, so the data stream behind them is not disturbed. Both targets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "TestFiles.h"
+#include "TestWav.h"
+
+#ifndef _WIN32
+#include "standin/faults.h"
+#endif
+
+namespace {
+
+struct UpdateCase {
+    const char *label;
+    AudioFormat format;
+    LONG buffer;       // bytes of each Write
+    LONGLONG total;    // bytes of the whole stream
+};
+
+std::ostream &operator<<(std::ostream &out, const UpdateCase &row) { return out << row.label; }
+
+LONGLONG BytesPerSecond(const AudioFormat &format)
+{
+    return static_cast<LONGLONG>(format.samplesPerSec) * format.channels * (format.bitsPerSample / 8);
+}
+
+class HeaderUpdates : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(HeaderUpdates, TheHeaderFollowsTheDataSecondBySecond)
+{
+    const UpdateCase &row = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("growing.wav");
+    CWavWriterCore core;
+    core.SetFormat(row.format);
+    ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    ASSERT_EQ(core.ComputeRange(), S_OK);
+    ASSERT_EQ(core.OpenOutput(), S_OK);
+
+    const LONGLONG second = BytesPerSecond(row.format);
+    LONGLONG written = 0, described = 0; // the model: the data size the header must hold
+    int updates = 0;
+    while (written < row.total) {
+        const LONG length = static_cast<LONG>(std::min<LONGLONG>(row.buffer, row.total - written));
+        const std::vector<BYTE> data = StreamBytes(written, static_cast<size_t>(length));
+        ASSERT_EQ(core.Write(data.data(), length), S_OK);
+        written += length;
+        if (written - described >= second) {
+            described = written;
+            ++updates;
+        }
+        const TestWav wav = TestWav::Read(path); // read while the writer holds the file
+        ASSERT_TRUE(wav.complete);
+        ASSERT_EQ(wav.dataSize, static_cast<DWORD>(described)) << "after " << written << " bytes";
+        ASSERT_EQ(wav.riffSize, static_cast<DWORD>(described + 36));
+        ASSERT_EQ(wav.data.size(), static_cast<size_t>(written));
+    }
+    EXPECT_GE(updates, 2);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, static_cast<size_t>(row.total)));
+}
+
+constexpr AudioFormat kTelephone{1, 8, 8000, WAVE_FORMAT_PCM};
+constexpr AudioFormat kCd{2, 16, 44100, WAVE_FORMAT_PCM};
+constexpr AudioFormat kFloat{2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT};
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, HeaderUpdates,
+    testing::Values(UpdateCase{"TelephoneInSmallBuffers", kTelephone, 100, 30000},
+                    UpdateCase{"TelephoneInBuffersOverASecond", kTelephone, 9000, 40000},
+                    UpdateCase{"TelephoneAtExactSeconds", kTelephone, 8000, 32000},
+                    UpdateCase{"CdInOddBuffers", kCd, 4092, 600000},
+                    UpdateCase{"FloatInLargeBuffers", kFloat, 65536, 1200000}),
+    testing::PrintToStringParamName());
+
+#ifndef _WIN32
+// A header update that fails leaves the stream as it was: the data goes on behind the data,
+// and the next write tries the update again.
+TEST(HeaderUpdates, AFailedUpdateDisturbsNothing)
+{
+    TempDir dir;
+    const std::string path = dir.File("update-fails.wav");
+    CWavWriterCore core;
+    core.SetFormat(kTelephone);
+    ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    ASSERT_EQ(core.ComputeRange(), S_OK);
+    ASSERT_EQ(core.OpenOutput(), S_OK);
+    standin::ClearFaults();
+    // The first Write's data, then its header update: that one fails.
+    standin::FailNthCall(standin::FileCall::WriteFile, 2, ERROR_IO_DEVICE);
+    std::vector<BYTE> data = StreamBytes(0, 8000);
+    EXPECT_EQ(core.Write(data.data(), 8000), S_OK);
+    standin::ClearFaults();
+    EXPECT_EQ(TestWav::Read(path).dataSize, 0u);
+    data = StreamBytes(8000, 100);
+    EXPECT_EQ(core.Write(data.data(), 100), S_OK);
+    EXPECT_EQ(TestWav::Read(path).dataSize, 8100u);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, 8100));
+}
+#endif
+
+} // namespace

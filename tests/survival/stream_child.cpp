@@ -1,0 +1,54 @@
+// The writer in a process that is killed: streams 16-bit stereo at 11,025 Hz (44,100 bytes a
+// second) through the writer core into OUTPUT, in buffers of BUFFER bytes, each byte the
+// stream position % 251. After the output is open it prints "0", and after every Write that
+// returned it prints the data bytes written so far, one line each, flushed: whatever it printed
+// has reached the file, header updates included. After LIMIT bytes it prints "end" and waits
+// to be killed.
+//   stream_child OUTPUT [BUFFER [LIMIT]]
+#include <windows.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "WavWriterCore.h"
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT]]\n", argv[0]);
+        return 2;
+    }
+    const std::string output = argv[1];
+    const LONG buffer = argc > 2 ? std::atol(argv[2]) : 1764;
+    const LONGLONG limit = argc > 3 ? std::atoll(argv[3]) : 16LL << 20;
+
+    CWavWriterCore core;
+    core.SetFormat(AudioFormat{2, 16, 11025, WAVE_FORMAT_PCM});
+    const std::wstring name(output.begin(), output.end());
+    if (FAILED(core.SetFileName(name.c_str())) || FAILED(core.ComputeRange()) || FAILED(core.OpenOutput())) {
+        std::fprintf(stderr, "%s: cannot open the output\n", output.c_str());
+        return 1;
+    }
+    std::printf("0\n");
+    std::fflush(stdout);
+
+    std::vector<BYTE> data(static_cast<size_t>(buffer));
+    for (LONGLONG position = 0; position < limit; position += buffer) {
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<BYTE>((position + static_cast<LONGLONG>(i)) % 251);
+        if (FAILED(core.Write(data.data(), buffer))) {
+            std::fprintf(stderr, "%s: a write failed\n", output.c_str());
+            return 1;
+        }
+        std::printf("%lld\n", static_cast<long long>(core.BytesWritten()));
+        std::fflush(stdout);
+    }
+    std::printf("end\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
