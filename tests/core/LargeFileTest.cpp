@@ -182,11 +182,11 @@ TEST(LargeFileMode, OnlyModesZeroAndOneAreTaken)
 {
     CWavWriterCore core;
     EXPECT_EQ(core.LargeFileMode(), 0) << "the default";
-    for (LONG mode : {1, 0, 1}) {
+    for (LONG mode : std::vector<LONG>{1, 0, 1}) {
         EXPECT_EQ(core.SetLargeFileMode(mode), S_OK);
         EXPECT_EQ(core.LargeFileMode(), mode);
     }
-    for (LONG refused : {2, -1, 0x7FFFFFFF, static_cast<LONG>(0x80000000)}) {
+    for (LONG refused : std::vector<LONG>{2, -1, 0x7FFFFFFF, -0x7FFFFFFF - 1}) {
         EXPECT_EQ(core.SetLargeFileMode(refused), E_INVALIDARG) << refused;
         EXPECT_EQ(core.LargeFileMode(), 1) << "a refused mode changes nothing";
     }
