@@ -1,6 +1,6 @@
-// The write path's cost: Write of the core (with its header updates, one a second of audio)
-// beside a plain write(2) loop, buffers of 4 KiB to 1 MiB, into files of the same folder, in
-// the same run. Each side writes from a page-aligned buffer of its own allocation. Each round
+// The write path's cost: Write of the core (with its header updates, one a second of audio,
+// in large-file mode 0 and in mode 1 with its 80-byte header) beside a plain write(2) loop,
+// buffers of 4 KiB to 1 MiB, into files of the same folder, in the same run. Each side writes from a page-aligned buffer of its own allocation. Each round
 // writes 16 MiB through either, into a file created anew, the two sides taking turns to go
 // first; only the writes are timed. The iteration time is the core's; the counters give both
 // sides' time per buffer and their ratio (core / plain) over the whole run.
@@ -78,11 +78,11 @@ double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t 
     return std::chrono::duration<double>(stop - start).count();
 }
 
-double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes)
+double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t headerBytes)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const BYTE header[44] = {}; // the same bytes at the same offsets as the WAV file
-    bool written = ::write(file, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    const BYTE header[80] = {}; // the data at the same offsets as in the WAV file
+    bool written = ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes);
     const auto start = Clock::now();
     for (size_t i = 0; i < writes; ++i)
         written = ::write(file, buffer.Data(), buffer.Size()) == static_cast<ssize_t>(buffer.Size()) && written;
@@ -104,9 +104,12 @@ void WriteBesidePlainLoop(benchmark::State &state)
     }
     const size_t writes = kBytesPerRound / coreBuffer.Size();
 
+    // The large-file mode: 0, the 44-byte header; 1, the 80-byte RF64-ready one.
+    const LONG mode = static_cast<LONG>(state.range(1));
+    const size_t headerBytes = mode == 1 ? 80 : 44;
     CWavWriterCore core;
     const std::wstring name(corePath.begin(), corePath.end());
-    if (FAILED(core.SetFileName(name.c_str()))) {
+    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetFileName(name.c_str()))) {
         state.SkipWithError("cannot create the output file");
         return;
     }
@@ -117,9 +120,9 @@ void WriteBesidePlainLoop(benchmark::State &state)
         double coreRound = 0, plainRound = 0;
         if (coreFirst) {
             coreRound = TimeCoreRound(core, coreBuffer, writes);
-            plainRound = TimePlainRound(plainPath, plainBuffer, writes);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes);
         } else {
-            plainRound = TimePlainRound(plainPath, plainBuffer, writes);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes);
             coreRound = TimeCoreRound(core, coreBuffer, writes);
         }
         if (plainRound < 0) {
@@ -138,7 +141,11 @@ void WriteBesidePlainLoop(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(writes * coreBuffer.Size()) * state.iterations());
 }
 
-BENCHMARK(WriteBesidePlainLoop)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBesidePlainLoop)
+    ->ArgNames({"buffer", "mode"})
+    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
