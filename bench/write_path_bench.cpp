@@ -1,9 +1,11 @@
-// The write path's cost: Write of the core (with its header updates, one a second of audio,
-// in large-file mode 0 and in mode 1 with its 80-byte header) beside a plain write(2) loop,
-// buffers of 4 KiB to 1 MiB, into files of the same folder, in the same run. Each side writes from a page-aligned buffer of its own allocation. Each round
-// writes 16 MiB through either, into a file created anew, the two sides taking turns to go
-// first; only the writes are timed. The iteration time is the core's; the counters give both
-// sides' time per buffer and their ratio (core / plain) over the whole run.
+// The write path's cost: Write of the core (with its header updates, one a second of audio;
+// in large-file mode 0 with the 44-byte header and in mode 1 with the 80-byte one) beside a
+// plain write(2) loop, buffers of 4 KiB to 1 MiB, into files of the same folder, in the same
+// run. Each side writes from a page-aligned buffer of its own allocation. Each round writes
+// 16 MiB through either, into a file created anew, the two sides taking turns to go first;
+// only the writes are timed. The iteration time is the core's; the counters give both sides'
+// time per buffer and their ratio (core / plain) over the whole run, and the ratio of a plain
+// loop that makes the same header updates to the plain loop (the updates' own cost).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,14 +80,28 @@ double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t 
     return std::chrono::duration<double>(stop - start).count();
 }
 
-double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t headerBytes)
+// The plain loop behind `headerBytes` leading bytes (44 or 80, the data at the same offsets
+// as in the WAV file); with `updateEvery` > 0 it also rewrites them in place (seek, write, seek
+// back) whenever that many more bytes have been written, as the core's header updates do.
+double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t headerBytes,
+                      size_t updateEvery)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const BYTE header[80] = {}; // the data at the same offsets as in the WAV file
+    const BYTE header[80] = {};
     bool written = ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes);
+    off_t end = static_cast<off_t>(headerBytes);
+    size_t sinceUpdate = 0;
     const auto start = Clock::now();
-    for (size_t i = 0; i < writes; ++i)
+    for (size_t i = 0; i < writes; ++i) {
         written = ::write(file, buffer.Data(), buffer.Size()) == static_cast<ssize_t>(buffer.Size()) && written;
+        end += static_cast<off_t>(buffer.Size());
+        sinceUpdate += buffer.Size();
+        if (updateEvery && sinceUpdate >= updateEvery) {
+            sinceUpdate = 0;
+            written = ::lseek(file, 0, SEEK_SET) == 0 && ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes) &&
+                      ::lseek(file, end, SEEK_SET) == end && written;
+        }
+    }
     const auto stop = Clock::now();
     ::close(file);
     return written ? std::chrono::duration<double>(stop - start).count() : -1;
@@ -114,21 +130,24 @@ void WriteBesidePlainLoop(benchmark::State &state)
         return;
     }
 
-    double coreSeconds = 0, plainSeconds = 0;
+    const size_t bytesPerSecond = 176400; // the core's default format: 16-bit stereo at 44.1 kHz
+    double coreSeconds = 0, plainSeconds = 0, updatingSeconds = 0;
     bool coreFirst = true;
     for (auto _ : state) {
         double coreRound = 0, plainRound = 0;
         if (coreFirst) {
             coreRound = TimeCoreRound(core, coreBuffer, writes);
-            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
         } else {
-            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
             coreRound = TimeCoreRound(core, coreBuffer, writes);
         }
-        if (plainRound < 0) {
+        const double updatingRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, bytesPerSecond);
+        if (plainRound < 0 || updatingRound < 0) {
             state.SkipWithError("the plain loop's writes failed");
             return;
         }
+        updatingSeconds += updatingRound;
         coreFirst = !coreFirst;
         coreSeconds += coreRound;
         plainSeconds += plainRound;
@@ -138,6 +157,8 @@ void WriteBesidePlainLoop(benchmark::State &state)
     state.counters["core_ns"] = coreSeconds / buffers * 1e9;
     state.counters["plain_ns"] = plainSeconds / buffers * 1e9;
     state.counters["ratio"] = coreSeconds / plainSeconds;
+    // What the header updates alone cost a bare loop: the same loop with them, over the plain one.
+    state.counters["updates_ratio"] = updatingSeconds / plainSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(writes * coreBuffer.Size()) * state.iterations());
 }
 

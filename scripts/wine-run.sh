@@ -1,15 +1,33 @@
 #!/bin/bash
 # Runs a Windows program under Wine, in the prefix named by WINEPREFIX (the build's own).
-# The prefix is a 64-bit one; Wine's 64-bit loader hands an x86 program to its 32-bit loader
-# (Debian's wine32), which runs it in WoW64.
+# The prefix is a 64-bit one, where x86 programs run in WoW64. An x86 program given by its
+# file goes to Wine's 32-bit loader (Debian's wine32) directly: the 64-bit loader would start
+# it as a process of its own through start.exe and wait for it, one more process between the
+# caller and the program's exit status, output and signals.
 # Wine's helper processes inherit open descriptors, so the program's output goes to files
 # first and is copied to our own stdout/stderr afterwards: no caller's pipe is held open.
 set -u
-wine=${ZELVO_WINE:-/usr/lib/wine/wine64}
-[ -x "$wine" ] || wine=$(command -v wine64)
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the build}"
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
+
+# Whether a file is a PE image for x86: machine 0x14C in its COFF header.
+is_x86_program() {
+  [ -f "$1" ] || return 1
+  local pe
+  pe=$(od -An -t u4 -j 60 -N 4 "$1" 2>/dev/null | tr -d ' ') || return 1
+  [ -n "$pe" ] && [ "$(od -An -t u2 -j $((pe + 4)) -N 2 "$1" 2>/dev/null | tr -d ' ')" = 332 ]
+}
+
+if [ -n "${ZELVO_WINE:-}" ]; then
+  wine=$ZELVO_WINE
+elif is_x86_program "$1"; then
+  wine=/usr/lib/wine/wine
+  [ -x "$wine" ] || wine=$(command -v wine)
+else
+  wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || wine=$(command -v wine64)
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$wine" "$@" >"$tmp/out" 2>"$tmp/err"

@@ -2,7 +2,7 @@
 """What a user takes away: `cmake --install` and the CPack package of a build, checked from
 outside the build tree.
 
-  check_install.py install --build DIR --work DIR --target native|windows [--runner WINE-RUN]
+  check_install.py install --build DIR --work DIR --target native|windows [--runner WINE-RUN --toolchain FILE]
       installs with --strip into a staging prefix, moves the installed tree elsewhere, and
       checks it: binaries stripped and (natively) with RUNPATH $ORIGIN only; the installed
       tool trims a sox-made sample with no build tree or environment to help it (Python's
@@ -47,6 +47,7 @@ class Target:
     def __init__(self, args):
         self.native = args.target == "native"
         self.runner = [os.path.abspath(args.runner)] if args.runner else []
+        self.toolchain = args.toolchain
         self.build = os.path.abspath(args.build)
         self.work = os.path.abspath(args.work)
         shutil.rmtree(self.work, ignore_errors=True)
@@ -131,7 +132,7 @@ def consumer_builds(target, root):
     build = os.path.join(target.work, "consumer")
     command = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build, f"-DCMAKE_PREFIX_PATH={root}"]
     if not target.native:
-        command.append(f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(SOURCE, 'cmake', 'mingw-w64.cmake')}")
+        command.append(f"-DCMAKE_TOOLCHAIN_FILE={target.toolchain}")
     run(command)
     run(["cmake", "--build", build])
     program = os.path.join(build, "consumer" if target.native else "consumer.exe")
@@ -210,6 +211,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--target", choices=["native", "windows"], required=True)
     parser.add_argument("--runner")
+    parser.add_argument("--toolchain", help="the toolchain file of the build (Windows): a consumer builds with it")
     args = parser.parse_args()
     target = Target(args)
     (check_install if args.mode == "install" else check_package)(target)
