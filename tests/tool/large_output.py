@@ -93,6 +93,14 @@ def soxi_samples(path):
     return int(subprocess.run(["soxi", "-s", path], capture_output=True, text=True, check=True).stdout)
 
 
+def rf64_stream_header(data_bytes):
+    """The header of a 16-bit stereo 44.1 kHz RF64 stream of data_bytes, field by field."""
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    ds64 = struct.pack("<QQQI", 72 + data_bytes, data_bytes, data_bytes // 4, 0)
+    return (b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVEds64" + struct.pack("<I", 28) + ds64 + b"fmt " +
+            struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", 0xFFFFFFFF))
+
+
 def header_fields(path):
     with open(path, "rb") as f:
         head = f.read(80)
@@ -156,6 +164,56 @@ class ChoiceBelowTheLimit(unittest.TestCase):
         self.assertFalse(os.path.exists(self.folder + "/x.wav"))
 
 
+class ChoiceForALongInput(unittest.TestCase):
+    """An RF64 input file that declares 5 GiB of audio, sparse behind its first MiB (it costs
+    no disk): what the choice makes of a range of it (native: libsndfile reads it)."""
+
+    DECLARED = 5 << 30
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-rf64-long-")
+        cls.source = os.path.join(cls.folder, "long.rf64.wav")
+        with open(cls.source, "wb") as f:
+            f.write(rf64_stream_header(cls.DECLARED) + PATTERN * 16)
+            f.truncate(80 + cls.DECLARED)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def setUp(self):
+        if ARGS.target == "windows":
+            self.skipTest("the Windows tool's DirectShow graph has no parser for RF64 inputs")
+
+    def test_never_refuses_the_range_up_front(self):
+        output = os.path.join(self.folder, "never.wav")
+        result = run_tool(["--rf64", "never", self.source, output])
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("more than a WAV file can describe", result.stderr.decode())
+        self.assertFalse(os.path.exists(output), "nothing is made")
+
+    def test_a_range_within_the_limit_keeps_the_canonical_header(self):
+        for arguments in [["--stop", "44100s"], ["--rf64", "never", "--start", "1", "--stop", "2"]]:
+            with self.subTest(" ".join(arguments)):
+                output = os.path.join(self.folder, "short.wav")
+                result = run_tool(arguments + [self.source, output])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(os.path.getsize(output), 44 + 176400)
+                offset = 176400 if "--start" in arguments else 0
+                with wave.open(output, "rb") as w:
+                    self.assertEqual(w.readframes(44100), (PATTERN * 16)[offset:offset + 176400])
+
+    def test_always_is_rf64_ready_for_a_short_range_too(self):
+        output = os.path.join(self.folder, "always.wav")
+        result = run_tool(["--rf64", "always", "--stop", "44100s", self.source, output])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.path.getsize(output), 80 + 176400)
+        self.assertEqual(header_fields(output)["chunk"], b"JUNK")
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(44100), (PATTERN * 3)[:176400])
+
+
 class LoopMountedImage:
     """A sparse ext4 image loop-mounted at a folder of its own; unmounted and removed at exit."""
 
@@ -203,11 +261,8 @@ class PastTheLimit(unittest.TestCase):
         with open(log_path, "wb") as log:
             tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                     stderr=log)
-            # An RF64 input (a WAV one stops at its 32-bit size), written here field by field.
-            fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
-            ds64 = struct.pack("<QQQI", 72 + self.DATA_BYTES, self.DATA_BYTES, frames, 0)
-            tool.stdin.write(b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVEds64" + struct.pack("<I", 28) + ds64 +
-                             b"fmt " + struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", 0xFFFFFFFF))
+            # An RF64 input: a WAV one stops at its 32-bit size.
+            tool.stdin.write(rf64_stream_header(self.DATA_BYTES))
             left = self.DATA_BYTES
             try:
                 while left:
