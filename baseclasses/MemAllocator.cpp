@@ -378,12 +378,14 @@ STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES *pRequest,
 HRESULT CMemAllocator::Alloc()
 {
     const LONGLONG stride = Stride(m_props);
-    // Room to move the first buffer onto the alignment, with its prefix in front of it.
+    // Room to move the first buffer onto the alignment, with its prefix in front of it (the
+    // block starts on a page: without a prefix the first buffer is its first byte).
     const auto bytes = static_cast<unsigned long long>(m_props.cbAlign - 1) + m_props.cbPrefix +
                        static_cast<unsigned long long>(stride) * m_props.cBuffers;
     if (bytes > SIZE_MAX)
         return E_OUTOFMEMORY;
-    m_block.reset(new (std::nothrow) BYTE[static_cast<size_t>(bytes)]);
+    m_block.reset(static_cast<BYTE *>(
+        VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)));
     if (!m_block)
         return E_OUTOFMEMORY;
     const auto start = reinterpret_cast<std::uintptr_t>(m_block.get()) + m_props.cbPrefix;

@@ -147,9 +147,12 @@ private:
     bool m_decommitPending = false;
 };
 
-// The standard allocator: all buffers in one block of ordinary memory. Each buffer starts on
-// the requested alignment with its prefix in front of it; the size is rounded up so that the
-// prefix and the buffer fill a whole number of alignment units.
+// The standard allocator: all buffers in one block of whole pages from the system
+// (VirtualAlloc, as the platform's own allocator takes them), so that the first buffer starts
+// on a page when there is no prefix, and so does every buffer whose size is a whole number of
+// pages, whatever alignment was asked for. Each buffer starts on the requested alignment with
+// its prefix in front of it; the size is rounded up so that the prefix and the buffer fill a
+// whole number of alignment units.
 class CMemAllocator : public CBaseAllocator {
 public:
     CMemAllocator(LPCTSTR name, LPUNKNOWN owner, HRESULT *phr);
@@ -163,7 +166,10 @@ protected:
     void Free() override;
 
 private:
-    std::unique_ptr<BYTE[]> m_block;
+    struct PageRelease {
+        void operator()(BYTE *block) const { VirtualFree(block, 0, MEM_RELEASE); }
+    };
+    std::unique_ptr<BYTE, PageRelease> m_block;
 };
 
 // A new standard memory allocator, not aggregated, with one reference.

@@ -18,7 +18,7 @@ declare -A group=(
   [deb]="g++ cmake make pkg-config libsndfile1-dev sox dpkg-dev file"
   [native]="g++ cmake make pkg-config libsndfile1-dev python3
             libgtest-dev libgmock-dev googletest libbenchmark-dev
-            sox ffmpeg dpkg-dev file"
+            sox ffmpeg strace dpkg-dev file"
   [windows]="cmake make python3 googletest
              g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
              wine64 libwine-dev gstreamer1.0-plugins-good

@@ -1,14 +1,15 @@
-// The native run: libsndfile reads the input, and the host graph streams it into the writer
-// (a source filter of the tool's own feeding the writer's "Input" as a DirectShow source does).
+// The native run: the tool's own reader or libsndfile reads the input (only the range, where
+// the input can be positioned), and the host graph streams it into the writer (a source
+// filter of the tool's own feeding the writer's "Input" as a DirectShow source does).
 #include "Trim.h"
 
 #include <chrono>
 
+#include "AudioInput.h"
 #include "ComPtr.h"
 #include "HostGraph.h"
 #include "HostSystem.h"
 #include "Run.h"
-#include "SndfileInput.h"
 #include "ToolSource.h"
 #include "WriterClient.h"
 
@@ -41,28 +42,41 @@ int RunTrim(const Options &options, Console &console)
 {
     WatchInterrupt();
     std::string sentence;
-    SndfileInput input;
-    if (!CheckOutput(options, &sentence) || !input.Open(options.input, &sentence)) {
+    std::unique_ptr<AudioInput> input;
+    if (!CheckOutput(options, &sentence) || !(input = OpenAudioInput(options.input, &sentence))) {
         console.Fail(sentence);
         return 1;
     }
-    const StreamFormat &format = input.Format();
+    const StreamFormat &format = input->Format();
 
     OutputCleanup cleanup(options);
     WriterClient writer;
     ResolvedRange range;
     if (!writer.Create(options, &sentence) || !CheckOutputIsNotModule(options, writer, &sentence) ||
-        !PrepareRange(writer, options, format, input.Frames(), &range, &sentence) ||
+        !PrepareRange(writer, options, format, input->Frames(), &range, &sentence) ||
         !writer.SetOutput(options.output, options.raw, &sentence)) {
         console.Fail(sentence);
         return 1;
     }
     cleanup.Arm();
+    // Only the range is read: the input from the range's first frame on, and the writer given
+    // the range as it lies in that stream. Every byte of it still passes through the writer.
+    StreamEnd end;
+    end.inputFrames = input->Frames();
+    if (range.startFrame > 0 && range.startFrame < end.inputFrames && input->SeekToFrame(range.startFrame)) {
+        end.inputOffset = range.startFrame * format.BlockAlign();
+        end.inputFrames -= range.startFrame;
+        range = RangeFromItsStart(range, format.samplesPerSec);
+        writer.SetRange(range);
+    }
+    end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
+    end.skippedBytes = range.startFrame * format.BlockAlign();
 
     CHostGraph graph;
     ComPtr<CToolSource> source;
     source.Attach(CToolSource::Create(
-        format, [&input](BYTE *buffer, long capacity) { return input.Read(buffer, capacity); },
+        format, StreamPlan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer)},
+        [&input](BYTE *buffer, long capacity) { return input->Read(buffer, capacity); },
         [&graph] { return graph.Count(EC_COMPLETE) == 0; }));
     const ComPtr<IPin> writerInput = writer.FindInput();
     if (!source || !writerInput || FAILED(graph.AddFilter(source.Get(), L"Source")) ||
@@ -77,10 +91,7 @@ int RunTrim(const Options &options, Console &console)
     }
     const Connection connection(graph, source->OutputPin(), writerInput.Get());
 
-    StreamEnd end;
-    end.inputFrames = input.Frames();
-    end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
-    const std::int64_t startByte = range.startFrame * format.BlockAlign();
+    const std::int64_t startByte = end.skippedBytes;
     console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
     cleanup.Keep();
     hr = graph.Pause();
@@ -102,7 +113,7 @@ int RunTrim(const Options &options, Console &console)
 
     if (source->ReadFailed()) {
         end.failure = E_FAIL;
-        end.cause = input.ReadError();
+        end.cause = input->ReadError();
     } else if (SUCCEEDED(end.failure)) {
         end.failure = source->DeliveryFailure();
     }

@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -8,9 +9,6 @@
 #include "WidePath.h"
 
 namespace {
-
-constexpr std::int64_t kHeaderBytes = 44;
-constexpr std::int64_t kRf64ReadyHeaderBytes = 80;
 
 // The file system's view of a name: natively its bytes, on Windows its wide characters.
 std::filesystem::path FileSystemPath(const std::string &path)
@@ -37,10 +35,22 @@ bool IsDiskFull(HRESULT hr)
 
 // A finished WAV file as its header describes it.
 struct SettledWav {
-    std::int64_t headerBytes = kHeaderBytes; // 44, or 80 for an RF64-ready file
+    std::int64_t headerBytes = kWavHeaderBytes; // or kRf64ReadyHeaderBytes
     std::int64_t dataBytes = 0;
     bool rf64 = false;
 };
+
+// The file the writer made of dataBytes in a large-file mode, as its header describes it.
+SettledWav WrittenWav(LONG largeFileMode, std::int64_t dataBytes)
+{
+    SettledWav wav;
+    wav.dataBytes = dataBytes;
+    if (largeFileMode == ZELVO_LARGE_FILE_RF64) {
+        wav.headerBytes = kRf64ReadyHeaderBytes;
+        wav.rf64 = dataBytes > kMaxRf64ReadyWavDataBytes;
+    }
+    return wav;
+}
 
 // Reads `count` little-endian bytes at `at` of the header.
 std::int64_t LittleEndian(const unsigned char *header, int at, int count)
@@ -66,7 +76,7 @@ bool SettleWavFile(const std::string &path, SettledWav *settled)
         stream.read(reinterpret_cast<char *>(header), kRf64ReadyHeaderBytes);
         got = stream.gcount();
     }
-    if (got < kHeaderBytes)
+    if (got < kWavHeaderBytes)
         return false;
     const auto tagAt = [&header](int at) { return std::string(reinterpret_cast<const char *>(header) + at, 4); };
     settled->rf64 = tagAt(0) == "RF64";
@@ -101,6 +111,13 @@ std::string Kept(std::int64_t bytes, const StreamFormat &format)
     const int blockAlign = format.BlockAlign();
     return std::to_string(bytes) + " bytes (" +
            FormatDuration(blockAlign > 0 ? bytes / blockAlign : 0, format.samplesPerSec) + ")";
+}
+
+// The bytes of the range that the writer took from the stream by its position.
+std::int64_t RangeBytesTaken(const StreamEnd &end, std::int64_t position)
+{
+    const std::int64_t taken = end.expectedBytes > 0 ? std::min(position, end.expectedBytes) : position;
+    return std::max<std::int64_t>(0, taken - end.skippedBytes);
 }
 
 std::string StreamTime(std::int64_t bytes, const StreamFormat &format)
@@ -268,6 +285,8 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
     return true;
 }
 
+std::int64_t WavHeaderBytes(const WriterClient &writer) { return WrittenWav(writer.LargeFileMode(), 0).headerBytes; }
+
 std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat &format, std::int64_t inputFrames)
 {
     std::int64_t endFrame = inputFrames;
@@ -292,8 +311,14 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
     }
 
     SettledWav wav;
-    const bool haveFile = sink || SettleWavFile(options.output, &wav);
-    const std::int64_t dataBytes = sink ? sink->BytesStored() : wav.dataBytes;
+    bool haveFile = true;
+    if (sink)
+        wav.dataBytes = sink->BytesStored();
+    else if (SUCCEEDED(end.failure) && end.skippedBytes >= 0)
+        wav = WrittenWav(writer.LargeFileMode(), RangeBytesTaken(end, position)); // all in the file: no write failed
+    else
+        haveFile = SettleWavFile(options.output, &wav);
+    const std::int64_t dataBytes = wav.dataBytes;
     // A raw output without data is no output (the writer deletes a WAV file without data).
     if (sink && dataBytes == 0)
         RemoveOutputFile(options.output);
@@ -305,10 +330,12 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
     else if (sink && sink->Failed())
         cause = StreamFailureText(sink->Failure(), sink, output);
     else if (end.expectedBytes > 0 && position < end.expectedBytes)
-        cause = InputName(options.input) + " breaks off at " + StreamTime(position, format) + ", before " +
+        cause = InputName(options.input) + " breaks off at " + StreamTime(end.inputOffset + position, format) +
+                ", before " +
                 (end.inputFrames >= 0 && end.expectedBytes >= end.inputFrames * format.BlockAlign()
-                     ? "its declared length (" + FormatDuration(end.inputFrames, format.samplesPerSec) + ")"
-                     : "the end of the range (" + StreamTime(end.expectedBytes, format) + ")");
+                     ? "its declared length (" +
+                           StreamTime(end.inputOffset + end.inputFrames * format.BlockAlign(), format) + ")"
+                     : "the end of the range (" + StreamTime(end.inputOffset + end.expectedBytes, format) + ")");
 
     if (!cause.empty()) {
         if (dataBytes == 0 || !haveFile) {

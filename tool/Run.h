@@ -13,8 +13,14 @@
 #include "TimeRange.h"
 #include "WriterClient.h"
 
+// The writer's WAV header: the data follow its 44 bytes.
+constexpr std::int64_t kWavHeaderBytes = 44;
 // Data bytes a WAV header can describe: the RIFF size (data + 36) must fit in 32 bits.
 constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
+// The writer's RF64-ready header (large-file mode 1): the data follow its 80 bytes, and past
+// this many data bytes (the RIFF size, data + 72, beyond 32 bits) the file is RF64.
+constexpr std::int64_t kRf64ReadyHeaderBytes = 80;
+constexpr std::int64_t kMaxRf64ReadyWavDataBytes = 0xFFFFFFFFLL - 72;
 
 // The output's name checked before anything is made, false with *sentence naming the cause:
 // a name the writer would turn into another (bytes that are not UTF-8), one too long for it,
@@ -60,6 +66,9 @@ bool CheckRangeOrder(const Options &options, std::string *sentence);
 bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
                   std::int64_t inputFrames, ResolvedRange *range, std::string *sentence);
 
+// Where the data start in the WAV file of the writer's large-file mode: 44 or 80.
+std::int64_t WavHeaderBytes(const WriterClient &writer);
+
 // The bytes of the stream the writer consumes for the range: up to its stop, or to the end
 // of the input; 0 when neither is known.
 std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat &format,
@@ -74,8 +83,14 @@ struct StreamEnd {
     std::string cause;
     // StreamBytesToConsume: a stream that ends before them broke off (0: not known).
     std::int64_t expectedBytes = 0;
-    // The input's length in frames, -1 when unknown.
+    // The stream's length in frames, -1 when unknown.
     std::int64_t inputFrames = -1;
+    // The bytes of the input before the stream: the range's start when only the range is read.
+    std::int64_t inputOffset = 0;
+    // The stream's bytes before the range, which the writer skips; -1 when not known. Known,
+    // the size of a WAV file whose writer finished cleanly follows from the stream's position,
+    // and the file is not read back.
+    std::int64_t skippedBytes = -1;
 };
 
 // Called once the graph has stopped. Finishes the output, reports, and returns the exit

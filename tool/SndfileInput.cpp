@@ -58,24 +58,6 @@ bool IsStoredAsIs(int subtype)
     }
 }
 
-// The offset of the data of a WAV file whose data chunk gives its size as 0; -1 for any other
-// file.
-std::int64_t UnsizedDataOffset(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    char riff[12];
-    if (!file.read(riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return -1;
-    unsigned char chunk[8];
-    while (file.read(reinterpret_cast<char *>(chunk), sizeof chunk)) {
-        const std::uint32_t size = chunk[4] | chunk[5] << 8 | chunk[6] << 16 | std::uint32_t{chunk[7]} << 24;
-        if (std::memcmp(chunk, "data", 4) == 0)
-            return size == 0 ? static_cast<std::int64_t>(file.tellg()) : -1;
-        file.seekg(size + (size & 1), std::ios::cur);
-    }
-    return -1;
-}
-
 void PutLittleEndian(unsigned char *out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -119,14 +101,6 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
     // On a pipe the header's length is what the writer of the stream put there before it knew
     // the length (ffmpeg writes 0xFFFFFFFF): the stream is read to its end.
     frames = info.seekable ? info.frames : -1;
-    if (passThrough && frames == 0 && !standardInput) {
-        const std::int64_t offset = UnsizedDataOffset(path);
-        if (offset >= 0) {
-            unsizedData.open(path, std::ios::binary);
-            unsizedData.seekg(offset);
-            frames = -1;
-        }
-    }
     if (format.channels <= 0 || format.channels > 0xFFFF || format.samplesPerSec <= 0) {
         *sentence = name + " has a format the writer cannot store (" + DescribeFormat(format) + ").";
         return false;
@@ -153,20 +127,20 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
     return true;
 }
 
+bool SndfileInput::SeekToFrame(std::int64_t frame)
+{
+    if (sf_seek(file, frame, SEEK_SET) != frame)
+        return false;
+    bytesRead = frame * format.BlockAlign();
+    return true;
+}
+
 long SndfileInput::Read(unsigned char *buffer, long capacity)
 {
     const int blockAlign = format.BlockAlign();
     const sf_count_t wanted = capacity / blockAlign;
     if (wanted <= 0)
         return 0;
-    if (unsizedData.is_open()) {
-        unsizedData.read(reinterpret_cast<char *>(buffer), wanted * blockAlign);
-        if (unsizedData.bad())
-            return -1;
-        const std::int64_t whole = unsizedData.gcount() / blockAlign * blockAlign;
-        bytesRead += whole;
-        return static_cast<long>(whole);
-    }
     if (passThrough) {
         const sf_count_t read = sf_read_raw(file, buffer, wanted * blockAlign);
         if (read < 0 || (read == 0 && sf_error(file) != SF_ERR_NO_ERROR))

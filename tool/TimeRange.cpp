@@ -58,3 +58,14 @@ RangeProblem ResolveRange(const TimeRange &range, std::int32_t samplesPerSec, Re
         return RangeProblem::Empty;
     return RangeProblem::None;
 }
+
+ResolvedRange RangeFromItsStart(const ResolvedRange &range, std::int32_t samplesPerSec)
+{
+    ResolvedRange shifted;
+    if (range.stopFrame) {
+        shifted.stopFrame = *range.stopFrame - range.startFrame;
+        // No larger than the stop's own time, which fits.
+        TimeOfFrames(*shifted.stopFrame, samplesPerSec, &shifted.stopTime);
+    }
+    return shifted;
+}

@@ -35,3 +35,8 @@ bool TimeOfFrames(std::int64_t frames, std::int32_t samplesPerSec, std::int64_t 
 
 // Resolves the range at the rate (> 0). On a problem *resolved holds what could be resolved.
 RangeProblem ResolveRange(const TimeRange &range, std::int32_t samplesPerSec, ResolvedRange *resolved);
+
+// The range of a stream that begins at the range's start frame (the input read from there):
+// the same frames, counted from that frame, so that the writer cuts the stream where it cut
+// the whole input.
+ResolvedRange RangeFromItsStart(const ResolvedRange &range, std::int32_t samplesPerSec);

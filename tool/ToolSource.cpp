@@ -12,10 +12,25 @@
 
 namespace {
 
-// Two buffers of about 1 MiB: one being filled while the writer stores the other is all a
-// synchronous writer needs, and the memory does not grow with the input.
+// Two buffers of about 1 MiB (less for a shorter stream): one being filled while the writer
+// stores the other is all a synchronous writer needs, and the memory does not grow with the
+// input. They start on a page: a write from page-aligned memory is markedly faster.
 constexpr LONG kBuffers = 2;
 constexpr LONG kBufferBytes = 1 << 20;
+constexpr LONG kPageBytes = 4096;
+
+// The bytes of whole frames that take the output from outputOffset to the next page; 0 when
+// it is on a page already or no whole number of frames reaches one.
+LONGLONG FirstSampleBytes(LONGLONG outputOffset, LONG blockAlign)
+{
+    if (outputOffset % kPageBytes == 0)
+        return 0;
+    for (LONGLONG bytes = blockAlign; bytes <= LONGLONG{kPageBytes} * blockAlign; bytes += blockAlign) {
+        if ((outputOffset + bytes) % kPageBytes == 0)
+            return bytes;
+    }
+    return 0;
+}
 
 CMediaType AudioType(const StreamFormat &format)
 {
@@ -42,9 +57,10 @@ CMediaType AudioType(const StreamFormat &format)
 
 class CToolSource::COutputPin : public CBasePin {
 public:
-    COutputPin(CToolSource *filter, CCritSec *lock, HRESULT *phr, const StreamFormat &format, ReadFunction read,
-               KeepReadingFunction keepReading)
+    COutputPin(CToolSource *filter, CCritSec *lock, HRESULT *phr, const StreamFormat &format, const StreamPlan &plan,
+               ReadFunction read, KeepReadingFunction keepReading)
         : CBasePin(nullptr, filter, lock, phr, L"Output", PINDIR_OUTPUT), format(format), offered(AudioType(format)),
+          streamBytes(plan.bytes), firstBytes(FirstSampleBytes(plan.outputOffset, format.BlockAlign())),
           read(std::move(read)), keepReading(std::move(keepReading))
     {
         if (!offered.Format())
@@ -82,9 +98,11 @@ public:
         if (FAILED(hr))
             return hr;
         const LONG blockAlign = format.BlockAlign();
-        ALLOCATOR_PROPERTIES request{kBuffers, kBufferBytes / blockAlign * blockAlign, 1, 0};
-        if (request.cbBuffer < blockAlign)
-            request.cbBuffer = blockAlign;
+        LONGLONG bufferBytes = kBufferBytes / blockAlign * blockAlign;
+        if (streamBytes > 0)
+            bufferBytes = std::min(bufferBytes, (streamBytes + blockAlign - 1) / blockAlign * blockAlign);
+        ALLOCATOR_PROPERTIES request{kBuffers, static_cast<LONG>(std::max<LONGLONG>(bufferBytes, blockAlign)),
+                                     kPageBytes, 0};
         ALLOCATOR_PROPERTIES needs{};
         if (SUCCEEDED(input->GetAllocatorRequirements(&needs))) {
             request.cBuffers = std::max(request.cBuffers, needs.cBuffers);
@@ -104,6 +122,8 @@ public:
             return hr;
         if (granted.cBuffers < 1 || granted.cbBuffer < blockAlign)
             return VFW_E_SIZENOTSET;
+        // Filled no further than asked: the allocator rounds its buffers up to its alignment.
+        readBytes = std::min(granted.cbBuffer, request.cbBuffer) / blockAlign * blockAlign;
         hr = input->NotifyAllocator(chosen.Get(), FALSE);
         if (FAILED(hr))
             return hr;
@@ -169,7 +189,13 @@ private:
             BYTE *data = nullptr;
             if (FAILED(sample->GetPointer(&data)))
                 return;
-            const long bytes = read(data, sample->GetSize() / blockAlign * blockAlign);
+            LONGLONG capacity = std::min(sample->GetSize() / blockAlign * blockAlign, readBytes);
+            if (first && firstBytes > 0)
+                capacity = std::min(capacity, firstBytes);
+            if (streamBytes > 0)
+                capacity = std::min(capacity, streamBytes - position);
+            // The stream ends where the run's bytes end: nothing beyond them is read.
+            const long bytes = capacity > 0 ? read(data, static_cast<long>(capacity)) : 0;
             if (bytes < 0) {
                 readFailed = true;
                 m_pFilter->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
@@ -207,10 +233,13 @@ private:
 
     const StreamFormat format;
     const CMediaType offered;
+    const LONGLONG streamBytes;
+    const LONGLONG firstBytes; // of the first sample; 0: as many as the others
     const ReadFunction read;
     const KeepReadingFunction keepReading;
     ComPtr<IMemInputPin> memInput;
     ComPtr<IMemAllocator> allocator;
+    LONG readBytes = 0; // what one sample is filled with at most
     std::thread streamer;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> readFailed{false};
@@ -221,13 +250,14 @@ CToolSource::CToolSource() : CBaseFilter(nullptr, nullptr, &stateLock, CLSID_NUL
 
 CToolSource::~CToolSource() = default;
 
-CToolSource *CToolSource::Create(const StreamFormat &format, ReadFunction read, KeepReadingFunction keepReading)
+CToolSource *CToolSource::Create(const StreamFormat &format, const StreamPlan &plan, ReadFunction read,
+                                 KeepReadingFunction keepReading)
 {
     std::unique_ptr<CToolSource> source(new (std::nothrow) CToolSource());
     if (!source)
         return nullptr;
     HRESULT hr = S_OK;
-    source->pin.reset(new (std::nothrow) COutputPin(source.get(), &source->stateLock, &hr, format, std::move(read),
+    source->pin.reset(new (std::nothrow) COutputPin(source.get(), &source->stateLock, &hr, format, plan, std::move(read),
                                                     std::move(keepReading)));
     if (!source->pin || FAILED(hr))
         return nullptr;

@@ -5,9 +5,9 @@
 // with the stream's WAVEFORMATEX, then the allocator: the input pin's GetAllocatorRequirements,
 // GetAllocator, SetProperties, NotifyAllocator. Pause commits the allocator and starts the
 // source's streaming thread: GetBuffer, read whole frames straight into the sample, Receive,
-// Release; EndOfStream at the end of the input. The thread stops at the first failed delivery
-// (raising EC_ERRORABORT), at a read error, when told to stop reading (the writer's
-// EC_COMPLETE), or when the filter stops.
+// Release; EndOfStream at the end of the input or of the bytes the run delivers. The thread
+// stops at the first failed delivery (raising EC_ERRORABORT), at a read error, when told to
+// stop reading (the writer's EC_COMPLETE), or when the filter stops.
 #pragma once
 
 #include <functional>
@@ -25,10 +25,22 @@ using ReadFunction = std::function<long(BYTE *buffer, long capacity)>;
 // Asked before each read: false stops the reading.
 using KeepReadingFunction = std::function<bool()>;
 
+// What the run streams.
+struct StreamPlan {
+    // The bytes the run delivers, 0 when unknown: the buffers are no larger, and the stream
+    // ends after them.
+    LONGLONG bytes = 0;
+    // Where the stream's first byte lands in the output file (behind a WAV header). The first
+    // sample is cut short so that the writes of all others start on a page of the file, where
+    // the system copies them fastest.
+    LONGLONG outputOffset = 0;
+};
+
 class CToolSource : public CBaseFilter {
 public:
     // A new source with one reference, or null without memory.
-    static CToolSource *Create(const StreamFormat &format, ReadFunction read, KeepReadingFunction keepReading);
+    static CToolSource *Create(const StreamFormat &format, const StreamPlan &plan, ReadFunction read,
+                               KeepReadingFunction keepReading);
     ~CToolSource() override;
 
     IPin *OutputPin();

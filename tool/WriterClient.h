@@ -42,6 +42,8 @@ public:
     // The large-file mode (IWavWriterConfig2), taking effect at the next connection. false with
     // *sentence naming the cause when the writer has no such mode.
     bool SetLargeFileMode(LONG mode, std::string *sentence);
+    // The large-file mode set: ZELVO_LARGE_FILE_WAV unless SetLargeFileMode set another.
+    LONG LargeFileMode() const { return largeFileMode; }
 
     IBaseFilter *Filter() const { return filter.Get(); }
     // The writer's input pin, "Input"; null if it has none.
@@ -59,6 +61,7 @@ private:
     ComPtr<IBaseFilter> filter;
     ComPtr<IWavWriterConfig> config;
     ComPtr<IWavWriterConfig2> config2; // empty for a writer without large-file modes
+    LONG largeFileMode = ZELVO_LARGE_FILE_WAV;
     ComPtr<IWavWriterControl> control;
     ComPtr<CRawSink> sink;
 };

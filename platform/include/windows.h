@@ -5,6 +5,7 @@
 #include "standin/types.h"
 #include "standin/com.h"
 #include "standin/win32.h"
+#include "standin/virtual_memory.h"
 #include "standin/registry.h"
 #include "standin/modules.h"
 #include "standin/com_runtime.h"

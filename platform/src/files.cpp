@@ -302,8 +302,10 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
     ShareMarks marks;
     if (S_ISREG(status.st_mode) && (access & dataAccess) && !marks.Take(owned, flags, access, share))
         return FailOpen(ERROR_SHARING_VIOLATION);
+    // An empty file is left as it is: truncating it would change nothing but make ext4 write
+    // the file back at its close (its guard for files rewritten in place), milliseconds a run.
     if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && S_ISREG(status.st_mode) &&
-        ftruncate(descriptor, 0) != 0)
+        status.st_size > 0 && ftruncate(descriptor, 0) != 0)
         return FailOpen(ErrorFromErrno(errno));
 
     const HANDLE handle = reinterpret_cast<HANDLE>(nextHandle);

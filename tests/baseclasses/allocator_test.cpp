@@ -1,6 +1,7 @@
 // The standard memory allocator and its samples, through IMemAllocator and IMediaSample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -107,6 +108,62 @@ INSTANTIATE_TEST_SUITE_P(Requests, AllocatorLayout,
                                            Layout{100, 3, 0, VFW_E_BADALIGN, 0},
                                            Layout{100, 24, 0, VFW_E_BADALIGN, 0},
                                            Layout{100, -8, 0, VFW_E_BADALIGN, 0}));
+
+struct PageCase {
+    LONG buffers;
+    LONG size;
+    LONG align;
+    LONG prefix;
+};
+
+class AllocatorPages : public AllocatorTest, public ::testing::WithParamInterface<PageCase> {};
+
+constexpr std::uintptr_t kPage = 4096; // the page of every machine both targets run on
+
+LONG RoundUp(LONG value, LONG unit) { return (value + unit - 1) / unit * unit; }
+
+// The buffers lie in one block that starts on a page: the first as near to the page's start
+// as its prefix and its alignment allow, the others one stride (prefix and buffer) apart. So
+// buffers of whole pages without a prefix all start on a page, whatever alignment was asked
+// for, and a source that writes from them writes from page-aligned memory.
+TEST_P(AllocatorPages, PlacesTheBuffersFromTheStartOfAPage)
+{
+    const PageCase &row = GetParam();
+    ASSERT_EQ(S_OK, Set(row.buffers, row.size, row.align, row.prefix));
+    ASSERT_EQ(S_OK, allocator->Commit());
+    std::vector<IMediaSample *> samples(static_cast<size_t>(row.buffers));
+    std::vector<std::uintptr_t> starts;
+    for (IMediaSample *&sample : samples) {
+        ASSERT_EQ(S_OK, Get(&sample));
+        BYTE *memory = nullptr;
+        ASSERT_EQ(S_OK, sample->GetPointer(&memory));
+        // The prefix in front of the buffer is the allocator's memory too.
+        std::memset(memory - row.prefix, 0x3C, static_cast<size_t>(row.prefix + sample->GetSize()));
+        starts.push_back(reinterpret_cast<std::uintptr_t>(memory));
+    }
+    std::sort(starts.begin(), starts.end());
+    const std::uintptr_t stride = static_cast<std::uintptr_t>(row.prefix + actual.cbBuffer);
+    EXPECT_EQ(0u, (starts.front() - static_cast<std::uintptr_t>(RoundUp(row.prefix, row.align))) % kPage)
+        << "the first buffer is not where the block's first page puts it";
+    for (size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(starts.front() + i * stride, starts[i]);
+        EXPECT_EQ(0u, starts[i] % static_cast<std::uintptr_t>(row.align));
+        if (row.prefix == 0 && stride % kPage == 0) {
+            EXPECT_EQ(0u, starts[i] % kPage) << "buffer " << i;
+        }
+    }
+    for (IMediaSample *sample : samples)
+        sample->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, AllocatorPages,
+                         ::testing::Values(PageCase{2, 1 << 20, 1, 0},     // a source asking for no alignment
+                                           PageCase{2, 1 << 20, 4096, 0},  // a source asking for pages
+                                           PageCase{3, 4096, 16, 0},       // small whole pages
+                                           PageCase{4, 7056, 1, 0},        // 40 ms of CD audio, as Wine's parser
+                                           PageCase{2, 1000, 8, 24},       // a prefix on the alignment
+                                           PageCase{3, 4000, 64, 96},      // a prefix off the alignment
+                                           PageCase{2, 8192, 4096, 16}));  // whole pages behind a prefix
 
 TEST_F(AllocatorTest, CommitsOnlyWithACountAndASize)
 {

@@ -2,15 +2,19 @@
 """What a user takes away: `cmake --install` and the CPack package of a build, checked from
 outside the build tree.
 
-  check_install.py install --build DIR --work DIR --target native|windows [--runner WINE-RUN --toolchain FILE]
+  check_install.py install --build DIR --work DIR --target native|windows [--runner WINE-RUN --architectures x64,x86]
       installs with --strip into a staging prefix, moves the installed tree elsewhere, and
-      checks it: binaries stripped and (natively) with RUNPATH $ORIGIN only; the installed
-      tool trims a sox-made sample with no build tree or environment to help it (Python's
-      wave checks the frames); --help's options are all in the man page and the bash
-      completion; a host project of its own builds against find_package(ZelvoWavWriter).
+      checks it: binaries stripped and (natively) with RUNPATH $ORIGIN only, on Windows in a
+      folder for each architecture the build installs, each binary built for its folder's
+      (the PE header's machine field); each installed tool trims a sox-made sample with no
+      build tree or environment to help it (Python's wave checks the frames); --help's
+      options are all in the man page and the bash completion; a host project of its own
+      builds against find_package(ZelvoWavWriter), for each architecture, and ships the
+      module of its own.
   check_install.py package ...   (same options)
       makes the package (DEB natively, ZIP for Windows), checks its contents and its declared
-      dependencies, unpacks it and trims the sample with the unpacked tool.
+      dependencies (the zip's README: the regsvr32 of each architecture's module), unpacks it
+      and trims the sample with each unpacked tool.
 """
 import argparse
 import os
@@ -36,6 +40,24 @@ def run(command, **kwargs):
     return result.stdout
 
 
+# The machine field of a PE image's file header, for each Windows architecture.
+PE_MACHINES = {"x64": 0x8664, "x86": 0x014C}
+TOOLCHAINS = {"x64": "mingw-w64.cmake", "x86": "mingw-w64-i686.cmake"}
+# Which regsvr32 registers which module, on 64-bit Windows.
+REGSVR32 = {"x64": r"C:\Windows\System32\regsvr32.exe", "x86": r"C:\Windows\SysWOW64\regsvr32.exe"}
+
+
+def pe_machine(path):
+    with open(path, "rb") as image:
+        data = image.read(4096)
+    if data[:2] != b"MZ":
+        fail(f"{path} is not a PE image")
+    offset = int.from_bytes(data[0x3C:0x40], "little")
+    if data[offset:offset + 4] != b"PE\0\0":
+        fail(f"{path} has no PE signature")
+    return int.from_bytes(data[offset + 4:offset + 6], "little")
+
+
 def clean_environment():
     env = dict(os.environ)
     for name in ("ZELVO_WAVWRITER_MODULE", "LD_LIBRARY_PATH"):
@@ -47,7 +69,8 @@ class Target:
     def __init__(self, args):
         self.native = args.target == "native"
         self.runner = [os.path.abspath(args.runner)] if args.runner else []
-        self.toolchain = args.toolchain
+        # Natively one tree without architecture folders (None); on Windows the folders.
+        self.architectures = [None] if self.native else args.architectures
         self.build = os.path.abspath(args.build)
         self.work = os.path.abspath(args.work)
         shutil.rmtree(self.work, ignore_errors=True)
@@ -55,27 +78,33 @@ class Target:
         self.sample = os.path.join(self.work, "sample.wav")
         run(["sh", os.path.join(SOURCE, "scripts", "make-sample.sh"), self.sample, "3"])
 
-    def tool(self, root):
-        return os.path.join(root, "bin", "wavwriter" if self.native else "wavwriter.exe")
+    def tool(self, root, architecture):
+        return os.path.join(root, "bin", "wavwriter") if self.native else \
+            os.path.join(root, architecture, "wavwriter.exe")
 
-    def program_dir(self, root):
-        return os.path.join(root, "lib", "zelvowavwriter") if self.native else os.path.join(root, "bin")
+    def program_dir(self, root, architecture):
+        return os.path.join(root, "lib", "zelvowavwriter") if self.native else os.path.join(root, architecture)
 
     def binaries(self, root):
-        folder = self.program_dir(root)
+        """(binary, architecture) for each binary of the tree at ROOT."""
         names = ["wavwriter", "ZelvoWavWriter.ax", "libzelvo_platform.so"] if self.native else \
             ["wavwriter.exe", "ZelvoWavWriter.ax"]
-        return [os.path.join(folder, name) for name in names]
+        return [(os.path.join(self.program_dir(root, architecture), name), architecture)
+                for architecture in self.architectures for name in names]
 
     def path_for_tool(self, path):
         return path if self.native else "Z:" + path
 
     def trims(self, root):
-        """The tool of the tree at ROOT keeps 1 s .. 2 s of the sample, exactly."""
+        """Each tool of the tree at ROOT keeps 1 s .. 2 s of the sample, exactly."""
+        for architecture in self.architectures:
+            self.trims_with(self.tool(root, architecture))
+
+    def trims_with(self, tool):
         output = os.path.join(self.work, "trimmed.wav")
         if os.path.exists(output):
             os.remove(output)
-        run(self.runner + [self.tool(root), "--quiet", "--start", "1", "--stop", "2",
+        run(self.runner + [tool, "--quiet", "--start", "1", "--stop", "2",
                            self.path_for_tool(self.sample), self.path_for_tool(output)],
             env=clean_environment(), cwd=self.work)
         with wave.open(self.sample, "rb") as source, wave.open(output, "rb") as trimmed:
@@ -84,10 +113,10 @@ class Target:
             rate = source.getframerate()
             source.setpos(rate)
             if trimmed.readframes(rate + 1) != source.readframes(rate):
-                fail(f"{output} is not frames {rate}..{2 * rate} of the sample")
+                fail(f"{tool}: {output} is not frames {rate}..{2 * rate} of the sample")
 
     def stripped(self, root):
-        for binary in self.binaries(root):
+        for binary, architecture in self.binaries(root):
             if not os.path.isfile(binary):
                 fail(f"{binary} is missing")
             if self.native:
@@ -101,6 +130,8 @@ class Target:
                 if binary.endswith("wavwriter") and paths != ["$ORIGIN"]:
                     fail(f"{binary}: no RUNPATH $ORIGIN")
             else:
+                if pe_machine(binary) != PE_MACHINES[architecture]:
+                    fail(f"{binary}: machine {pe_machine(binary):#06x}, not {architecture}")
                 objdump = "x86_64-w64-mingw32-objdump"
                 headers = run([objdump, "-h", binary])
                 if ".debug_info" in headers:
@@ -111,7 +142,7 @@ class Target:
 
 def documented(target, root):
     """Every option of --help is in the man page and in the bash completion."""
-    help_text = run(target.runner + [target.tool(root), "--help"], env=clean_environment())
+    help_text = run(target.runner + [target.tool(root, None), "--help"], env=clean_environment())
     options = sorted(set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", help_text.split("TIME is")[0])) - {"-"})
     if "--start" not in options:
         fail(f"no options found in --help:\n{help_text}")
@@ -129,16 +160,24 @@ def documented(target, root):
 
 
 def consumer_builds(target, root):
-    build = os.path.join(target.work, "consumer")
-    command = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build, f"-DCMAKE_PREFIX_PATH={root}"]
-    if not target.native:
-        command.append(f"-DCMAKE_TOOLCHAIN_FILE={target.toolchain}")
-    run(command)
-    run(["cmake", "--build", build])
-    program = os.path.join(build, "consumer" if target.native else "consumer.exe")
-    printed = run(target.runner + [program], env=clean_environment()).strip()
-    if printed != "{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}":
-        fail(f"the consumer printed {printed!r}")
+    """A host project of each architecture finds the one package configuration, builds and
+    runs, and ships the module of its own architecture beside itself."""
+    for architecture in target.architectures:
+        build = os.path.join(target.work, "consumer" if target.native else f"consumer-{architecture}")
+        command = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build, f"-DCMAKE_PREFIX_PATH={root}"]
+        if not target.native:
+            command.append(f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(SOURCE, 'cmake', TOOLCHAINS[architecture])}")
+        run(command)
+        run(["cmake", "--build", build])
+        program = os.path.join(build, "consumer" if target.native else "consumer.exe")
+        printed = run(target.runner + [program], env=clean_environment()).strip()
+        if printed != "{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}":
+            fail(f"the {architecture or 'native'} consumer printed {printed!r}")
+        shipped = os.path.join(build, "ZelvoWavWriter.ax")
+        if not os.path.isfile(shipped):
+            fail(f"the {architecture or 'native'} consumer got no ZelvoWavWriter_MODULE to ship")
+        if not target.native and pe_machine(shipped) != PE_MACHINES[architecture]:
+            fail(f"the {architecture} consumer shipped a module of machine {pe_machine(shipped):#06x}")
 
 
 def check_install(target):
@@ -150,7 +189,7 @@ def check_install(target):
     expected = ["include/ZelvoWavWriter/WavWriterInterfaces.h", "include/ZelvoWavWriter/ZelvoWavWriter.idl",
                 "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfig.cmake"]
     expected += ["share/man/man1/wavwriter.1", "share/bash-completion/completions/wavwriter"] if target.native else \
-        ["bin/ZelvoWavWriter.tlb", "README.txt"]
+        [f"{architecture}/ZelvoWavWriter.tlb" for architecture in target.architectures] + ["README.txt"]
     for name in expected:
         if not os.path.isfile(os.path.join(moved, name)):
             fail(f"{name} was not installed")
@@ -181,7 +220,8 @@ def check_package(target):
             if name not in listing:
                 fail(f"{made[0]} lacks {name}")
         depends = run(["dpkg-deb", "-f", package, "Depends"])
-        for library in ("libc6", "libstdc++6", "libsndfile1"):
+        # The C++ runtime is linked into the tool and the module; libsndfile is loaded at run time.
+        for library in ("libc6", "libsndfile1"):
             if library not in depends:
                 fail(f"{made[0]} does not depend on {library}: {depends}")
         run(["dpkg-deb", "-x", package, unpacked])
@@ -191,17 +231,36 @@ def check_package(target):
             archive.extractall(unpacked)
             names = archive.namelist()
         top = os.path.splitext(made[0])[0]
-        for name in ("bin/ZelvoWavWriter.ax", "bin/wavwriter.exe", "bin/ZelvoWavWriter.tlb",
-                     "include/ZelvoWavWriter/WavWriterInterfaces.h", "README.txt"):
+        wanted = [f"{architecture}/{name}" for architecture in target.architectures
+                  for name in ("ZelvoWavWriter.ax", "wavwriter.exe", "ZelvoWavWriter.tlb")]
+        wanted += ["include/ZelvoWavWriter/WavWriterInterfaces.h", "include/ZelvoWavWriter/ZelvoWavWriter.idl",
+                   "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfig.cmake", "README.txt"]
+        for name in wanted:
             if f"{top}/{name}" not in names:
                 fail(f"{made[0]} lacks {name}")
+        for name in ("WavWriterInterfaces.h", "ZelvoWavWriter.idl", "ZelvoWavWriterConfig.cmake"):
+            copies = [entry for entry in names if entry.endswith("/" + name)]
+            if len(copies) != 1:
+                fail(f"{made[0]} holds {name} {len(copies)} times: {copies}")
         root = os.path.join(unpacked, top)
         with open(os.path.join(root, "README.txt")) as readme:
-            if "regsvr32 ZelvoWavWriter.ax" not in readme.read():
-                fail("the zip's README does not give the regsvr32 steps")
+            lines = readme.read().splitlines()
+        # Each architecture's module is registered by its own regsvr32, named in full.
+        for architecture in target.architectures:
+            command = f"{REGSVR32[architecture]} {architecture}\\ZelvoWavWriter.ax"
+            if not any(line.strip() == command for line in lines):
+                fail(f"the zip's README does not register the {architecture} module with: {command}")
     target.stripped(root)
     target.trims(root)
     print(f"{made[0]}: complete, stripped; the unpacked tool trims")
+
+
+def architectures(text):
+    names = text.split(",")
+    unknown = [name for name in names if name not in PE_MACHINES]
+    if unknown:
+        raise argparse.ArgumentTypeError(f"unknown architectures {unknown}")
+    return names
 
 
 def main():
@@ -211,7 +270,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--target", choices=["native", "windows"], required=True)
     parser.add_argument("--runner")
-    parser.add_argument("--toolchain", help="the toolchain file of the build (Windows): a consumer builds with it")
+    parser.add_argument("--architectures", type=architectures, default=["x64"],
+                        help="the architectures whose folders a Windows tree holds, e.g. x64,x86")
     args = parser.parse_args()
     target = Target(args)
     (check_install if args.mode == "install" else check_package)(target)

@@ -1,0 +1,17 @@
+// Whole pages of memory from the system, as Win32's VirtualAlloc hands them out: the block
+// starts on a page, is zero-filled and readable and writable. Of the platform's many ways of
+// reserving and committing, the stand-in knows the one the system uses: a new block reserved
+// and committed at once (MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE, no address), and released
+// whole (MEM_RELEASE, size 0). Anything else fails with ERROR_INVALID_PARAMETER.
+#pragma once
+
+#include "types.h"
+
+constexpr DWORD MEM_COMMIT = 0x00001000;
+constexpr DWORD MEM_RESERVE = 0x00002000;
+constexpr DWORD MEM_RELEASE = 0x00008000;
+constexpr DWORD PAGE_READWRITE = 0x04;
+
+// Null with ERROR_NOT_ENOUGH_MEMORY when the system has no room.
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);

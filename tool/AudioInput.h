@@ -1,0 +1,29 @@
+// The native tool's input, read in whole frames from any frame on: the tool's own reader for
+// the WAV, RF64 and Wave64 files it reads itself (WaveFileInput), libsndfile for everything
+// else (SndfileInput), which is then loaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "StreamFormat.h"
+
+class AudioInput {
+public:
+    virtual ~AudioInput() = default;
+
+    // The format of the bytes Read delivers.
+    virtual const StreamFormat &Format() const = 0;
+    // Frames in the input.
+    virtual std::int64_t Frames() const = 0;
+    // Positions the reading at a frame. false when the input cannot be positioned there.
+    virtual bool SeekToFrame(std::int64_t frame) = 0;
+    // Reads whole frames into the buffer, at most capacity bytes: the byte count, 0 at the
+    // end, or -1 after a read error (ReadError tells it).
+    virtual long Read(unsigned char *buffer, long capacity) = 0;
+    virtual std::string ReadError() const = 0;
+};
+
+// The input opened by the reader that takes it; null with *sentence naming the cause.
+std::unique_ptr<AudioInput> OpenAudioInput(const std::string &path, std::string *sentence);

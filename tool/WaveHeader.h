@@ -1,0 +1,33 @@
+// The layout of a WAV, RF64 or Wave64 file whose samples the tool reads itself: integer PCM
+// of 8, 16, 24 or 32 bits or float of 32 or 64 bits, little-endian, in the container's own
+// fmt chunk (plain, or WAVE_FORMAT_EXTENSIBLE with the PCM or float subformat). The samples
+// are then the file's bytes from the data chunk on, exactly as the writer stores them.
+//
+// Anything else (another container or encoding, a header this reader does not follow) is left
+// to libsndfile, which decodes it or tells what is wrong with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "StreamFormat.h"
+
+struct WaveLayout {
+    StreamFormat format;
+    std::int64_t dataOffset = 0; // of the first sample byte in the file
+    std::int64_t dataBytes = 0;  // whole frames
+};
+
+// Reads exactly `bytes` bytes at `offset` of the file into `buffer`; false when the file
+// holds fewer there, or on a read error.
+using ReadAtFunction = std::function<bool(std::int64_t offset, void *buffer, std::size_t bytes)>;
+
+// The layout of a file of fileBytes bytes, read through readAt; false when it is not a file
+// this reader takes.
+//
+// The data chunk runs as far as its size says, but never past the end of the file: a size of
+// 0 or 0xFFFFFFFF in a WAV file (a writer that could not go back to fill it in) and a size
+// beyond the end (a file cut short) both mean the samples up to the end of the file. An RF64
+// file's sizes come from its ds64 chunk.
+bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveLayout *layout);
