@@ -13,8 +13,10 @@ header with a JUNK chunk, which both readers take as a plain WAV file. "switch" 
 from two seconds below the plain limit (a sparse file) to four seconds past it: each file is
 a valid WAV or RF64 file whose header (every size a reader may take) describes no more than
 the data present and at least the data of one update before the kill, its last described bytes
-the stream's; ffprobe and soxi count its frames.
+the stream's; ffprobe and libsndfile count its frames.
 """
+import ctypes
+import ctypes.util
 import json
 import os
 import random
@@ -81,7 +83,7 @@ def check(path, reported):
     return problems
 
 
-def check_switch(path, reported, soxi_tool):
+def check_switch(path, reported):
     """The problems of a file left during the switch to RF64, read without its sparse part, and
     its form (RIFF or RF64)."""
     problems = []
@@ -131,12 +133,30 @@ def check_switch(path, reported, soxi_tool):
         problems.append(f"ffprobe: {probe.stderr.strip()}")
     elif int(json.loads(probe.stdout)["streams"][0]["duration_ts"]) not in frames:
         problems.append(f"ffprobe: {json.loads(probe.stdout)['streams'][0]['duration_ts']} frames, header {frames}")
-    try:
-        if soxi(soxi_tool, path, "-s") not in frames:
-            problems.append(f"soxi: {soxi(soxi_tool, path, '-s')} frames, header {frames}")
-    except RuntimeError as error:
-        problems.append(str(error))
+    found = sndfile_frames(path)
+    if found not in frames:
+        problems.append(f"libsndfile: {found} frames, header {frames}")
     return problems, form.decode()
+
+
+class SndfileInfo(ctypes.Structure):
+    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+
+def sndfile_frames(path):
+    """The frame count libsndfile reads from the header (soxi would count an RF64 file's frames
+    by reading all of it); None when it cannot open the file."""
+    lib = ctypes.CDLL(ctypes.util.find_library("sndfile") or "libsndfile.so.1")
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SndfileInfo)]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    info = SndfileInfo()
+    handle = lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
+    if not handle:
+        return None
+    lib.sf_close(handle)
+    return info.frames
 
 
 def soxi(tool, path, option):
@@ -185,6 +205,10 @@ def main(argv):
         START, LIMIT = PLAIN_LIMIT - 2 * SECOND, 6 * SECOND
     rng = random.Random(8)
     runs = [("reports", n) for n in AFTER_REPORTS] + [("seconds", rng.uniform(0, 0.02)) for _ in range(TIMED_RUNS)]
+    if switch:
+        # The child's six seconds are 150 to 50 reports long: kills all along them, both sides
+        # of the switch (after two seconds) and on it.
+        runs = [("reports", n) for n in range(1, 160, 3)] + [("seconds", rng.uniform(0, 0.005)) for _ in range(8)]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="zelvo-kill-") as folder:
         for number, (kind, amount) in enumerate(runs):
@@ -195,7 +219,7 @@ def main(argv):
             else:
                 reported = run_once(child, path, buffer, after_seconds=amount)
             if switch:
-                problems, form = check_switch(path, reported, soxi_tool)
+                problems, form = check_switch(path, reported)
                 size = os.path.getsize(path)
                 os.remove(path)  # sparse, but its blocks and name go at once
                 verdict = "; ".join(problems) if problems else "sound " + form
