@@ -158,7 +158,7 @@ bool WriterClient::SetLargeFileMode(LONG mode, std::string *sentence)
                     "); use a newer module, or --rf64 never.";
         return false;
     }
-    largeFileMode = SUCCEEDED(hr) ? mode : ZELVO_LARGE_FILE_WAV;
+    largeFileMode = SUCCEEDED(hr) ? mode : LONG{ZELVO_LARGE_FILE_WAV};
     return true;
 }
 
