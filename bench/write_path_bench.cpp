@@ -1,10 +1,11 @@
-// The write path's cost: Write of the core (with its header updates, one a second of audio)
-// beside a plain write(2) loop, buffers of 4 KiB to 1 MiB, into files of the same folder, in
-// the same run. Each side writes from a page-aligned buffer of its own allocation. Each round
-// writes 16 MiB through either, into a file created anew, the two sides taking turns to go
-// first; only the writes are timed. The iteration time is the core's; the counters give both
-// sides' time per buffer and their ratio (core / plain) over the whole run, and the ratio of a
-// plain loop that makes the same header updates to the plain loop (the updates' own cost).
+// The write path's cost: Write of the core (with its header updates, one a second of audio;
+// in large-file mode 0 with the 44-byte header and in mode 1 with the 80-byte one) beside a
+// plain write(2) loop, buffers of 4 KiB to 1 MiB, into files of the same folder, in the same
+// run. Each side writes from a page-aligned buffer of its own allocation. Each round writes
+// 16 MiB through either, into a file created anew, the two sides taking turns to go first;
+// only the writes are timed. The iteration time is the core's; the counters give both sides'
+// time per buffer and their ratio (core / plain) over the whole run, and the ratio of a plain
+// loop that makes the same header updates to the plain loop (the updates' own cost).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -79,15 +80,16 @@ double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t 
     return std::chrono::duration<double>(stop - start).count();
 }
 
-// The plain loop; with `updateEvery` > 0 it also rewrites its 44 leading bytes in place (seek,
-// write, seek back) whenever that many more bytes have been written, as the core's header
-// updates do.
-double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t updateEvery)
+// The plain loop behind `headerBytes` leading bytes (44 or 80, the data at the same offsets
+// as in the WAV file); with `updateEvery` > 0 it also rewrites them in place (seek, write, seek
+// back) whenever that many more bytes have been written, as the core's header updates do.
+double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t headerBytes,
+                      size_t updateEvery)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const BYTE header[44] = {}; // the same bytes at the same offsets as the WAV file
-    bool written = ::write(file, header, sizeof header) == static_cast<ssize_t>(sizeof header);
-    off_t end = sizeof header;
+    const BYTE header[80] = {};
+    bool written = ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes);
+    off_t end = static_cast<off_t>(headerBytes);
     size_t sinceUpdate = 0;
     const auto start = Clock::now();
     for (size_t i = 0; i < writes; ++i) {
@@ -96,7 +98,7 @@ double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, siz
         sinceUpdate += buffer.Size();
         if (updateEvery && sinceUpdate >= updateEvery) {
             sinceUpdate = 0;
-            written = ::lseek(file, 0, SEEK_SET) == 0 && ::write(file, header, sizeof header) == sizeof header &&
+            written = ::lseek(file, 0, SEEK_SET) == 0 && ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes) &&
                       ::lseek(file, end, SEEK_SET) == end && written;
         }
     }
@@ -118,9 +120,12 @@ void WriteBesidePlainLoop(benchmark::State &state)
     }
     const size_t writes = kBytesPerRound / coreBuffer.Size();
 
+    // The large-file mode: 0, the 44-byte header; 1, the 80-byte RF64-ready one.
+    const LONG mode = static_cast<LONG>(state.range(1));
+    const size_t headerBytes = mode == 1 ? 80 : 44;
     CWavWriterCore core;
     const std::wstring name(corePath.begin(), corePath.end());
-    if (FAILED(core.SetFileName(name.c_str()))) {
+    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetFileName(name.c_str()))) {
         state.SkipWithError("cannot create the output file");
         return;
     }
@@ -132,12 +137,12 @@ void WriteBesidePlainLoop(benchmark::State &state)
         double coreRound = 0, plainRound = 0;
         if (coreFirst) {
             coreRound = TimeCoreRound(core, coreBuffer, writes);
-            plainRound = TimePlainRound(plainPath, plainBuffer, writes, 0);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
         } else {
-            plainRound = TimePlainRound(plainPath, plainBuffer, writes, 0);
+            plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
             coreRound = TimeCoreRound(core, coreBuffer, writes);
         }
-        const double updatingRound = TimePlainRound(plainPath, plainBuffer, writes, bytesPerSecond);
+        const double updatingRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, bytesPerSecond);
         if (plainRound < 0 || updatingRound < 0) {
             state.SkipWithError("the plain loop's writes failed");
             return;
@@ -157,7 +162,11 @@ void WriteBesidePlainLoop(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(writes * coreBuffer.Size()) * state.iterations());
 }
 
-BENCHMARK(WriteBesidePlainLoop)->RangeMultiplier(4)->Range(4 << 10, 1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBesidePlainLoop)
+    ->ArgNames({"buffer", "mode"})
+    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The WAV file: its name and the creation test, the placeholder header at the opening, the
-// appends, and the finish with the final header (or the deletion of an empty output).
+// appends and the header's updates (the steps to RF64 among them), and the finish with the
+// final header (or the deletion of an empty output).
 #include "WavWriterCore.h"
 
 #include <algorithm>
@@ -62,15 +63,45 @@ HRESULT CWavWriterCore::TryCreateFile()
     return S_OK;
 }
 
+// The whole header of the open file for its data so far into buffer (80 bytes at least);
+// returns its length.
+DWORD CWavWriterCore::BuildFileHeader(BYTE *buffer) const
+{
+    if (LayoutOfMode(fileMode) == WavLayout::Rf64Ready) {
+        BuildRf64ReadyHeader(buffer, fileFormat, bytesWritten);
+        return kRf64ReadyHeaderBytes;
+    }
+    DWORD length = 0;
+    CWavHeader().BuildHeader(buffer, fileFormat.formatTag, fileFormat.samplesPerSec, fileFormat.bitsPerSample,
+                             fileFormat.channels, static_cast<DWORD>(bytesWritten), &length);
+    return length;
+}
+
+HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
+{
+    DWORD written = 0;
+    return SeekTo(file.Get(), span.offset) &&
+                   WriteFile(file.Get(), header + span.offset, span.length, &written, nullptr) && written == span.length
+               ? S_OK
+               : E_FAIL;
+}
+
 HRESULT CWavWriterCore::WriteHeader()
 {
-    CWavHeader header;
-    BYTE buffer[256] = {};
-    DWORD length = 0;
-    header.BuildHeader(buffer, fileFormat.formatTag, fileFormat.samplesPerSec, fileFormat.bitsPerSample,
-                       fileFormat.channels, static_cast<DWORD>(bytesWritten), &length);
-    DWORD written = 0;
-    return WriteFile(file.Get(), buffer, length, &written, nullptr) && written == length ? S_OK : E_FAIL;
+    BYTE header[kRf64ReadyHeaderBytes] = {};
+    const DWORD length = BuildFileHeader(header);
+    if (!IsRf64(LayoutOfMode(fileMode), bytesWritten))
+        return WriteHeaderSpan(header, {0, length});
+    if (headerIsRf64)
+        return WriteHeaderSpan(header, kRf64Sizes);
+    // A step that fails leaves the file as the steps before it made it; the next update starts
+    // again from the first.
+    for (const HeaderSpan &span : kBecomeRf64) {
+        if (FAILED(WriteHeaderSpan(header, span)))
+            return E_FAIL;
+    }
+    headerIsRf64 = true;
+    return S_OK;
 }
 
 HRESULT CWavWriterCore::OpenFile()
@@ -85,9 +116,15 @@ HRESULT CWavWriterCore::OpenFile()
     // CREATE_ALWAYS has created or truncated a disk file; a device or a pipe is only opened.
     ownsFile = GetFileType(file.Get()) == FILE_TYPE_DISK;
     fileFormat = format;
+    fileMode = LargeFileMode();
+    headerIsRf64 = false;
     headerDataBytes = 0;
     filePositionLost = false;
-    if (FAILED(WriteHeader())) {
+    // The placeholder goes where the file starts, without a seek: a device is written as well.
+    BYTE header[kRf64ReadyHeaderBytes] = {};
+    const DWORD length = BuildFileHeader(header);
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), header, length, &written, nullptr) || written != length) {
         // The file holds no audio yet and no finish will reach it.
         file.Close();
         DeleteOwnedFile();
@@ -111,9 +148,9 @@ HRESULT CWavWriterCore::FinishFile()
     if (FAILED(SeekToDataEnd(bytesWritten)))
         return E_FAIL;
     const LONGLONG size = SizeOf(file.Get());
-    if (size < 0 || (size > kWavHeaderBytes + bytesWritten && !SetEndOfFile(file.Get())))
+    if (size < 0 || (size > WavHeaderBytes(LayoutOfMode(fileMode)) + bytesWritten && !SetEndOfFile(file.Get())))
         return E_FAIL;
-    if (!SeekTo(file.Get(), 0) || FAILED(WriteHeader())) {
+    if (FAILED(WriteHeader())) {
         SeekToDataEnd(bytesWritten); // later writes still append behind the data
         return E_FAIL;
     }
@@ -127,7 +164,7 @@ void CWavWriterCore::UpdateHeaderIfDue()
         return;
     // The header goes in place, the data stream is not disturbed: a failed update leaves the
     // earlier header, and the position goes back behind the data in any case.
-    if (SeekTo(file.Get(), 0) && SUCCEEDED(WriteHeader()))
+    if (SUCCEEDED(WriteHeader()))
         headerDataBytes = bytesWritten;
     SeekToDataEnd(bytesWritten);
 }
@@ -148,7 +185,7 @@ void CWavWriterCore::EndOpenFile()
 HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *delivered)
 {
     *delivered = 0;
-    const LONGLONG room = WavDataLimit(fileFormat) - bytesWritten;
+    const LONGLONG room = WavDataLimit(fileFormat, LayoutOfMode(fileMode)) - bytesWritten;
     const LONG take = room <= 0 ? 0 : room < count ? static_cast<LONG>(room) : count;
     if (take > 0) {
         if (filePositionLost) {
@@ -176,6 +213,6 @@ HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *deliver
 
 HRESULT CWavWriterCore::SeekToDataEnd(LONGLONG dataBytes)
 {
-    filePositionLost = !SeekTo(file.Get(), kWavHeaderBytes + dataBytes);
+    filePositionLost = !SeekTo(file.Get(), WavHeaderBytes(LayoutOfMode(fileMode)) + dataBytes);
     return filePositionLost ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
 }

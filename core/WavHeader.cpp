@@ -28,6 +28,16 @@ public:
         U16(static_cast<WORD>(value));
         U16(static_cast<WORD>(value >> 16));
     }
+    void U64(ULONGLONG value)
+    {
+        U32(static_cast<DWORD>(value));
+        U32(static_cast<DWORD>(value >> 32));
+    }
+    void Zeros(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            *next++ = 0;
+    }
 
 private:
     BYTE *next;
@@ -56,6 +66,50 @@ void CWavHeader::BuildHeader(BYTE *buffer, WORD formatTag, LONG samplesPerSec, L
     *length = kWavHeaderBytes;
 }
 
+WavLayout LayoutOfMode(LONG mode) { return mode == 1 ? WavLayout::Rf64Ready : WavLayout::Canonical; }
+
+DWORD WavHeaderBytes(WavLayout layout)
+{
+    return layout == WavLayout::Rf64Ready ? kRf64ReadyHeaderBytes : kWavHeaderBytes;
+}
+
+bool IsRf64(WavLayout layout, LONGLONG dataBytes)
+{
+    return layout == WavLayout::Rf64Ready && dataBytes > kMaxRf64ReadyWavDataBytes;
+}
+
+void BuildRf64ReadyHeader(BYTE *buffer, const AudioFormat &format, LONGLONG dataBytes)
+{
+    const WORD blockAlign = WavBlockAlign(format);
+    const bool rf64 = IsRf64(WavLayout::Rf64Ready, dataBytes);
+    const ULONGLONG data = static_cast<ULONGLONG>(dataBytes);
+    const ULONGLONG riffSize = data + kRf64ReadyHeaderBytes - 8;
+    CFieldWriter field(buffer);
+    field.Tag(rf64 ? "RF64" : "RIFF");
+    field.U32(rf64 ? 0xFFFFFFFF : static_cast<DWORD>(riffSize));
+    field.Tag("WAVE");
+    field.Tag(rf64 ? "ds64" : "JUNK");
+    field.U32(28);
+    if (rf64) {
+        field.U64(riffSize);
+        field.U64(data);
+        field.U64(data / (blockAlign ? blockAlign : 1));
+        field.U32(0); // no table of other chunks' sizes
+    } else {
+        field.Zeros(28);
+    }
+    field.Tag("fmt ");
+    field.U32(16);
+    field.U16(format.formatTag);
+    field.U16(static_cast<WORD>(format.channels));
+    field.U32(static_cast<DWORD>(format.samplesPerSec));
+    field.U32(static_cast<DWORD>(WavBytesPerSecond(format)));
+    field.U16(blockAlign);
+    field.U16(static_cast<WORD>(format.bitsPerSample));
+    field.Tag("data");
+    field.U32(rf64 ? 0xFFFFFFFF : static_cast<DWORD>(data));
+}
+
 WORD WavBlockAlign(const AudioFormat &format)
 {
     return static_cast<WORD>(BlockAlignQuotient(format.bitsPerSample, format.channels));
@@ -66,8 +120,9 @@ LONGLONG WavBytesPerSecond(const AudioFormat &format)
     return static_cast<DWORD>(format.samplesPerSec) * static_cast<DWORD>(WavBlockAlign(format));
 }
 
-LONGLONG WavDataLimit(const AudioFormat &format)
+LONGLONG WavDataLimit(const AudioFormat &format, WavLayout layout)
 {
     const LONGLONG frame = WavBlockAlign(format) ? WavBlockAlign(format) : 1;
-    return kMaxWavDataBytes / frame * frame;
+    const LONGLONG limit = layout == WavLayout::Rf64Ready ? 0x7FFFFFFFFFFFFFFFLL - kRf64ReadyHeaderBytes : kMaxWavDataBytes;
+    return limit / frame * frame;
 }

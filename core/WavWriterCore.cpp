@@ -24,6 +24,16 @@ void CWavWriterCore::SetStopTime(REFERENCE_TIME time) { stopTime.store(time, std
 
 REFERENCE_TIME CWavWriterCore::StopTime() const { return stopTime.load(std::memory_order_relaxed); }
 
+HRESULT CWavWriterCore::SetLargeFileMode(LONG mode)
+{
+    if (mode != 0 && mode != 1)
+        return E_INVALIDARG;
+    largeFileMode.store(mode, std::memory_order_relaxed);
+    return S_OK;
+}
+
+LONG CWavWriterCore::LargeFileMode() const { return largeFileMode.load(std::memory_order_relaxed); }
+
 LONGLONG CWavWriterCore::StreamPosition() const { return streamPosition.load(std::memory_order_relaxed); }
 
 LONGLONG CWavWriterCore::BytesWritten() const { return bytesWritten; }

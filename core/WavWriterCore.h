@@ -13,6 +13,7 @@
 #include "CritSec.h"
 #include "FileHandle.h"
 #include "RangeEndHandler.h"
+#include "WavHeader.h"
 #include "WavWriterInterfaces.h"
 
 class CWavWriterCore {
@@ -48,8 +49,11 @@ public:
     // whole frames up to what its header can describe; past that the result is
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
     HRESULT Write(const BYTE *data, LONG length);
-    // Writes the header for the open file's format (the one it was opened with) and the
-    // current data size at the file's position; it fails unless all 44 bytes were written.
+    // Brings the open file's header up to date for its format and layout (those it was opened
+    // with) and the current data size, each write at its own offset, so the file position is
+    // left anywhere: the whole 44 or 80 bytes while the file is a plain WAV file, the steps to
+    // RF64 when its data has just passed the 32-bit sizes, the "ds64" sizes once it is RF64.
+    // It fails unless every byte was written.
     HRESULT WriteHeader();
     // Completes the output: final header and close (an empty output is deleted), or the
     // sink's Close. Nothing is left to finish afterwards.
@@ -67,6 +71,12 @@ public:
     // installed over a file still open finishes that file first. The result is that of
     // QueryInterface.
     HRESULT SetSink(IUnknown *sink);
+
+    // The large-file mode of the next file: 0, the canonical 44-byte header and its 32-bit
+    // limit; 1, the RF64-ready header, RF64 once the data passes the 32-bit sizes. Any other
+    // mode is E_INVALIDARG. No lock; it takes effect when the next output opens.
+    HRESULT SetLargeFileMode(LONG mode);
+    LONG LargeFileMode() const;
 
     // The range in 100 ns units; no lock, indivisible 64-bit accesses.
     void SetStartTime(REFERENCE_TIME time);
@@ -87,6 +97,11 @@ private:
 
     // The file branch (OutputFile.cpp).
     HRESULT OpenFile();
+    // The open file's whole header for the data so far into buffer (80 bytes at least): its
+    // length, 44 or 80.
+    DWORD BuildFileHeader(BYTE *buffer) const;
+    // Writes the span of the header at its offset.
+    HRESULT WriteHeaderSpan(const BYTE *header, HeaderSpan span);
     HRESULT FinishFile();
     // Finishes a file that is still open when another output takes its place; one whose
     // finish fails is closed as it is.
@@ -94,7 +109,7 @@ private:
     // Appends up to count bytes, as many as the header can still describe; *delivered
     // receives how many reached the file (whole frames of the data, after a short write).
     HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG *delivered);
-    // Puts the file position behind `dataBytes` of data (44 + dataBytes).
+    // Puts the file position behind `dataBytes` of data (header + dataBytes).
     HRESULT SeekToDataEnd(LONGLONG dataBytes);
     // Once one more second of audio (the format's bytes per second) has reached the file since
     // the header was last written, rewrites the header in place for the data written so far
@@ -115,6 +130,7 @@ private:
     // everything else here is written and read with the filter lock held.
     std::atomic<REFERENCE_TIME> startTime{0};
     std::atomic<REFERENCE_TIME> stopTime{0};
+    std::atomic<LONG> largeFileMode{0};
     LONGLONG startByte = 0;
     LONGLONG stopByte = 0;
     BOOL rangeDone = FALSE;
@@ -133,6 +149,10 @@ private:
     // The format the open file was created for: a new connection's format may arrive before
     // the earlier file is finished.
     AudioFormat fileFormat;
+    // The large-file mode the open file was created with, and whether its header has become
+    // RF64 (all of the steps to it reached the file).
+    LONG fileMode = 0;
+    bool headerIsRf64 = false;
     // The data size that the header in the file describes; brought up to date whenever one
     // more second of audio has reached the file.
     LONGLONG headerDataBytes = 0;

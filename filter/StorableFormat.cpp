@@ -17,6 +17,7 @@ constexpr ULONG kBasicFormatBytes = 16;
 constexpr ULONG kExtensibleFormatBytes = sizeof(WAVEFORMATEXTENSIBLE);
 
 constexpr ULONGLONG kMaxHeaderBlockAlign = 0xFFFF;     // a 16-bit field of the header
+constexpr ULONGLONG kMaxHeaderBits = 0xFFFF;           // a 16-bit field of the header
 constexpr ULONGLONG kMaxHeaderByteRate = 0xFFFFFFFF;   // a 32-bit field of the header
 constexpr DWORD kMaxSamplesPerSec = 0x7FFFFFFF;        // the writer keeps a signed 32-bit rate
 
@@ -58,7 +59,9 @@ ULONGLONG FrameBytes(const WAVEFORMATEX &wave)
 // every reader of the file.
 bool HeaderCanCarry(const WAVEFORMATEX &wave)
 {
-    if (wave.wBitsPerSample == 0)
+    // The container's bits go into the header's 16-bit field: 65529 bits and more round up
+    // past it.
+    if (wave.wBitsPerSample == 0 || ContainerBytes(wave.wBitsPerSample) * 8 > kMaxHeaderBits)
         return false;
     const ULONGLONG headerBlockAlign = wave.nChannels * ContainerBytes(wave.wBitsPerSample);
     if (headerBlockAlign > kMaxHeaderBlockAlign || FrameBytes(wave) != headerBlockAlign)

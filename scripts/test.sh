@@ -1,15 +1,17 @@
 #!/bin/bash
 # The whole test suite: native, native with AddressSanitizer+UBSan, native with
-# ThreadSanitizer, and the Windows target for x64 and x86 hosts under Wine.
+# ThreadSanitizer, the Windows target for x64 and x86 hosts under Wine, and the fuzz
+# harnesses over their corpora.
 set -eu
 cd "$(dirname "$0")/.."
-presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86"}
-# What each preset's suite needs: the windows presets the cross toolchain and Wine, the others
-# the native one.
+presets=${ZELVO_PRESETS:-"native native-asan native-tsan windows windows-x86 native-fuzz"}
+# What each preset's suite needs: the windows presets the cross toolchain and Wine, the fuzz
+# preset clang with libFuzzer besides the native suite's, the others the native one.
 groups=()
 for preset in $presets; do
   case $preset in
     windows | windows-x86) groups+=("$preset") ;;
+    native-fuzz) groups+=(native fuzz) ;;
     *) groups+=(native) ;;
   esac
 done

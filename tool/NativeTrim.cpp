@@ -75,7 +75,7 @@ int RunTrim(const Options &options, Console &console)
     CHostGraph graph;
     ComPtr<CToolSource> source;
     source.Attach(CToolSource::Create(
-        format, StreamPlan{end.expectedBytes, options.raw ? 0 : kWavHeaderBytes},
+        format, StreamPlan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer)},
         [&input](BYTE *buffer, long capacity) { return input->Read(buffer, capacity); },
         [&graph] { return graph.Count(EC_COMPLETE) == 0; }));
     const ComPtr<IPin> writerInput = writer.FindInput();

@@ -2,7 +2,7 @@
 
 namespace {
 
-enum class Flag { Start, Stop, Raw, Quiet, Help, Version, Module };
+enum class Flag { Start, Stop, Raw, Rf64, Quiet, Help, Version, Module };
 
 struct OptionName {
     const char *longName;
@@ -15,6 +15,7 @@ const OptionName kOptions[] = {
     {"--start", nullptr, Flag::Start, true},
     {"--stop", nullptr, Flag::Stop, true},
     {"--raw", nullptr, Flag::Raw, false},
+    {"--rf64", nullptr, Flag::Rf64, true},
     {"--quiet", "-q", Flag::Quiet, false},
     {"--help", "-h", Flag::Help, false},
     {"--version", nullptr, Flag::Version, false},
@@ -29,6 +30,13 @@ const OptionName *FindOption(const std::string &name)
     }
     return nullptr;
 }
+
+struct Rf64Name {
+    const char *name;
+    Rf64Choice choice;
+};
+
+const Rf64Name kRf64Names[] = {{"auto", Rf64Choice::Auto}, {"never", Rf64Choice::Never}, {"always", Rf64Choice::Always}};
 
 bool IsOption(const std::string &argument) { return argument.size() > 1 && argument[0] == '-'; }
 
@@ -92,6 +100,17 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
         case Flag::Raw:
             options->raw = true;
             break;
+        case Flag::Rf64: {
+            const Rf64Name *found = nullptr;
+            for (const Rf64Name &choice : kRf64Names)
+                if (value == choice.name)
+                    found = &choice;
+            if (found)
+                options->rf64 = found->choice;
+            else
+                fail("option '--rf64' takes auto, never or always, not '" + value + "'.");
+            break;
+        }
         case Flag::Quiet:
             options->quiet = true;
             break;
@@ -140,6 +159,12 @@ std::string UsageText()
            "  --stop TIME    end of the range (default: the end of INPUT)\n"
            "  --raw          write the range's raw sample bytes, no WAV header;\n"
            "                 OUTPUT '-' is standard output\n"
+           "  --rf64 WHEN    when the WAV file is RF64-ready: auto (the default) when\n"
+           "                 the range could pass the 4 GiB of a plain WAV file or\n"
+           "                 the input's length is unknown; never (such a range is\n"
+           "                 refused); always. An RF64-ready file has an 80-byte\n"
+           "                 header and stays a plain WAV file up to 4,294,967,223\n"
+           "                 bytes of audio; past that it becomes RF64\n"
            "  -q, --quiet    no progress line and no summary\n"
            "  --module PATH  the writer's module (default: $" +
            std::string(kModuleEnvironmentVariable) +

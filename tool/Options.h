@@ -6,11 +6,17 @@
 
 #include "TimeRange.h"
 
+// When the WAV output is RF64-ready (the writer's large-file mode 1): auto, only when the
+// output could pass what a canonical WAV header describes (or the input's length is unknown);
+// never, a range past that is refused; always, for any size.
+enum class Rf64Choice { Auto, Never, Always };
+
 struct Options {
     std::string input;  // "-": standard input
     std::string output; // "-" with --raw: standard output
     TimeRange range;
     bool raw = false;
+    Rf64Choice rf64 = Rf64Choice::Auto;
     bool quiet = false;
     bool help = false;
     bool version = false;

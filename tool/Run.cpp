@@ -33,25 +33,66 @@ bool IsDiskFull(HRESULT hr)
     return hr == HRESULT_FROM_WIN32(ERROR_DISK_FULL) || hr == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL);
 }
 
-// The data size that the finished file's header gives. When a write failed part way the
-// file may hold bytes behind the data chunk that the header does not count: they are cut
-// off, so that the file is exactly the WAV file its header describes. false when the file
-// is missing or its header unreadable.
-bool SettleWavFile(const std::string &path, std::int64_t *dataBytes)
+// A finished WAV file as its header describes it.
+struct SettledWav {
+    std::int64_t headerBytes = kWavHeaderBytes; // or kRf64ReadyHeaderBytes
+    std::int64_t dataBytes = 0;
+    bool rf64 = false;
+};
+
+// The file the writer made of dataBytes in a large-file mode, as its header describes it.
+SettledWav WrittenWav(LONG largeFileMode, std::int64_t dataBytes)
+{
+    SettledWav wav;
+    wav.dataBytes = dataBytes;
+    if (largeFileMode == ZELVO_LARGE_FILE_RF64) {
+        wav.headerBytes = kRf64ReadyHeaderBytes;
+        wav.rf64 = dataBytes > kMaxRf64ReadyWavDataBytes;
+    }
+    return wav;
+}
+
+// Reads `count` little-endian bytes at `at` of the header.
+std::int64_t LittleEndian(const unsigned char *header, int at, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | header[at + i];
+    return static_cast<std::int64_t>(value);
+}
+
+// The data size that the finished file's header gives: a canonical file's, an RF64-ready
+// one's (its first chunk "JUNK", or "ds64" on the way to RF64), or an RF64 file's from its
+// "ds64" chunk. When a write failed part way the file may hold bytes behind the data chunk
+// that the header does not count: they are cut off, so that the file is exactly the WAV file
+// its header describes. false when the file is missing or its header unreadable.
+bool SettleWavFile(const std::string &path, SettledWav *settled)
 {
     const std::filesystem::path file = FileSystemPath(path);
-    unsigned char header[kWavHeaderBytes];
+    unsigned char header[kRf64ReadyHeaderBytes] = {};
+    std::streamsize got = 0;
     {
         std::ifstream stream(file, std::ios::binary);
-        if (!stream.read(reinterpret_cast<char *>(header), kWavHeaderBytes))
-            return false;
+        stream.read(reinterpret_cast<char *>(header), kRf64ReadyHeaderBytes);
+        got = stream.gcount();
     }
-    *dataBytes = std::int64_t{header[40]} | std::int64_t{header[41]} << 8 | std::int64_t{header[42]} << 16 |
-                 std::int64_t{header[43]} << 24;
+    if (got < kWavHeaderBytes)
+        return false;
+    const auto tagAt = [&header](int at) { return std::string(reinterpret_cast<const char *>(header) + at, 4); };
+    settled->rf64 = tagAt(0) == "RF64";
+    if (settled->rf64 || tagAt(12) == "JUNK" || tagAt(12) == "ds64") {
+        if (got < kRf64ReadyHeaderBytes)
+            return false;
+        settled->headerBytes = kRf64ReadyHeaderBytes;
+        settled->dataBytes = settled->rf64 ? LittleEndian(header, 28, 8) : LittleEndian(header, 76, 4);
+    } else {
+        settled->dataBytes = LittleEndian(header, 40, 4);
+    }
+    const std::int64_t end = settled->headerBytes + settled->dataBytes;
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
-    if (!error && static_cast<std::int64_t>(size) > kWavHeaderBytes + *dataBytes)
-        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(kWavHeaderBytes + *dataBytes), error);
+    if (!error && static_cast<std::int64_t>(size) > end)
+        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(end), error);
     return true;
 }
 
@@ -227,14 +268,24 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
     }
     const std::int64_t bytes = StreamBytesToConsume(*range, format, inputFrames) -
                                range->startFrame * format.BlockAlign();
-    if (!options.raw && inputFrames >= 0 && bytes > kMaxWavDataBytes) {
-        *sentence = "the range holds " + std::to_string(bytes) + " bytes of audio, more than a WAV file can describe (" +
-                    std::to_string(kMaxWavDataBytes) + "); choose a shorter range, or --raw.";
-        return false;
+    if (!options.raw) {
+        if (options.rf64 == Rf64Choice::Never && inputFrames >= 0 && bytes > kMaxWavDataBytes) {
+            *sentence = "the range holds " + std::to_string(bytes) + " bytes of audio, more than a WAV file can describe (" +
+                        std::to_string(kMaxWavDataBytes) + "); choose a shorter range, --raw, or --rf64 auto.";
+            return false;
+        }
+        // The length is known when the input's is or the range has a stop.
+        const bool bounded = inputFrames >= 0 || range->stopFrame.has_value();
+        const bool rf64Ready = options.rf64 == Rf64Choice::Always ||
+                               (options.rf64 == Rf64Choice::Auto && (!bounded || bytes > kMaxWavDataBytes));
+        if (!writer.SetLargeFileMode(rf64Ready ? ZELVO_LARGE_FILE_RF64 : ZELVO_LARGE_FILE_WAV, sentence))
+            return false;
     }
     writer.SetRange(*range);
     return true;
 }
+
+std::int64_t WavHeaderBytes(const WriterClient &writer) { return WrittenWav(writer.LargeFileMode(), 0).headerBytes; }
 
 std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat &format, std::int64_t inputFrames)
 {
@@ -259,14 +310,15 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
         return failureStatus;
     }
 
-    std::int64_t dataBytes = 0;
+    SettledWav wav;
     bool haveFile = true;
     if (sink)
-        dataBytes = sink->BytesStored();
+        wav.dataBytes = sink->BytesStored();
     else if (SUCCEEDED(end.failure) && end.skippedBytes >= 0)
-        dataBytes = RangeBytesTaken(end, position); // all in the file: no write failed
+        wav = WrittenWav(writer.LargeFileMode(), RangeBytesTaken(end, position)); // all in the file: no write failed
     else
-        haveFile = SettleWavFile(options.output, &dataBytes);
+        haveFile = SettleWavFile(options.output, &wav);
+    const std::int64_t dataBytes = wav.dataBytes;
     // A raw output without data is no output (the writer deletes a WAV file without data).
     if (sink && dataBytes == 0)
         RemoveOutputFile(options.output);
@@ -293,7 +345,7 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
                          output + ".");
         } else {
             console.Fail(cause + "; kept the first " + Kept(dataBytes, format) + " of the range, and " + output +
-                         " is a valid WAV file of them.");
+                         " is a valid " + (wav.rf64 ? "RF64" : "WAV") + " file of them.");
         }
         return failureStatus;
     }
@@ -302,9 +354,9 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
         return 1;
     }
 
-    const std::int64_t outputBytes = sink ? dataBytes : kWavHeaderBytes + dataBytes;
+    const std::int64_t outputBytes = sink ? dataBytes : wav.headerBytes + dataBytes;
     console.Summary((options.output == "-" ? std::string("standard output") : ShownName(options.output)) + ": " +
-                    (sink ? "raw " : "") + DescribeFormat(format) + ", " + StreamTime(dataBytes, format) + ", " +
-                    std::to_string(outputBytes) + " bytes");
+                    (sink ? "raw " : wav.rf64 ? "RF64 " : "") + DescribeFormat(format) + ", " +
+                    StreamTime(dataBytes, format) + ", " + std::to_string(outputBytes) + " bytes");
     return 0;
 }

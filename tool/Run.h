@@ -51,11 +51,15 @@ private:
 // sample counts), before anything is made.
 bool CheckRangeOrder(const Options &options, std::string *sentence);
 
-// Resolves the range at the stream's rate, refuses a range that selects nothing or more than
-// a WAV file can hold (WAV output only), and sets it in the writer. inputFrames: the input's
+// Resolves the range at the stream's rate, refuses a range that selects nothing or (WAV
+// output with --rf64 never) more than a canonical WAV file can hold, sets the writer's
+// large-file mode for a WAV output as --rf64 chooses, and sets the range in the writer. inputFrames: the input's
 // length, or -1 when unknown. false with *sentence naming the cause.
 bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
                   std::int64_t inputFrames, ResolvedRange *range, std::string *sentence);
+
+// Where the data start in the WAV file of the writer's large-file mode: 44 or 80.
+std::int64_t WavHeaderBytes(const WriterClient &writer);
 
 // The bytes of the stream the writer consumes for the range: up to its stop, or to the end
 // of the input; 0 when neither is known.

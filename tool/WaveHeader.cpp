@@ -20,6 +20,10 @@ constexpr std::uint16_t kTagPcm = 1;
 constexpr std::uint16_t kTagFloat = 3;
 constexpr std::uint16_t kTagExtensible = 0xFFFE;
 constexpr std::uint32_t kSizeUnknown = 0xFFFFFFFF;
+// No writer puts more than a handful of chunks before the samples; a header that goes on
+// past this many is damaged (a run of zeros reads as empty chunks, 8 bytes each), and walking
+// it would read a large file a chunk header at a time. libsndfile then gets the file.
+constexpr int kMostChunksBeforeData = 1024;
 
 // How a container frames its chunks.
 struct Container {
@@ -100,7 +104,9 @@ bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveL
     bool haveFormat = false;
     StreamFormat format;
     std::uint64_t ds64DataBytes = 0; // RF64: read from the ds64 chunk, always the first
-    for (std::int64_t pos = container->firstChunk; pos + headerBytes <= fileBytes;) {
+    int chunks = 0;
+    for (std::int64_t pos = container->firstChunk; pos + headerBytes <= fileBytes && chunks < kMostChunksBeforeData;
+         ++chunks) {
         unsigned char header[24];
         if (!readAt(pos, header, static_cast<std::size_t>(headerBytes)))
             return false;

@@ -81,6 +81,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
         *sentence = "the writer lacks an interface the tool needs: " + SystemErrorText(hr) + ".";
         return false;
     }
+    writer.As(IID_IWavWriterConfig2, &config2); // asked for only when a file needs it
     return true;
 }
 
@@ -147,6 +148,18 @@ void WriterClient::SetRange(const ResolvedRange &range)
 {
     config->SetStartTime(range.startTime);
     config->SetStopTime(range.stopTime);
+}
+
+bool WriterClient::SetLargeFileMode(LONG mode, std::string *sentence)
+{
+    const HRESULT hr = config2 ? config2->SetLargeFileMode(mode) : E_NOINTERFACE;
+    if (mode != ZELVO_LARGE_FILE_WAV && FAILED(hr)) {
+        *sentence = "the writer's module cannot write RF64 files (" + SystemErrorText(hr) +
+                    "); use a newer module, or --rf64 never.";
+        return false;
+    }
+    largeFileMode = SUCCEEDED(hr) ? mode : LONG{ZELVO_LARGE_FILE_WAV};
+    return true;
 }
 
 ComPtr<IPin> WriterClient::FindInput() const

@@ -39,6 +39,11 @@ public:
 
     // The range, taking effect at the next connection of the writer's input.
     void SetRange(const ResolvedRange &range);
+    // The large-file mode (IWavWriterConfig2), taking effect at the next connection. false with
+    // *sentence naming the cause when the writer has no such mode.
+    bool SetLargeFileMode(LONG mode, std::string *sentence);
+    // The large-file mode set: ZELVO_LARGE_FILE_WAV unless SetLargeFileMode set another.
+    LONG LargeFileMode() const { return largeFileMode; }
 
     IBaseFilter *Filter() const { return filter.Get(); }
     // The writer's input pin, "Input"; null if it has none.
@@ -55,6 +60,8 @@ private:
     ModuleLibrary module; // first in, last out: every object below comes from it
     ComPtr<IBaseFilter> filter;
     ComPtr<IWavWriterConfig> config;
+    ComPtr<IWavWriterConfig2> config2; // empty for a writer without large-file modes
+    LONG largeFileMode = ZELVO_LARGE_FILE_WAV;
     ComPtr<IWavWriterControl> control;
     ComPtr<CRawSink> sink;
 };

@@ -1,5 +1,5 @@
 // The host's control interfaces of the writer: IFileSinkFilter, IWavWriterControl and
-// IWavWriterConfig. Each method checks its pointers and shapes the result; the work and the
+// IWavWriterConfig2 (with IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
 // locking are the writer core's.
 #include "WavWriter.h"
 
@@ -69,5 +69,15 @@ STDMETHODIMP CWavWriter::GetStopTime(REFERENCE_TIME *stop)
     if (!stop)
         return E_INVALIDARG;
     *stop = core.StopTime();
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetLargeFileMode(LONG mode) { return core.SetLargeFileMode(mode); }
+
+STDMETHODIMP CWavWriter::GetLargeFileMode(LONG *mode)
+{
+    if (!mode)
+        return E_INVALIDARG;
+    *mode = core.LargeFileMode();
     return S_OK;
 }

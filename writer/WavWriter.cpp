@@ -48,6 +48,7 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     if (IsSeekingInterface(riid))      return SeekingInterface(riid, ppv);
     if (riid == IID_IWavWriterControl) return GetInterface(static_cast<IWavWriterControl *>(this), ppv);
     if (riid == IID_IWavWriterConfig)  return GetInterface(static_cast<IWavWriterConfig *>(this), ppv);
+    if (riid == IID_IWavWriterConfig2) return GetInterface(static_cast<IWavWriterConfig2 *>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -1,8 +1,8 @@
 // The WAV writer as a COM object: the single identity behind every interface of the writer.
 // It owns the writer core (state and core operations), the filter, the input pin and the
-// seeking pass-through, implements IFileSinkFilter, IWavWriterControl and IWavWriterConfig,
-// routes the filter's and the seeking interfaces to the objects behind them, and can be
-// aggregated. Every reference on any of its parts counts on its one reference count.
+// seeking pass-through, implements IFileSinkFilter, IWavWriterControl and IWavWriterConfig2
+// (with the IWavWriterConfig it extends), routes the filter's and the seeking interfaces to
+// the objects behind them, and can be aggregated. Every reference on any of its parts counts on its one reference count.
 #pragma once
 
 #include <memory>
@@ -16,7 +16,7 @@
 #include "WavWriterInputPin.h"
 #include "WavWriterInterfaces.h"
 
-class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig {
+class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig2 {
 public:
     // The creation function of the module's factory template: null with E_OUTOFMEMORY when
     // the writer cannot be allocated; otherwise the writer, also when its construction set a
@@ -44,6 +44,10 @@ public:
     STDMETHODIMP GetStartTime(REFERENCE_TIME *start) override;
     STDMETHODIMP SetStopTime(REFERENCE_TIME stop) override;
     STDMETHODIMP GetStopTime(REFERENCE_TIME *stop) override;
+
+    // IWavWriterConfig2
+    STDMETHODIMP SetLargeFileMode(LONG mode) override;
+    STDMETHODIMP GetLargeFileMode(LONG *mode) override;
 
 private:
     CWavWriter(LPUNKNOWN outer, HRESULT *phr);

@@ -2,14 +2,21 @@
 // then the characters, then a terminator; the BSTR points at the characters.
 #include <windows.h>
 
+#include "standin/faults.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <limits>
 
-LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size); }
+// Each allocation is counted by the fault planner, which may make it fail as memory that ran
+// out (standin/faults.h).
+LPVOID CoTaskMemAlloc(SIZE_T size) { return standin::AllocationFails() ? nullptr : std::malloc(size); }
 
-LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size) { return std::realloc(block, size); }
+LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size)
+{
+    return standin::AllocationFails() ? nullptr : std::realloc(block, size);
+}
 
 void CoTaskMemFree(LPVOID block) { std::free(block); }
 
@@ -25,6 +32,8 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length)
     if (length > (std::numeric_limits<DWORD>::max() - sizeof(OLECHAR)) / sizeof(OLECHAR))
         return nullptr;
     const DWORD bytes = length * sizeof(OLECHAR);
+    if (standin::AllocationFails())
+        return nullptr;
     auto *prefix = static_cast<DWORD *>(std::malloc(sizeof(DWORD) + bytes + sizeof(OLECHAR)));
     if (!prefix)
         return nullptr;

@@ -1,11 +1,15 @@
-// Every file call of a whole output, failed in turn: whatever fails, the file left on disk is
-// absent, the empty file of the creation test (when no output could be opened), or a valid
-// WAV file whose header counts exactly the bytes behind it, which begin the stream.
+// Every file call of a whole output, failed in turn, with an exact oracle: an output that was
+// opened and took data is on disk afterwards, a valid WAV file whose data is, byte for byte,
+// the stream the writer reported as taken (GetPosition) up to the failure, which is every
+// buffer it accepted and at most the part of the failing one that reached the disk. Only an
+// output that took nothing may be missing; one that was never opened leaves at most the
+// empty file of the creation test.
 // Fault injection is the native stand-in's; the Windows target has none.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,8 @@ constexpr LONG kBuffers[] = {1000, 37, 4096, 2, 500};
 
 struct OutputRun {
     bool opened = false;
-    LONGLONG streamed = 0; // bytes of the stream taken before the first failure
-    LONGLONG offered = 0;  // and with the buffer that failed, of which a part may be in the file
+    LONGLONG streamed = 0; // bytes of the buffers the writer accepted before the first failure
+    LONGLONG taken = 0;    // the stream position the writer reported before the finish
 };
 
 // Names the file, connects, streams (the upstream filter stops at the first failure) and
@@ -41,30 +45,15 @@ OutputRun Output(const std::string &path, bool withData)
     if (withData) {
         for (LONG length : kBuffers) {
             const std::vector<BYTE> buffer = StreamBytes(run.streamed, static_cast<size_t>(length));
-            run.offered += length;
             if (FAILED(core.Write(buffer.data(), length)))
                 break;
             run.streamed += length;
         }
     }
+    run.taken = core.StreamPosition();
     if (FAILED(core.Finish()))
         core.Finish();
     return run;
-}
-
-void ExpectSoundFile(const std::string &path, const OutputRun &run)
-{
-    if (!FileExists(path))
-        return;
-    const std::vector<BYTE> bytes = ReadFileBytes(path);
-    if (bytes.empty()) {
-        EXPECT_FALSE(run.opened) << "an opened output leaves no empty file";
-        return;
-    }
-    const TestWav wav = TestWav::Parse(bytes);
-    EXPECT_TRUE(wav.SizesMatch()) << bytes.size() << " bytes, data size " << wav.dataSize;
-    EXPECT_LE(static_cast<LONGLONG>(wav.data.size()), run.offered);
-    EXPECT_EQ(wav.data, StreamBytes(0, wav.data.size()));
 }
 
 struct FaultRow {
@@ -73,12 +62,43 @@ struct FaultRow {
     DWORD error;
     DWORD partial;
     bool withData;
-    // Every run, the clean one too, has its third WriteFile (the second buffer) fail after 17
-    // bytes: a partial frame that the finish cuts off.
+    // Every run, the clean one too, has its third WriteFile (the second buffer) fail after
+    // kShortWrite bytes: a partial frame that the finish cuts off.
     bool afterShortWrite;
 };
 
+constexpr DWORD kShortWrite = 17;
+
 std::ostream &operator<<(std::ostream &out, const FaultRow &row) { return out << row.name; }
+
+void ExpectExactFile(const std::string &path, const OutputRun &run, const FaultRow &row)
+{
+    // What the writer took of the failing buffer is what reached the disk of it, at most.
+    const DWORD reached = std::max(row.partial, row.afterShortWrite ? kShortWrite : 0);
+    EXPECT_GE(run.taken, run.streamed);
+    EXPECT_LE(run.taken, run.streamed + static_cast<LONGLONG>(reached));
+    if (run.taken > 0) {
+        ASSERT_TRUE(FileExists(path)) << "an output that took " << run.taken << " bytes is kept";
+        const TestWav wav = TestWav::Read(path);
+        EXPECT_TRUE(wav.SizesMatch()) << "data size " << wav.dataSize << ", " << wav.data.size() << " bytes behind";
+        EXPECT_EQ(static_cast<LONGLONG>(wav.data.size()), run.taken);
+        EXPECT_EQ(wav.data, StreamBytes(0, static_cast<size_t>(run.taken)));
+        return;
+    }
+    if (!FileExists(path))
+        return; // nothing was delivered
+    const std::vector<BYTE> bytes = ReadFileBytes(path);
+    if (!run.opened) {
+        EXPECT_TRUE(bytes.empty()) << "only the creation test's empty file is left";
+        return;
+    }
+    // An opened output without data is deleted; it stays only when the deletion failed, then
+    // with a header that describes no data.
+    EXPECT_EQ(row.call, FileCall::DeleteFileW) << "an empty output is deleted";
+    const TestWav wav = TestWav::Parse(bytes);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_TRUE(wav.data.empty());
+}
 
 const FaultRow kFaults[] = {
     {"CreateFileW",            FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true,  false},
@@ -97,18 +117,19 @@ protected:
     ~FaultLoopTest() override { standin::ClearFaults(); }
 };
 
-TEST_P(FaultLoopTest, EveryFailureLeavesASoundFile)
+TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
 {
     const FaultRow &row = GetParam();
     TempDir dir;
     const auto planShortWrite = [&] {
         if (row.afterShortWrite)
-            standin::FailNthCall(FileCall::WriteFile, 3, ERROR_DISK_FULL, 17);
+            standin::FailNthCall(FileCall::WriteFile, 3, ERROR_DISK_FULL, kShortWrite);
     };
     standin::ClearFaults();
     planShortWrite();
     const OutputRun clean = Output(dir.File("clean.wav"), row.withData);
     ASSERT_TRUE(clean.opened);
+    ExpectExactFile(dir.File("clean.wav"), clean, row);
     const int calls = standin::CallCount(row.call);
     ASSERT_GT(calls, 0) << "the output makes this call";
     for (int nth = 1; nth <= calls; ++nth) {
@@ -119,7 +140,7 @@ TEST_P(FaultLoopTest, EveryFailureLeavesASoundFile)
         standin::FailNthCall(row.call, nth, row.error, row.partial);
         const OutputRun run = Output(path, row.withData);
         standin::ClearFaults();
-        ExpectSoundFile(path, run);
+        ExpectExactFile(path, run, row);
     }
 }
 

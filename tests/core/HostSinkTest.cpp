@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "CoreFixture.h"
 #include "TestFiles.h"
 
 namespace {

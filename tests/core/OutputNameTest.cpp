@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "CoreFixture.h"
 #include "TestFiles.h"
 #include "TestWav.h"
 

@@ -55,6 +55,7 @@ const FormatRow kRows[] = {
     {"Mono12BitsIn2Bytes",   kFile,       WAVE_FORMAT_PCM,        1,     12,  8000,       2,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  2},
     {"Stereo20BitsIn3Bytes", kFile,       WAVE_FORMAT_PCM,        2,     20,  48000,      6,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        24,  6},
     {"Mono4BitsInAByte",     kFile,       WAVE_FORMAT_PCM,        1,     4,   8000,       1,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        8,   1},
+    {"LargestContainer",     kFile,       WAVE_FORMAT_PCM,        1,     65528, 8000,     8191, 18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        65528, 8191},
     {"NoFormatBlock",        kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    false, GUID_NULL,               kRefused, 0,                      0,   0},
     {"EmptyFormatBlock",     kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    0,    true,  GUID_NULL,               kRefused, 0,                      0,   0},
     {"Block15Bytes",         kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      4,    15,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
@@ -73,6 +74,9 @@ const FormatRow kRows[] = {
     {"HeaderBlockAlignWide", kFile,       WAVE_FORMAT_PCM,        65535, 16,  8000,       2,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
     {"ByteRateOver32Bits",   kFile,       WAVE_FORMAT_PCM,        2,     16,  0x7FFFFFFF, 4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
     {"RateOverSigned32Bits", kFile,       WAVE_FORMAT_PCM,        1,     8,   0x80000000, 1,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    // Bits whose container passes 65535 bits: the header's 16-bit field would say 0.
+    {"ContainerOver16Bits",  kFile,       WAVE_FORMAT_IEEE_FLOAT, 1,     65535, 48000,    0,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
+    {"ContainerOf65536Bits", kFile,       WAVE_FORMAT_PCM,        1,     65529, 8000,     8192, 18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
     // A sink gets the stream's bytes: no header to protect, the block's own frame.
     {"SinkTakesMp3",         kSink,       kMpegLayer3,            2,     0,   44100,      1,    30,   true,  GUID_NULL,               S_OK,     kMpegLayer3,            0,   1},
     {"SinkTakesExtensibleALaw",kSink,     WAVE_FORMAT_EXTENSIBLE, 1,     8,   8000,       1,    40,   true,  kSubFormatALaw,          S_OK,     WAVE_FORMAT_EXTENSIBLE, 8,   1},

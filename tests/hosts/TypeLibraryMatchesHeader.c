@@ -1,7 +1,7 @@
 /* The type library in the module against the C declarations of the public header: every
  * interface of the header is in the library under the header's identifier, with the same
  * number of methods, each at the place in the table of functions that the header's C vtable
- * gives it. Usage: typelib_matches_header MODULE   (exit status 0 when all match) */
+ * gives it, and derived from the interface the header derives it from. Usage: typelib_matches_header MODULE   (exit status 0 when all match) */
 #define COBJMACROS
 #define INITGUID
 #include <windows.h>
@@ -22,6 +22,7 @@ typedef struct Interface {
     const IID *iid;
     const Method *methods;
     UINT count;
+    const IID *base;
 } Interface;
 
 static const Method controlMethods[] = {
@@ -42,11 +43,38 @@ static const Method configMethods[] = {
     {L"SetStopTime", offsetof(IWavWriterConfigVtbl, SetStopTime)},
     {L"GetStopTime", offsetof(IWavWriterConfigVtbl, GetStopTime)},
 };
-static const Interface interfaces[] = {
-    {"IWavWriterControl", &IID_IWavWriterControl, controlMethods, sizeof controlMethods / sizeof *controlMethods},
-    {"IWavWriterSink", &IID_IWavWriterSink, sinkMethods, sizeof sinkMethods / sizeof *sinkMethods},
-    {"IWavWriterConfig", &IID_IWavWriterConfig, configMethods, sizeof configMethods / sizeof *configMethods},
+/* Only its own methods: the inherited ones are the base's. */
+static const Method config2Methods[] = {
+    {L"SetLargeFileMode", offsetof(IWavWriterConfig2Vtbl, SetLargeFileMode)},
+    {L"GetLargeFileMode", offsetof(IWavWriterConfig2Vtbl, GetLargeFileMode)},
 };
+static const Interface interfaces[] = {
+    {"IWavWriterControl", &IID_IWavWriterControl, controlMethods, sizeof controlMethods / sizeof *controlMethods,
+     &IID_IUnknown},
+    {"IWavWriterSink", &IID_IWavWriterSink, sinkMethods, sizeof sinkMethods / sizeof *sinkMethods, &IID_IUnknown},
+    {"IWavWriterConfig", &IID_IWavWriterConfig, configMethods, sizeof configMethods / sizeof *configMethods,
+     &IID_IUnknown},
+    {"IWavWriterConfig2", &IID_IWavWriterConfig2, config2Methods, sizeof config2Methods / sizeof *config2Methods,
+     &IID_IWavWriterConfig},
+};
+
+/* Whether the type's first (only) base interface has the identifier `base`. */
+static int DerivesFrom(ITypeInfo *info, const IID *base)
+{
+    HREFTYPE reference = 0;
+    ITypeInfo *baseInfo = NULL;
+    TYPEATTR *attributes = NULL;
+    int same = 0;
+    if (FAILED(ITypeInfo_GetRefTypeOfImplType(info, 0, &reference)) ||
+        FAILED(ITypeInfo_GetRefTypeInfo(info, reference, &baseInfo)))
+        return 0;
+    if (SUCCEEDED(ITypeInfo_GetTypeAttr(baseInfo, &attributes))) {
+        same = IsEqualGUID(&attributes->guid, base);
+        ITypeInfo_ReleaseTypeAttr(baseInfo, attributes);
+    }
+    ITypeInfo_Release(baseInfo);
+    return same;
+}
 
 /* The number of mismatches of one interface, each told on standard error. */
 static int Compare(ITypeLib *library, const Interface *expected)
@@ -58,6 +86,10 @@ static int Compare(ITypeLib *library, const Interface *expected)
     if (FAILED(ITypeLib_GetTypeInfoOfGuid(library, expected->iid, &info))) {
         fprintf(stderr, "%s: not in the type library under the header's identifier\n", expected->name);
         return 1;
+    }
+    if (!DerivesFrom(info, expected->base)) {
+        fprintf(stderr, "%s: not derived from the header's base interface\n", expected->name);
+        ++mismatches;
     }
     if (SUCCEEDED(ITypeInfo_GetTypeAttr(info, &attributes))) {
         if (attributes->cFuncs != expected->count) {

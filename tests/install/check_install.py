@@ -143,7 +143,7 @@ class Target:
 def documented(target, root):
     """Every option of --help is in the man page and in the bash completion."""
     help_text = run(target.runner + [target.tool(root, None), "--help"], env=clean_environment())
-    options = sorted(set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", help_text.split("TIME is")[0])) - {"-"})
+    options = sorted(set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", help_text.split("TIME is")[0])) - {"-"})
     if "--start" not in options:
         fail(f"no options found in --help:\n{help_text}")
     with open(os.path.join(root, "share", "man", "man1", "wavwriter.1")) as page:

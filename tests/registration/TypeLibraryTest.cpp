@@ -1,5 +1,5 @@
 // The type library that registration adds: through it the platform marshals the writer's
-// IWavWriterConfig and IWavWriterControl between apartments (a host's other threads, a .NET
+// IWavWriterConfig, IWavWriterConfig2 and IWavWriterControl between apartments (a host's other threads, a .NET
 // host's apartments), and unregistration leaves none of its keys behind. Run with the
 // Registered.* and Unregistered.* steps of the regsvr32 sequence.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ const char typeLibraryKey[] = "TypeLib\\{5C3E2A44-8B1F-4D57-9E0B-2F6A7D41C8E3}";
 const char configInterfaceKey[] = "Interface\\{D92E6C95-482E-4327-9232-33A2A839177F}";
 const char controlInterfaceKey[] = "Interface\\{E0154938-E77C-48BB-8190-3BE4F7C2C8B0}";
 const char sinkInterfaceKey[] = "Interface\\{7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E}";
+const char config2InterfaceKey[] = "Interface\\{A3FF2E11-DA83-4FC6-B5EB-02F6754B1406}";
 
 // An event handle, closed by the owner.
 struct Event {
@@ -30,13 +31,15 @@ struct Event {
     ~Event() { CloseHandle(handle); }
 };
 
-// What the other apartment did with the two marshalled interfaces.
+// What the other apartment did with the three marshalled interfaces.
 struct OtherSide {
-    HRESULT unmarshalConfig = E_FAIL, unmarshalControl = E_FAIL;
-    void *configProxy = nullptr, *controlProxy = nullptr; // compared only, never called here
+    HRESULT unmarshalConfig = E_FAIL, unmarshalControl = E_FAIL, unmarshalConfig2 = E_FAIL;
+    void *configProxy = nullptr, *controlProxy = nullptr, *config2Proxy = nullptr; // compared only
     HRESULT setStart = E_FAIL, getStop = E_FAIL, getPosition = E_FAIL;
-    REFERENCE_TIME stop = 0;
+    HRESULT setMode = E_FAIL, setBadMode = S_OK, getMode = E_FAIL, getStopThroughConfig2 = E_FAIL;
+    REFERENCE_TIME stop = 0, stopThroughConfig2 = 0;
     LONGLONG position = -1;
+    LONG mode = -1;
 };
 
 TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
@@ -44,26 +47,30 @@ TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
     EXPECT_TRUE(RegistryKeyExists(typeLibraryKey));
     EXPECT_TRUE(RegistryKeyExists(std::string(configInterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(controlInterfaceKey) + "\\ProxyStubClsid32"));
+    EXPECT_TRUE(RegistryKeyExists(std::string(config2InterfaceKey) + "\\ProxyStubClsid32"));
 }
 
 // The writer lives in this single-threaded apartment; a thread of the multithreaded apartment
-// gets both interfaces through the platform's marshalling and calls them, while this thread
+// gets the three interfaces through the platform's marshalling and calls them, while this thread
 // dispatches the calls to the writer.
-TEST(Registered, BothInterfacesMarshalAcrossApartments)
+TEST(Registered, TheInterfacesMarshalAcrossApartments)
 {
     const CComApartment com;
     EXPECT_EQ(S_OK, com.Result());
     ComPtr<IWavWriterConfig> config;
     ComPtr<IWavWriterControl> control;
+    ComPtr<IWavWriterConfig2> config2;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IWavWriterConfig,
                                      config.PutVoid()));
     ASSERT_EQ(S_OK, config->QueryInterface(IID_IWavWriterControl, control.PutVoid()));
+    ASSERT_EQ(S_OK, config->QueryInterface(IID_IWavWriterConfig2, config2.PutVoid()));
     const REFERENCE_TIME stop = 98765000, start = 4321000;
     ASSERT_EQ(S_OK, config->SetStopTime(stop));
 
-    IStream *configStream = nullptr, *controlStream = nullptr;
+    IStream *configStream = nullptr, *controlStream = nullptr, *config2Stream = nullptr;
     ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterConfig, config.Get(), &configStream));
     ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterControl, control.Get(), &controlStream));
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterConfig2, config2.Get(), &config2Stream));
 
     Event done;
     OtherSide other;
@@ -71,6 +78,9 @@ TEST(Registered, BothInterfacesMarshalAcrossApartments)
         if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
             ComPtr<IWavWriterConfig> remoteConfig;
             ComPtr<IWavWriterControl> remoteControl;
+            ComPtr<IWavWriterConfig2> remoteConfig2;
+            other.unmarshalConfig2 =
+                CoGetInterfaceAndReleaseStream(config2Stream, IID_IWavWriterConfig2, remoteConfig2.PutVoid());
             other.unmarshalConfig = CoGetInterfaceAndReleaseStream(configStream, IID_IWavWriterConfig, remoteConfig.PutVoid());
             other.unmarshalControl =
                 CoGetInterfaceAndReleaseStream(controlStream, IID_IWavWriterControl, remoteControl.PutVoid());
@@ -82,6 +92,13 @@ TEST(Registered, BothInterfacesMarshalAcrossApartments)
             if (remoteControl.Get()) {
                 other.controlProxy = remoteControl.Get();
                 other.getPosition = remoteControl->GetPosition(&other.position);
+            }
+            if (remoteConfig2.Get()) {
+                other.config2Proxy = remoteConfig2.Get();
+                other.setBadMode = remoteConfig2->SetLargeFileMode(5);
+                other.setMode = remoteConfig2->SetLargeFileMode(ZELVO_LARGE_FILE_RF64);
+                other.getMode = remoteConfig2->GetLargeFileMode(&other.mode);
+                other.getStopThroughConfig2 = remoteConfig2->GetStopTime(&other.stopThroughConfig2);
             }
         }
         SetEvent(done.handle);
@@ -105,6 +122,17 @@ TEST(Registered, BothInterfacesMarshalAcrossApartments)
     EXPECT_EQ(stop, other.stop);
     EXPECT_EQ(S_OK, other.getPosition);
     EXPECT_EQ(0, other.position);
+    EXPECT_EQ(S_OK, other.unmarshalConfig2);
+    EXPECT_NE(static_cast<void *>(config2.Get()), other.config2Proxy) << "a proxy, not the writer itself";
+    EXPECT_EQ(E_INVALIDARG, other.setBadMode);
+    EXPECT_EQ(S_OK, other.setMode);
+    EXPECT_EQ(S_OK, other.getMode);
+    EXPECT_EQ(ZELVO_LARGE_FILE_RF64, other.mode);
+    EXPECT_EQ(S_OK, other.getStopThroughConfig2) << "the inherited methods marshal too";
+    EXPECT_EQ(stop, other.stopThroughConfig2);
+    LONG modeHere = -1;
+    EXPECT_EQ(S_OK, config2->GetLargeFileMode(&modeHere));
+    EXPECT_EQ(ZELVO_LARGE_FILE_RF64, modeHere);
     REFERENCE_TIME startHere = 0;
     EXPECT_EQ(S_OK, config->GetStartTime(&startHere));
     EXPECT_EQ(start, startHere) << "the other apartment's call reached the writer";
@@ -116,6 +144,7 @@ TEST(Unregistered, NothingOfTheTypeLibraryIsLeft)
     EXPECT_FALSE(RegistryKeyExists(configInterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(controlInterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(sinkInterfaceKey));
+    EXPECT_FALSE(RegistryKeyExists(config2InterfaceKey));
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """A writer killed with SIGKILL at many moments leaves a WAV file that describes its data.
 
-usage: kill_test.py STREAM_CHILD SOXI
+usage: kill_test.py STREAM_CHILD SOXI [MODE | switch]
 
 Each run starts STREAM_CHILD (tests/survival/stream_child.cpp) on a file of its own and kills
 it: after a number of its reports (each one a Write that returned), or after a random time.
 Every file left behind is then read with Python's wave module and with soxi, and must be a
 valid WAV file whose header describes no more than the data present, in whole frames, the
 stream's own bytes, and at least the data written more than one header update (one second of
-audio) before the kill.
+audio) before the kill. MODE 1 runs the child in large-file mode 1: its file has the 80-byte
+header with a JUNK chunk, which both readers take as a plain WAV file. "switch" runs it in mode 1
+from two seconds below the plain limit (a sparse file) to four seconds past it: each file is
+a valid WAV or RF64 file whose header (every size a reader may take) describes no more than
+the data present and at least the data of one update before the kill, its last described bytes
+the stream's; ffprobe and libsndfile count its frames.
 """
+import ctypes
+import ctypes.util
+import json
 import os
 import random
 import signal
@@ -29,6 +37,11 @@ AFTER_REPORTS = [1, 2, 3, 24, 25, 26, 50, 51, 99, 100, 101, 250, 500, 1000, 2500
 TIMED_RUNS = 24
 LIMIT = 8 << 20  # bytes the child streams before it waits for the kill
 BUFFERS = [1764, 4096 - 4096 % FRAME, 441 * FRAME * 3]
+MODE = 0
+START = 0  # bytes the child's counters start at (its file sparse up to them)
+PLAIN_LIMIT = 4294967220  # the last whole frame a plain mode-1 file describes
+# The header's length, where its data size lies, and the RIFF size less the data size.
+LAYOUTS = {0: (44, 40, 36), 1: (80, 76, 72)}
 
 
 def check(path, reported):
@@ -36,16 +49,19 @@ def check(path, reported):
     problems = []
     with open(path, "rb") as f:
         raw = f.read()
-    present = len(raw) - 44
+    header, data_at, riff_extra = LAYOUTS[MODE]
+    present = len(raw) - header
     if present < 0:
         return [f"{len(raw)} bytes: not even a header"]
     riff_size, = struct.unpack_from("<I", raw, 4)
-    data_size, = struct.unpack_from("<I", raw, 40)
+    data_size, = struct.unpack_from("<I", raw, data_at)
+    if MODE == 1 and raw[12:16] != b"JUNK":
+        problems.append(f"the first chunk is {raw[12:16]!r}, not JUNK")
     if data_size > present:
         problems.append(f"the header says {data_size} data bytes, the file holds {present}")
     if data_size % FRAME:
         problems.append(f"data size {data_size} is not a whole number of {FRAME}-byte frames")
-    if riff_size != data_size + 36:
+    if riff_size != data_size + riff_extra:
         problems.append(f"RIFF size {riff_size} for data size {data_size}")
     if data_size < reported - SECOND:
         problems.append(f"data size {data_size}, but {reported} bytes were written before the kill")
@@ -67,6 +83,82 @@ def check(path, reported):
     return problems
 
 
+def check_switch(path, reported):
+    """The problems of a file left during the switch to RF64, read without its sparse part, and
+    its form (RIFF or RF64)."""
+    problems = []
+    with open(path, "rb") as f:
+        head = f.read(80)
+    if len(head) < 80:
+        return [f"{len(head)} bytes: not even a header"], "?"
+    present = os.path.getsize(path) - 80
+    form, chunk = head[0:4], head[12:16]
+    riff32, = struct.unpack_from("<I", head, 4)
+    data32, = struct.unpack_from("<I", head, 76)
+    riff64, data64, samples64 = struct.unpack_from("<QQQ", head, 20)
+    if head[8:12] != b"WAVE" or head[48:52] != b"fmt " or head[72:76] != b"data":
+        return ["the chunks are not in place"], "?"
+    if form == b"RIFF":
+        claims = [data32]
+        if chunk not in (b"JUNK", b"ds64"):
+            problems.append(f"first chunk {chunk!r}")
+        if riff32 != data32 + 72:
+            problems.append(f"RIFF size {riff32} for data size {data32}")
+    elif form == b"RF64":
+        claims = [data64] + ([data32] if data32 != 0xFFFFFFFF else [])
+        if chunk != b"ds64" or riff32 != 0xFFFFFFFF:
+            problems.append(f"RF64 with chunk {chunk!r} and RIFF size {riff32:#x}")
+        if riff64 != data64 + 72 or samples64 != data64 // FRAME:
+            problems.append(f"ds64 sizes {riff64}, {data64}, {samples64} disagree")
+    else:
+        return [f"form {form!r}"], "?"
+    for claim in claims:
+        if claim > present:
+            problems.append(f"the header says {claim} data bytes, the file holds {present}")
+        if claim % FRAME:
+            problems.append(f"data size {claim} is not whole frames")
+        if claim < reported - SECOND:
+            problems.append(f"data size {claim}, but {reported} bytes were written before the kill")
+    last = max(claims)
+    tail = min(last - START, 1 << 16)
+    if tail > 0:
+        with open(path, "rb") as f:
+            f.seek(80 + last - tail)
+            if f.read(tail) != bytes((last - tail + i) % 251 for i in range(tail)):
+                problems.append("the last described bytes are not the stream's")
+    frames = {claim // FRAME for claim in claims}
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path], capture_output=True,
+                           text=True)
+    if probe.returncode != 0:
+        problems.append(f"ffprobe: {probe.stderr.strip()}")
+    elif int(json.loads(probe.stdout)["streams"][0]["duration_ts"]) not in frames:
+        problems.append(f"ffprobe: {json.loads(probe.stdout)['streams'][0]['duration_ts']} frames, header {frames}")
+    found = sndfile_frames(path)
+    if found not in frames:
+        problems.append(f"libsndfile: {found} frames, header {frames}")
+    return problems, form.decode()
+
+
+class SndfileInfo(ctypes.Structure):
+    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+
+def sndfile_frames(path):
+    """The frame count libsndfile reads from the header (soxi would count an RF64 file's frames
+    by reading all of it); None when it cannot open the file."""
+    lib = ctypes.CDLL(ctypes.util.find_library("sndfile") or "libsndfile.so.1")
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SndfileInfo)]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    info = SndfileInfo()
+    handle = lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
+    if not handle:
+        return None
+    lib.sf_close(handle)
+    return info.frames
+
+
 def soxi(tool, path, option):
     done = subprocess.run([tool, option, path], capture_output=True, text=True)
     if done.returncode != 0:
@@ -76,14 +168,15 @@ def soxi(tool, path, option):
 
 def run_once(child, path, buffer, after_reports=None, after_seconds=None):
     """Starts the child, kills it; the last data size it reported."""
-    process = subprocess.Popen([child, path, str(buffer), str(LIMIT)], stdout=subprocess.PIPE, text=True)
+    process = subprocess.Popen([child, path, str(buffer), str(START + LIMIT), str(MODE), str(START)],
+                               stdout=subprocess.PIPE, text=True)
     reported = -1
     first = process.stdout.readline()  # the output is open
-    if first.strip() != "0":
+    if first.strip() != str(START):
         process.kill()
         process.wait()
         raise RuntimeError(f"the child did not open {path}: {first!r}")
-    reported = 0
+    reported = START
     if after_reports is not None:
         for _ in range(after_reports):
             line = process.stdout.readline()
@@ -104,9 +197,18 @@ def run_once(child, path, buffer, after_reports=None, after_seconds=None):
 
 
 def main(argv):
+    global MODE, START, LIMIT
     child, soxi_tool = argv[1], argv[2]
+    switch = len(argv) > 3 and argv[3] == "switch"
+    MODE = 1 if switch else int(argv[3]) if len(argv) > 3 else 0
+    if switch:
+        START, LIMIT = PLAIN_LIMIT - 2 * SECOND, 6 * SECOND
     rng = random.Random(8)
     runs = [("reports", n) for n in AFTER_REPORTS] + [("seconds", rng.uniform(0, 0.02)) for _ in range(TIMED_RUNS)]
+    if switch:
+        # The child's six seconds are 150 to 50 reports long: kills all along them, both sides
+        # of the switch (after two seconds) and on it.
+        runs = [("reports", n) for n in range(1, 160, 3)] + [("seconds", rng.uniform(0, 0.005)) for _ in range(8)]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="zelvo-kill-") as folder:
         for number, (kind, amount) in enumerate(runs):
@@ -116,9 +218,19 @@ def main(argv):
                 reported = run_once(child, path, buffer, after_reports=amount)
             else:
                 reported = run_once(child, path, buffer, after_seconds=amount)
+            if switch:
+                problems, form = check_switch(path, reported)
+                size = os.path.getsize(path)
+                os.remove(path)  # sparse, but its blocks and name go at once
+                verdict = "; ".join(problems) if problems else "sound " + form
+                failures += 1 if problems else 0
+                print(f"run {number}, buffers of {buffer}: {reported} bytes reported, file {size} bytes: {verdict}")
+                continue
             problems = check(path, reported)
             try:
-                data_size = struct.unpack_from("<I", open(path, "rb").read(44), 40)[0]
+                header, data_at, _ = LAYOUTS[MODE]
+                with open(path, "rb") as f:
+                    data_size = struct.unpack_from("<I", f.read(header), data_at)[0]
                 found = (soxi(soxi_tool, path, "-c"), soxi(soxi_tool, path, "-r"), soxi(soxi_tool, path, "-s"))
                 if found != (CHANNELS, RATE, data_size // FRAME):
                     problems.append(f"soxi: channels, rate, samples {found}")

@@ -1,10 +1,13 @@
 // The writer in a process that is killed: streams 16-bit stereo at 11,025 Hz (44,100 bytes a
 // second) through the writer core into OUTPUT, in buffers of BUFFER bytes, each byte the
-// stream position % 251. After the output is open it prints "0", and after every Write that
+// stream position % 251. After the output is open it prints the bytes written so far (0, or
+// START), and after every Write that
 // returned it prints the data bytes written so far, one line each, flushed: whatever it printed
 // has reached the file, header updates included. After LIMIT bytes it prints "end" and waits
-// to be killed.
-//   stream_child OUTPUT [BUFFER [LIMIT]]
+// to be killed. MODE is the core's large-file mode (0: the 44-byte header, 1: the 80-byte one).
+// START > 0 starts the counters there, as after that many bytes of writes (the file is sparse
+// up to them); the stream's positions, the reports and LIMIT count from 0 all the same.
+//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START]]]]
 #include <windows.h>
 
 #include <unistd.h>
@@ -14,30 +17,35 @@
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "WavWriterCore.h"
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT]]\n", argv[0]);
+    if (argc < 2 || argc > 6) {
+        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START]]]]\n", argv[0]);
         return 2;
     }
     const std::string output = argv[1];
     const LONG buffer = argc > 2 ? std::atol(argv[2]) : 1764;
     const LONGLONG limit = argc > 3 ? std::atoll(argv[3]) : 16LL << 20;
+    const LONG mode = argc > 4 ? std::atol(argv[4]) : 0;
+    const LONGLONG start = argc > 5 ? std::atoll(argv[5]) : 0;
 
     CWavWriterCore core;
     core.SetFormat(AudioFormat{2, 16, 11025, WAVE_FORMAT_PCM});
     const std::wstring name(output.begin(), output.end());
-    if (FAILED(core.SetFileName(name.c_str())) || FAILED(core.ComputeRange()) || FAILED(core.OpenOutput())) {
+    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetFileName(name.c_str())) || FAILED(core.ComputeRange()) || FAILED(core.OpenOutput())) {
         std::fprintf(stderr, "%s: cannot open the output\n", output.c_str());
         return 1;
     }
-    std::printf("0\n");
+    if (start > 0)
+        CoreTestAccess::StartCountersAt(core, start, start);
+    std::printf("%lld\n", static_cast<long long>(core.BytesWritten()));
     std::fflush(stdout);
 
     std::vector<BYTE> data(static_cast<size_t>(buffer));
-    for (LONGLONG position = 0; position < limit; position += buffer) {
+    for (LONGLONG position = start; position < limit; position += buffer) {
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<BYTE>((position + static_cast<LONGLONG>(i)) % 251);
         if (FAILED(core.Write(data.data(), buffer))) {

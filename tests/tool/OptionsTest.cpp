@@ -76,7 +76,36 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedLine,
                                          std::vector<std::string>{"--stop=-1", "in", "out"},
                                          std::vector<std::string>{"in", "-"},
                                          std::vector<std::string>{"--raw=yes", "in", "out"},
-                                         std::vector<std::string>{"--module=", "in", "out"}));
+                                         std::vector<std::string>{"--module=", "in", "out"},
+                                         std::vector<std::string>{"--rf64", "in", "out"},
+                                         std::vector<std::string>{"--rf64=", "in", "out"},
+                                         std::vector<std::string>{"--rf64=Always", "in", "out"},
+                                         std::vector<std::string>{"--rf64", "1", "in", "out"}));
+
+struct Rf64Line {
+    std::vector<std::string> arguments;
+    Rf64Choice choice;
+};
+
+class Rf64Choices : public testing::TestWithParam<Rf64Line> {};
+
+TEST_P(Rf64Choices, SetTheLargeFileChoice)
+{
+    Options options;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(GetParam().arguments, &options, &error)) << error;
+    EXPECT_EQ(options.rf64, GetParam().choice);
+    EXPECT_EQ(options.input, "in");
+    EXPECT_EQ(options.output, "out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Rf64Choices,
+                         testing::Values(Rf64Line{{"in", "out"}, Rf64Choice::Auto},
+                                         Rf64Line{{"--rf64", "never", "in", "out"}, Rf64Choice::Never},
+                                         Rf64Line{{"--rf64=always", "in", "out"}, Rf64Choice::Always},
+                                         Rf64Line{{"in", "--rf64", "auto", "out"}, Rf64Choice::Auto},
+                                         // The last of two counts.
+                                         Rf64Line{{"--rf64=never", "--rf64=always", "in", "out"}, Rf64Choice::Always}));
 
 TEST(VersionOption, WinsOverEveryOtherErrorAndNamesTheProgram)
 {

@@ -160,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"CutShortReadToTheEnd",
                    [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 4000)})); },
                    true, kCd, 44, 400},
+        // A run of zeros after the fmt chunk reads as empty chunks: the walk gives up rather than
+        // read a large file 8 bytes at a time.
+        HeaderCase{"EmptyChunksWithoutEnd",
+                   [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Bytes(16)})); }, false, kNone, 0, 0,
+                   std::int64_t{1} << 40},
         HeaderCase{"PartFrameDropped",
                    [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(403))})); }, true, kCd,
                    44, 400},

@@ -739,7 +739,9 @@ class ToolDataSafety(unittest.TestCase):
                     frames = w.getnframes()
                     self.assertEqual(frames * 4, kept_bytes(message))
                     self.assertGreater(frames, 0)
-                self.assertEqual(os.path.getsize(output), 44 + frames * 4)
+                # A stream of unknown length gets the RF64-ready header (80 bytes) by default.
+                header = 44 if ARGS.target == "windows" else 80
+                self.assertEqual(os.path.getsize(output), header + frames * 4)
 
     def test_lost_bytes_never_exit_0(self):
         full = open("/dev/full", "wb")

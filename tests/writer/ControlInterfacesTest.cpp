@@ -1,5 +1,5 @@
-// What a host sees of IFileSinkFilter, IWavWriterControl and IWavWriterConfig: results and
-// error codes, and when each setting takes effect.
+// What a host sees of IFileSinkFilter, IWavWriterControl, IWavWriterConfig and
+// IWavWriterConfig2: results and error codes, and when each setting takes effect.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -47,6 +47,7 @@ protected:
     TestSink sink; // declared before the writer, which may hold a reference on it
     CTestSource source;
     TestWriter writer;
+    ComPtr<IWavWriterConfig2> config2 = QueryAs<IWavWriterConfig2>(writer.unknown.Get(), IID_IWavWriterConfig2);
 };
 
 TEST_F(ControlInterfacesTest, NullPointers)
@@ -58,6 +59,7 @@ TEST_F(ControlInterfacesTest, NullPointers)
         {[&] { return writer.control->GetPosition(nullptr); }, E_INVALIDARG},
         {[&] { return writer.config->GetStartTime(nullptr); }, E_INVALIDARG},
         {[&] { return writer.config->GetStopTime(nullptr); }, E_INVALIDARG},
+        {[&] { return config2->GetLargeFileMode(nullptr); }, E_INVALIDARG},
     };
     for (size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].first(), calls[i].second) << "call " << i;
@@ -178,6 +180,66 @@ TEST_F(ControlInterfacesTest, TimesAreStoredAsGivenAndTakeEffectAtTheNextConnect
         source.Stop();
         ASSERT_EQ(source.Disconnect(), S_OK);
         EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(expectedStart, format), data.size()));
+    }
+}
+
+// IWavWriterConfig2 extends the writer's IWavWriterConfig: the inherited methods reach the
+// same settings.
+TEST_F(ControlInterfacesTest, TheSecondConfigInterfaceSharesTheFirstsSettings)
+{
+    ASSERT_TRUE(config2);
+    ASSERT_EQ(config2->SetStartTime(1234), S_OK);
+    REFERENCE_TIME read = 0;
+    EXPECT_EQ(writer.config->GetStartTime(&read), S_OK);
+    EXPECT_EQ(read, 1234);
+    ASSERT_EQ(writer.config->SetStopTime(98765), S_OK);
+    EXPECT_EQ(config2->GetStopTime(&read), S_OK);
+    EXPECT_EQ(read, 98765);
+}
+
+TEST_F(ControlInterfacesTest, LargeFileModesTakenAndRefused)
+{
+    ASSERT_TRUE(config2);
+    LONG mode = -7;
+    EXPECT_EQ(config2->GetLargeFileMode(&mode), S_OK);
+    EXPECT_EQ(mode, ZELVO_LARGE_FILE_WAV) << "the default";
+    const std::vector<std::pair<LONG, HRESULT>> calls = {
+        {ZELVO_LARGE_FILE_RF64, S_OK}, {2, E_INVALIDARG}, {-1, E_INVALIDARG}, {ZELVO_LARGE_FILE_WAV, S_OK},
+        {ZELVO_LARGE_FILE_RF64, S_OK}, {0x7FFFFFFF, E_INVALIDARG},
+    };
+    LONG expected = ZELVO_LARGE_FILE_WAV;
+    for (const auto &[set, result] : calls) {
+        EXPECT_EQ(config2->SetLargeFileMode(set), result) << set;
+        if (SUCCEEDED(result))
+            expected = set;
+        EXPECT_EQ(config2->GetLargeFileMode(&mode), S_OK);
+        EXPECT_EQ(mode, expected) << "after " << set;
+    }
+}
+
+// The mode is read back at once and shapes the file of the next connection: 80 header bytes
+// with the JUNK chunk in mode 1, the canonical 44 in mode 0.
+TEST_F(ControlInterfacesTest, TheLargeFileModeTakesEffectAtTheNextConnection)
+{
+    ASSERT_TRUE(config2);
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    const std::vector<BYTE> data = StreamBytes(0, chunk);
+    for (LONG connectedWith : {ZELVO_LARGE_FILE_WAV, ZELVO_LARGE_FILE_RF64, ZELVO_LARGE_FILE_WAV}) {
+        SCOPED_TRACE(connectedWith);
+        ASSERT_EQ(config2->SetLargeFileMode(connectedWith), S_OK);
+        ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+        ASSERT_EQ(config2->SetLargeFileMode(1 - connectedWith), S_OK);
+        source.Pause();
+        EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
+        ASSERT_EQ(writer.filter->Stop(), S_OK);
+        source.Stop();
+        ASSERT_EQ(source.Disconnect(), S_OK);
+        const std::vector<BYTE> bytes = ReadFileBytes(name);
+        const size_t header = connectedWith == ZELVO_LARGE_FILE_RF64 ? 80 : 44;
+        ASSERT_EQ(bytes.size(), header + data.size());
+        EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), header == 80 ? "JUNK" : "fmt ");
+        EXPECT_EQ(Slice(bytes, header, bytes.size()), data);
     }
 }
 

@@ -27,6 +27,7 @@ const RouteRow kRoutes[] = {
     {"MediaSeeking", &IID_IMediaSeeking, S_OK},
     {"WavWriterControl", &IID_IWavWriterControl, S_OK},
     {"WavWriterConfig", &IID_IWavWriterConfig, S_OK},
+    {"WavWriterConfig2", &IID_IWavWriterConfig2, S_OK},
     {"Unknown", &IID_IUnknown, S_OK},
     {"MovieSetup", &IID_IAMovieSetup, E_NOINTERFACE},
     {"Pin", &IID_IPin, E_NOINTERFACE},

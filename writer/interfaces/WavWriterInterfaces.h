@@ -2,7 +2,8 @@
  *
  * A host creates the writer under CLSID_ZelvoWavWriter (through the module's class factory),
  * names the output with IFileSinkFilter, sets the range and an optional sink through
- * IWavWriterConfig, and finishes the output or reads the position through IWavWriterControl.
+ * IWavWriterConfig (and the large-file mode through IWavWriterConfig2, which extends it), and
+ * finishes the output or reads the position through IWavWriterControl.
  * ZelvoWavWriter.idl describes the same interfaces for the type library.
  *
  * Works from C and from C++11 on:
@@ -32,8 +33,21 @@ ZELVO_WAVWRITER_GUID(IID_IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x
 ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F);
 /* {7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E} */
 ZELVO_WAVWRITER_GUID(IID_IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E);
+/* {A3FF2E11-DA83-4FC6-B5EB-02F6754B1406} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06);
 
 #undef ZELVO_WAVWRITER_GUID
+
+/* The large-file modes of IWavWriterConfig2::SetLargeFileMode.
+ * ZELVO_LARGE_FILE_WAV (0, the default): the canonical 44-byte header; a file takes at most
+ *   4,294,967,259 data bytes, and a write past them fails with ERROR_FILE_TOO_LARGE.
+ * ZELVO_LARGE_FILE_RF64 (1, RF64 when needed): an 80-byte header with a "JUNK" chunk between
+ *   "WAVE" and "fmt ", the data at offset 80: a plain WAV file every reader reads while the data
+ *   stays within 4,294,967,223 bytes; past them the file becomes RF64 (EBU Tech 3306): "RF64"
+ *   for "RIFF", the "JUNK" chunk turned into "ds64" with the 64-bit RIFF size, data size and
+ *   sample count, and the 32-bit sizes 0xFFFFFFFF. A file that stays under the limit is never
+ *   RF64. While the file grows its header stays valid in either form, also across the change. */
+enum { ZELVO_LARGE_FILE_WAV = 0, ZELVO_LARGE_FILE_RF64 = 1 };
 
 #ifdef __cplusplus
 
@@ -73,10 +87,19 @@ struct IWavWriterConfig : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetStopTime(REFERENCE_TIME *stop) = 0;
 };
 
+/* The large-file mode (ZELVO_LARGE_FILE_WAV or ZELVO_LARGE_FILE_RF64; any other mode, and a
+ * null pointer, is E_INVALIDARG). Like the times, the mode takes effect at the next connection
+ * of the input pin. */
+struct IWavWriterConfig2 : public IWavWriterConfig {
+    virtual HRESULT STDMETHODCALLTYPE SetLargeFileMode(LONG mode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetLargeFileMode(LONG *mode) = 0;
+};
+
 #ifdef __CRT_UUID_DECL
 __CRT_UUID_DECL(IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0)
 __CRT_UUID_DECL(IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F)
 __CRT_UUID_DECL(IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E)
+__CRT_UUID_DECL(IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06)
 #endif
 
 #else /* C: each interface a table of functions behind lpVtbl, in the same order. */
@@ -127,6 +150,23 @@ struct IWavWriterConfig {
     const IWavWriterConfigVtbl *lpVtbl;
 };
 
+typedef struct IWavWriterConfig2 IWavWriterConfig2;
+typedef struct IWavWriterConfig2Vtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterConfig2 *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterConfig2 *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterConfig2 *This);
+    HRESULT(STDMETHODCALLTYPE *SetSink)(IWavWriterConfig2 *This, DWORD reserved, IUnknown *sink);
+    HRESULT(STDMETHODCALLTYPE *SetStartTime)(IWavWriterConfig2 *This, REFERENCE_TIME start);
+    HRESULT(STDMETHODCALLTYPE *GetStartTime)(IWavWriterConfig2 *This, REFERENCE_TIME *start);
+    HRESULT(STDMETHODCALLTYPE *SetStopTime)(IWavWriterConfig2 *This, REFERENCE_TIME stop);
+    HRESULT(STDMETHODCALLTYPE *GetStopTime)(IWavWriterConfig2 *This, REFERENCE_TIME *stop);
+    HRESULT(STDMETHODCALLTYPE *SetLargeFileMode)(IWavWriterConfig2 *This, LONG mode);
+    HRESULT(STDMETHODCALLTYPE *GetLargeFileMode)(IWavWriterConfig2 *This, LONG *mode);
+} IWavWriterConfig2Vtbl;
+struct IWavWriterConfig2 {
+    const IWavWriterConfig2Vtbl *lpVtbl;
+};
+
 #ifdef COBJMACROS
 #define IWavWriterControl_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
 #define IWavWriterControl_AddRef(This) (This)->lpVtbl->AddRef(This)
@@ -155,6 +195,17 @@ struct IWavWriterConfig {
 #define IWavWriterConfig_GetStartTime(This, start) (This)->lpVtbl->GetStartTime(This, start)
 #define IWavWriterConfig_SetStopTime(This, stop) (This)->lpVtbl->SetStopTime(This, stop)
 #define IWavWriterConfig_GetStopTime(This, stop) (This)->lpVtbl->GetStopTime(This, stop)
+
+#define IWavWriterConfig2_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterConfig2_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterConfig2_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterConfig2_SetSink(This, reserved, sink) (This)->lpVtbl->SetSink(This, reserved, sink)
+#define IWavWriterConfig2_SetStartTime(This, start) (This)->lpVtbl->SetStartTime(This, start)
+#define IWavWriterConfig2_GetStartTime(This, start) (This)->lpVtbl->GetStartTime(This, start)
+#define IWavWriterConfig2_SetStopTime(This, stop) (This)->lpVtbl->SetStopTime(This, stop)
+#define IWavWriterConfig2_GetStopTime(This, stop) (This)->lpVtbl->GetStopTime(This, stop)
+#define IWavWriterConfig2_SetLargeFileMode(This, mode) (This)->lpVtbl->SetLargeFileMode(This, mode)
+#define IWavWriterConfig2_GetLargeFileMode(This, mode) (This)->lpVtbl->GetLargeFileMode(This, mode)
 #endif /* COBJMACROS */
 
 #endif /* __cplusplus */

@@ -23,9 +23,19 @@ enum class FileCall {
 // A failing CreateFile*, SetFilePointer, SetEndOfFile or DeleteFile* leaves the file as it was;
 // a failing CloseHandle still closes the handle, as a close whose final flush failed does.
 void FailNthCall(FileCall call, int nth, DWORD error, DWORD partial = 0);
-// Removes every planned failure and restarts the call counts.
+// Removes every planned failure, the allocations' too, and restarts the call counts.
 void ClearFaults();
 // Calls of `call` since the last ClearFaults.
 int CallCount(FileCall call);
+
+// Makes the nth allocation (1-based, counted from the last ClearFaults) fail, as memory that
+// runs out: CoTaskMemAlloc, CoTaskMemRealloc and SysAllocString(Len) return null, and so do
+// the nothrow forms of operator new in a program that links the allocation hook
+// (zelvo_allocation_hook). Several planned failures may be pending at once.
+void FailNthAllocation(int nth);
+// Allocations counted since the last ClearFaults.
+int AllocationCount();
+// Counts one allocation and answers whether it must fail: for the allocation hook.
+bool AllocationFails();
 
 } // namespace standin

@@ -1,0 +1,342 @@
+// Large-file mode 1: the 80-byte header with its JUNK chunk, a plain WAV file up to the 32-bit
+// sizes and RF64 past them, the mode's effect at the next output, and the steps to RF64, each
+// of which leaves a valid file that describes no more than the data present. The files past
+// 4 GiB are sparse: the counters start near the limit, as after that many bytes of writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "TestFiles.h"
+#include "WavHeader.h"
+
+#ifndef _WIN32
+#include "standin/faults.h"
+#endif
+
+namespace {
+
+constexpr AudioFormat kCd{2, 16, 44100, WAVE_FORMAT_PCM};
+constexpr LONGLONG kSecond = 176400;
+// The last whole 4-byte frame a plain RF64-ready file describes: 4,294,967,223 rounded down.
+constexpr LONGLONG kPlainLimit = 4'294'967'220;
+
+std::vector<BYTE> ReadAt(const std::string &path, std::uint64_t offset, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<BYTE> bytes(count);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// The header of an RF64-ready file as a reader sees it, from its first 80 bytes and the
+// file's size, checked field by field against the layout; `problem` names the first fault.
+struct LargeHeader {
+    std::string form, firstChunk, problem;
+    DWORD riff32 = 0, data32 = 0;
+    ULONGLONG riff64 = 0, data64 = 0, samples64 = 0;
+    ULONGLONG present = 0; // data bytes behind the header
+    // What a reader takes as the data size: the 32-bit field of a RIFF file, and of an RF64
+    // file the ds64 value (the 32-bit field counts too when it is not 0xFFFFFFFF).
+    ULONGLONG lowestClaim = 0, highestClaim = 0;
+
+    static LargeHeader Read(const std::string &path, WORD blockAlign)
+    {
+        LargeHeader h;
+        const std::vector<BYTE> b = ReadAt(path, 0, 80);
+        if (b.size() < 80) {
+            h.problem = "shorter than 80 bytes";
+            return h;
+        }
+        h.present = std::filesystem::file_size(path) - 80;
+        auto u32 = [&](size_t at) {
+            return static_cast<DWORD>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<DWORD>(b[at + 3]) << 24);
+        };
+        auto u64 = [&](size_t at) { return u32(at) | static_cast<ULONGLONG>(u32(at + 4)) << 32; };
+        auto tag = [&](size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); };
+        h.form = tag(0);
+        h.firstChunk = tag(12);
+        h.riff32 = u32(4);
+        h.data32 = u32(76);
+        h.riff64 = u64(20);
+        h.data64 = u64(28);
+        h.samples64 = u64(36);
+        if (tag(8) != "WAVE" || u32(16) != 28 || tag(48) != "fmt " || u32(52) != 16 || tag(72) != "data")
+            h.problem = "the chunks are not in place";
+        else if (h.form == "RIFF") {
+            h.lowestClaim = h.highestClaim = h.data32;
+            if (h.firstChunk != "JUNK" && h.firstChunk != "ds64")
+                h.problem = "an unknown first chunk";
+            else if (h.riff32 != h.data32 + 72)
+                h.problem = "the RIFF size does not match the data size";
+        } else if (h.form == "RF64") {
+            h.lowestClaim = h.highestClaim = h.data64;
+            if (h.data32 != 0xFFFFFFFF) {
+                h.lowestClaim = std::min<ULONGLONG>(h.data32, h.data64);
+                h.highestClaim = std::max<ULONGLONG>(h.data32, h.data64);
+            }
+            if (h.firstChunk != "ds64")
+                h.problem = "RF64 without ds64";
+            else if (h.riff32 != 0xFFFFFFFF)
+                h.problem = "RF64 with a 32-bit RIFF size";
+            else if (h.riff64 != h.data64 + 72)
+                h.problem = "the 64-bit RIFF size does not match the data size";
+            else if (h.samples64 != h.data64 / blockAlign)
+                h.problem = "the sample count does not match the data size";
+        } else {
+            h.problem = "neither RIFF nor RF64";
+        }
+        if (h.problem.empty() && h.highestClaim > h.present)
+            h.problem = "more data described than present";
+        return h;
+    }
+};
+
+// One output of the core into `path`, fed with the stream's bytes.
+struct LargeOutput {
+    explicit LargeOutput(std::string path) : path(std::move(path)) {}
+
+    HRESULT Open(LONG mode)
+    {
+        core.SetFormat(kCd);
+        EXPECT_EQ(core.SetLargeFileMode(mode), S_OK);
+        EXPECT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+        EXPECT_EQ(core.ComputeRange(), S_OK);
+        return core.OpenOutput();
+    }
+    // Starts the counters at `written` bytes, as after that many bytes of writes.
+    void StartAt(LONGLONG written)
+    {
+        CoreTestAccess::StartCountersAt(core, written, written);
+        fed = written;
+    }
+    HRESULT Feed(LONG count)
+    {
+        const std::vector<BYTE> data = StreamBytes(fed, static_cast<size_t>(count));
+        const HRESULT hr = core.Write(data.data(), count);
+        fed = core.StreamPosition();
+        return hr;
+    }
+
+    const std::string path;
+    CWavWriterCore core;
+    LONGLONG fed = 0;
+};
+
+class LargeFileTest : public testing::Test {
+protected:
+    TempDir dir;
+    LargeOutput out{dir.File("large.wav")};
+    const std::string &path = out.path;
+    CWavWriterCore &core = out.core;
+    LONGLONG &fed = out.fed;
+
+    HRESULT Open(LONG mode) { return out.Open(mode); }
+    void StartAt(LONGLONG written) { out.StartAt(written); }
+    HRESULT Feed(LONG count) { return out.Feed(count); }
+};
+
+// Below the limit the file is a plain RIFF/WAVE with a zeroed JUNK chunk and the data at 80.
+TEST_F(LargeFileTest, ASmallFileIsAPlainWavWithAJunkChunk)
+{
+    ASSERT_EQ(Open(1), S_OK);
+    ASSERT_EQ(Feed(kSecond + 1000), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const std::vector<BYTE> bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 80u + kSecond + 1000);
+    const LargeHeader h = LargeHeader::Read(path, 4);
+    EXPECT_EQ(h.problem, "");
+    EXPECT_EQ(h.form, "RIFF");
+    EXPECT_EQ(h.firstChunk, "JUNK");
+    EXPECT_EQ(h.data32, kSecond + 1000);
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 20, bytes.begin() + 48), std::vector<BYTE>(28, 0));
+    EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 80, bytes.end()), StreamBytes(0, kSecond + 1000));
+}
+
+// The mode is read when an output opens: a change reaches the next file, not the open one.
+TEST_F(LargeFileTest, TheModeTakesEffectAtTheNextOutput)
+{
+    ASSERT_EQ(Open(0), S_OK);
+    ASSERT_EQ(core.SetLargeFileMode(1), S_OK);
+    ASSERT_EQ(Feed(400), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(std::filesystem::file_size(path), 44u + 400);
+
+    ASSERT_EQ(core.OpenOutput(), S_OK);
+    ASSERT_EQ(core.SetLargeFileMode(0), S_OK);
+    fed = 0;
+    ASSERT_EQ(Feed(400), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(std::filesystem::file_size(path), 80u + 400);
+    EXPECT_EQ(LargeHeader::Read(path, 4).problem, "");
+}
+
+TEST(LargeFileMode, OnlyModesZeroAndOneAreTaken)
+{
+    CWavWriterCore core;
+    EXPECT_EQ(core.LargeFileMode(), 0) << "the default";
+    for (LONG mode : std::vector<LONG>{1, 0, 1}) {
+        EXPECT_EQ(core.SetLargeFileMode(mode), S_OK);
+        EXPECT_EQ(core.LargeFileMode(), mode);
+    }
+    for (LONG refused : std::vector<LONG>{2, -1, 0x7FFFFFFF, -0x7FFFFFFF - 1}) {
+        EXPECT_EQ(core.SetLargeFileMode(refused), E_INVALIDARG) << refused;
+        EXPECT_EQ(core.LargeFileMode(), 1) << "a refused mode changes nothing";
+    }
+}
+
+struct SizeRow {
+    const char *name;
+    LONGLONG before; // data bytes already written
+    LONG feed;
+    const char *form;
+};
+
+std::ostream &operator<<(std::ostream &out, const SizeRow &row) { return out << row.name; }
+
+// The file is RF64 exactly when its data passes the 32-bit sizes of its layout, and past them
+// the writer goes on (mode 0 stops at 4,294,967,256 bytes of such frames).
+const SizeRow kSizes[] = {
+    {"UpToTheLastPlainFrame", kPlainLimit - 400, 400, "RIFF"},
+    {"OneFramePastIt", kPlainLimit - 400, 404, "RF64"},
+    {"PastTheCanonicalLimit", 4'294'967'256 - 400, 800, "RF64"},
+    {"PastFourGibibytes", 0x100000000LL, 400, "RF64"},
+    {"PastEightGibibytes", 0x200000000LL + 12, 4000, "RF64"},
+};
+
+class LargeFileSizes : public LargeFileTest, public testing::WithParamInterface<SizeRow> {};
+
+TEST_P(LargeFileSizes, TheFinishedHeaderDescribesEveryByte)
+{
+    const SizeRow &row = GetParam();
+    ASSERT_EQ(Open(1), S_OK);
+    StartAt(row.before);
+    ASSERT_EQ(Feed(row.feed), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const LONGLONG total = row.before + row.feed;
+    const LargeHeader h = LargeHeader::Read(path, 4);
+    EXPECT_EQ(h.problem, "");
+    EXPECT_EQ(h.form, row.form);
+    EXPECT_EQ(h.present, static_cast<ULONGLONG>(total));
+    EXPECT_EQ(h.lowestClaim, static_cast<ULONGLONG>(total));
+    EXPECT_EQ(h.highestClaim, static_cast<ULONGLONG>(total));
+    if (h.form == "RF64") {
+        EXPECT_EQ(h.data32, 0xFFFFFFFFu);
+        EXPECT_EQ(h.samples64, static_cast<ULONGLONG>(total / 4));
+    } else {
+        EXPECT_EQ(h.riff32, static_cast<DWORD>(total + 72));
+    }
+    EXPECT_EQ(ReadAt(path, 80u + row.before, static_cast<size_t>(row.feed) + 16), StreamBytes(row.before, row.feed))
+        << "the data lies behind the 80 bytes, nothing after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, LargeFileSizes, testing::ValuesIn(kSizes), testing::PrintToStringParamName());
+
+// While the file grows across the limit, the header in the file follows it second by second;
+// each state read in between is valid.
+TEST_F(LargeFileTest, TheUpdatesCarryTheFileAcrossTheLimit)
+{
+    ASSERT_EQ(Open(1), S_OK);
+    StartAt(kPlainLimit - 2 * kSecond);
+    std::vector<std::string> forms;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(Feed(static_cast<LONG>(kSecond)), S_OK);
+        const LargeHeader h = LargeHeader::Read(path, 4);
+        EXPECT_EQ(h.problem, "") << "after update " << i;
+        EXPECT_EQ(h.highestClaim, h.present) << "after update " << i;
+        forms.push_back(h.form);
+    }
+    EXPECT_EQ(forms, (std::vector<std::string>{"RIFF", "RIFF", "RF64", "RF64", "RF64"}));
+}
+
+#ifndef _WIN32
+struct SwitchFault {
+    const char *name;
+    standin::FileCall call;
+    DWORD partial;
+};
+
+std::ostream &operator<<(std::ostream &out, const SwitchFault &row) { return out << row.name; }
+
+const SwitchFault kSwitchFaults[] = {
+    {"WriteFile", standin::FileCall::WriteFile, 0},
+    // 12 bytes through: the ds64 body's write stops inside the data size; the shorter writes
+    // (the ids and sizes, all in the file's first sector, over bytes it already holds) reach
+    // the file whole before the failure, as such a write does on a disk.
+    {"WriteFileCutShort", standin::FileCall::WriteFile, 12},
+    {"SetFilePointer", standin::FileCall::SetFilePointer, 0},
+};
+
+class SwitchFaults : public testing::TestWithParam<SwitchFault> {
+protected:
+    ~SwitchFaults() override { standin::ClearFaults(); }
+};
+
+constexpr LONGLONG kSwitchStart = kPlainLimit - kSecond - kSecond / 2;
+
+// An output whose header describes kPlainLimit - kSecond / 2 bytes: the next second of data
+// carries it past the limit.
+void PrepareBeforeTheSwitch(LargeOutput &out)
+{
+    ASSERT_EQ(out.Open(1), S_OK);
+    out.StartAt(kSwitchStart);
+    ASSERT_EQ(out.Feed(static_cast<LONG>(kSecond)), S_OK);
+}
+
+// Each call of the Write that crosses the limit fails in turn (the data's own write among
+// them): the file left is valid, describes at least what its last update described and no
+// more than it holds, and the next update and the finish still make it the exact RF64 file.
+TEST_P(SwitchFaults, EveryStateOfTheSwitchIsAValidFile)
+{
+    const SwitchFault &row = GetParam();
+    TempDir dir;
+    const LONGLONG described = kSwitchStart + kSecond;
+    int calls = 0;
+    {
+        standin::ClearFaults();
+        LargeOutput clean(dir.File("clean.wav"));
+        PrepareBeforeTheSwitch(clean);
+        const int before = standin::CallCount(row.call);
+        ASSERT_EQ(clean.Feed(static_cast<LONG>(kSecond)), S_OK);
+        calls = standin::CallCount(row.call) - before;
+        ASSERT_EQ(LargeHeader::Read(clean.path, 4).form, "RF64");
+        ASSERT_EQ(clean.core.Finish(), S_OK);
+    }
+    std::filesystem::remove(dir.File("clean.wav"));
+    ASSERT_GE(calls, row.call == standin::FileCall::WriteFile ? 5 : 4) << "the data and the steps to RF64";
+
+    for (int nth = 1; nth <= calls; ++nth) {
+        SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(calls));
+        LargeOutput out(dir.File("fault.wav"));
+        standin::ClearFaults();
+        PrepareBeforeTheSwitch(out);
+        standin::FailNthCall(row.call, standin::CallCount(row.call) + nth, ERROR_IO_DEVICE, row.partial);
+        out.Feed(static_cast<LONG>(kSecond));
+        standin::ClearFaults();
+        const LargeHeader left = LargeHeader::Read(out.path, 4);
+        EXPECT_EQ(left.problem, "") << left.form << " " << left.firstChunk;
+        EXPECT_GE(left.lowestClaim, static_cast<ULONGLONG>(described));
+
+        ASSERT_EQ(out.Feed(static_cast<LONG>(kSecond)), S_OK);
+        ASSERT_EQ(out.core.Finish(), S_OK);
+        const LargeHeader finished = LargeHeader::Read(out.path, 4);
+        EXPECT_EQ(finished.problem, "");
+        EXPECT_EQ(finished.form, "RF64");
+        EXPECT_EQ(finished.data32, 0xFFFFFFFFu);
+        EXPECT_EQ(finished.data64, finished.present);
+        EXPECT_EQ(finished.data64, static_cast<ULONGLONG>(out.fed));
+        std::filesystem::remove(out.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, SwitchFaults, testing::ValuesIn(kSwitchFaults), testing::PrintToStringParamName());
+#endif
+
+} // namespace

@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""The tool's large-file choice, its outputs checked by readers we did not write.
+
+- --rf64 always on a short input: the RF64-ready file (80-byte header, a JUNK chunk) is a plain
+  WAV file that Python's wave, soxi, ffprobe and libsndfile read with the exact frame count and
+  data; --rf64 auto and never keep the canonical 44-byte header for it; a bad WHEN is a usage
+  error.
+- Past the 32-bit sizes (native): an RF64 stream on standard input, 4 GiB + 3 MiB of data fed
+  from one small repeated buffer, becomes an RF64 file by default. It is written to
+  an ext4 image loop-mounted for the test (sparse, removed at once; mounting needs root, and
+  without it the test says so and skips). ffprobe and libsndfile give the exact frame count,
+  and libsndfile's data past 4 GiB matches a slice of the feed computed here.
+
+Usage: large_output.py --tool PATH [--runner SCRIPT] [--target native|windows]
+"""
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+
+ARGS = None
+PATTERN = random.Random("rf64").randbytes(1 << 16)  # one second and a bit of 16-bit stereo
+
+
+def on_target(path):
+    return "Z:" + path if ARGS.target == "windows" else path
+
+
+def tool_command(arguments):
+    return ([ARGS.runner] if ARGS.runner else []) + [ARGS.tool] + arguments
+
+
+def run_tool(arguments):
+    environment = dict(os.environ)
+    if ARGS.target == "windows":
+        environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
+    return subprocess.run(tool_command(arguments), capture_output=True, stdin=subprocess.DEVNULL, timeout=300,
+                          env=environment)
+
+
+class Sndfile:
+    """libsndfile through its C interface: the frame count and raw data from a frame on."""
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("sndfile") or "libsndfile.so.1")
+        self.lib.sf_open.restype = ctypes.c_void_p
+        self.lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(self.Info)]
+        self.lib.sf_seek.restype = ctypes.c_int64
+        self.lib.sf_seek.argtypes = [ctypes.c_void_p, ctypes.c_int64, ctypes.c_int]
+        self.lib.sf_read_raw.restype = ctypes.c_int64
+        self.lib.sf_read_raw.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+        self.lib.sf_close.argtypes = [ctypes.c_void_p]
+
+    def read(self, path, from_frame, count_bytes):
+        """(info, major format, raw bytes from from_frame on)."""
+        info = self.Info()
+        handle = self.lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
+        assert handle, "libsndfile cannot open " + path
+        try:
+            if from_frame and self.lib.sf_seek(handle, from_frame, 0) != from_frame:
+                return info, info.format & 0xFFF0000, b""
+            buffer = ctypes.create_string_buffer(count_bytes)
+            got = self.lib.sf_read_raw(handle, buffer, count_bytes)
+            return info, info.format & 0xFFF0000, buffer.raw[:got]
+        finally:
+            self.lib.sf_close(handle)
+
+
+SF_FORMAT_WAV, SF_FORMAT_RF64 = 0x010000, 0x220000
+
+
+def ffprobe(path):
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path],
+                            capture_output=True, text=True, check=True)
+    parsed = json.loads(result.stdout)
+    return parsed["streams"][0], parsed["format"]
+
+
+def soxi_samples(path):
+    return int(subprocess.run(["soxi", "-s", path], capture_output=True, text=True, check=True).stdout)
+
+
+def rf64_stream_header(data_bytes):
+    """The header of a 16-bit stereo 44.1 kHz RF64 stream of data_bytes, field by field."""
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    ds64 = struct.pack("<QQQI", 72 + data_bytes, data_bytes, data_bytes // 4, 0)
+    return (b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVEds64" + struct.pack("<I", 28) + ds64 + b"fmt " +
+            struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", 0xFFFFFFFF))
+
+
+def header_fields(path):
+    with open(path, "rb") as f:
+        head = f.read(80)
+    return {"form": head[0:4], "riff32": struct.unpack_from("<I", head, 4)[0], "chunk": head[12:16],
+            "data64": struct.unpack_from("<Q", head, 28)[0], "samples64": struct.unpack_from("<Q", head, 36)[0],
+            "fmt": head[48:52], "data_tag": head[72:76], "data32": struct.unpack_from("<I", head, 76)[0]}
+
+
+class ChoiceBelowTheLimit(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-rf64-")
+        cls.source = os.path.join(cls.folder, "in.wav")
+        cls.data = PATTERN * 3  # 196,608 bytes: 49,152 frames
+        with wave.open(cls.source, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(44100)
+            w.writeframes(cls.data)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def run_choice(self, name, arguments):
+        output = os.path.join(self.folder, name + ".wav")
+        result = run_tool(arguments + [on_target(self.source), on_target(output)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return output, result.stderr.decode()
+
+    def test_always_writes_a_plain_wav_with_a_junk_chunk(self):
+        output, message = self.run_choice("always", ["--rf64", "always"])
+        frames = len(self.data) // 4
+        self.assertEqual(os.path.getsize(output), 80 + len(self.data))
+        fields = header_fields(output)
+        self.assertEqual((fields["form"], fields["chunk"], fields["fmt"], fields["data_tag"]),
+                         (b"RIFF", b"JUNK", b"fmt ", b"data"))
+        self.assertNotIn("RF64", message, "a file under the limit is no RF64 file")
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.getnframes(), frames)
+            self.assertEqual(w.readframes(frames), self.data)
+        self.assertEqual(soxi_samples(output), frames)
+        stream, _ = ffprobe(output)
+        self.assertEqual(int(stream["duration_ts"]), frames)
+        info, major, raw = SNDFILE.read(output, 0, len(self.data))
+        self.assertEqual((info.frames, major), (frames, SF_FORMAT_WAV))
+        self.assertEqual(raw, self.data)
+
+    def test_auto_and_never_keep_the_canonical_header_for_a_short_input(self):
+        for when in [[], ["--rf64", "auto"], ["--rf64=never"]]:
+            with self.subTest(" ".join(when) or "default"):
+                output, _ = self.run_choice("canonical", when)
+                self.assertEqual(os.path.getsize(output), 44 + len(self.data))
+                with open(output, "rb") as f:
+                    self.assertEqual(f.read(16)[12:16], b"fmt ")
+
+    def test_an_unknown_choice_is_a_usage_error(self):
+        result = run_tool(["--rf64", "sometimes", on_target(self.source), on_target(self.folder + "/x.wav")])
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("auto, never or always", result.stderr.decode())
+        self.assertFalse(os.path.exists(self.folder + "/x.wav"))
+
+
+class ChoiceForALongInput(unittest.TestCase):
+    """An RF64 input file that declares 5 GiB of audio, sparse behind its first MiB (it costs
+    no disk): what the choice makes of a range of it (native: libsndfile reads it)."""
+
+    DECLARED = 5 << 30
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-rf64-long-")
+        cls.source = os.path.join(cls.folder, "long.rf64.wav")
+        with open(cls.source, "wb") as f:
+            f.write(rf64_stream_header(cls.DECLARED) + PATTERN * 16)
+            f.truncate(80 + cls.DECLARED)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def setUp(self):
+        if ARGS.target == "windows":
+            self.skipTest("the Windows tool's DirectShow graph has no parser for RF64 inputs")
+
+    def test_never_refuses_the_range_up_front(self):
+        output = os.path.join(self.folder, "never.wav")
+        result = run_tool(["--rf64", "never", self.source, output])
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("more than a WAV file can describe", result.stderr.decode())
+        self.assertFalse(os.path.exists(output), "nothing is made")
+
+    def test_a_range_within_the_limit_keeps_the_canonical_header(self):
+        for arguments in [["--stop", "44100s"], ["--rf64", "never", "--start", "1", "--stop", "2"]]:
+            with self.subTest(" ".join(arguments)):
+                output = os.path.join(self.folder, "short.wav")
+                result = run_tool(arguments + [self.source, output])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(os.path.getsize(output), 44 + 176400)
+                offset = 176400 if "--start" in arguments else 0
+                with wave.open(output, "rb") as w:
+                    self.assertEqual(w.readframes(44100), (PATTERN * 16)[offset:offset + 176400])
+
+    def test_always_is_rf64_ready_for_a_short_range_too(self):
+        output = os.path.join(self.folder, "always.wav")
+        result = run_tool(["--rf64", "always", "--stop", "44100s", self.source, output])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.path.getsize(output), 80 + 176400)
+        self.assertEqual(header_fields(output)["chunk"], b"JUNK")
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(44100), (PATTERN * 3)[:176400])
+
+
+class LoopMountedImage:
+    """A sparse ext4 image loop-mounted at a folder of its own; unmounted and removed at exit."""
+
+    def __init__(self, size):
+        self.folder = tempfile.mkdtemp(prefix="wavwriter-rf64-image-")
+        self.image = os.path.join(self.folder, "image.ext4")
+        self.mount = os.path.join(self.folder, "mnt")
+        os.mkdir(self.mount)
+        self.mounted = False
+        self.reason = ""
+        if os.geteuid() != 0:
+            self.reason = "mounting the ext4 image needs root"
+            return
+        with open(self.image, "wb") as f:
+            f.truncate(size)
+        for command in (["mkfs.ext4", "-q", "-F", self.image], ["mount", "-o", "loop", self.image, self.mount]):
+            result = subprocess.run(command, capture_output=True, text=True)
+            if result.returncode != 0:
+                self.reason = "%s failed: %s" % (" ".join(command[:2]), result.stderr.strip())
+                return
+        self.mounted = True
+
+    def close(self):
+        if self.mounted:
+            subprocess.run(["umount", self.mount], check=True)
+        shutil.rmtree(self.folder)
+
+
+class PastTheLimit(unittest.TestCase):
+    DATA_BYTES = (1 << 32) + (3 << 20)
+
+    def test_a_stream_past_the_limit_becomes_rf64(self):
+        if ARGS.target == "windows":
+            self.skipTest("standard input is read natively only; the module past 4 GiB under Wine is core.large-file")
+        image = LoopMountedImage(6 << 30)
+        try:
+            if not image.mounted:
+                self.skipTest("no file system for 4 GiB of output: " + image.reason)
+            self.check_rf64(os.path.join(image.mount, "long.wav"), os.path.join(image.mount, "tool.log"))
+        finally:
+            image.close()
+
+    def check_rf64(self, output, log_path):
+        frames = self.DATA_BYTES // 4
+        with open(log_path, "wb") as log:
+            tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                    stderr=log)
+            # An RF64 input: a WAV one stops at its 32-bit size.
+            tool.stdin.write(rf64_stream_header(self.DATA_BYTES))
+            left = self.DATA_BYTES
+            try:
+                while left:
+                    piece = PATTERN[:min(left, len(PATTERN))]
+                    tool.stdin.write(piece)
+                    left -= len(piece)
+                tool.stdin.close()
+            except BrokenPipeError:
+                pass  # the tool stopped reading: its message says why
+            tool.wait(timeout=600)
+        with open(log_path, "rb") as log:
+            message = log.read().decode()
+        self.assertEqual(tool.returncode, 0, message)
+        self.assertIn(": RF64 16-bit PCM", message, "the summary says the output is RF64")
+        # libsndfile, the tool's reader of standard input, drops a few bytes of an RF64 stream
+        # read from a pipe (8 at its start); the output is checked against what the summary
+        # reports it holds, and its data against the feed from where it begins.
+        data_bytes = int(message.rsplit(", ", 1)[1].split(" ")[0]) - 80
+        self.assertGreater(data_bytes, self.DATA_BYTES - 64)
+        self.assertEqual(data_bytes % 4, 0)
+        frames = data_bytes // 4
+        self.assertEqual(os.path.getsize(output), 80 + data_bytes)
+
+        fields = header_fields(output)
+        self.assertEqual((fields["form"], fields["chunk"], fields["riff32"], fields["data32"]),
+                         (b"RF64", b"ds64", 0xFFFFFFFF, 0xFFFFFFFF))
+        self.assertEqual((fields["data64"], fields["samples64"]), (data_bytes, frames))
+        stream, container = ffprobe(output)
+        self.assertEqual(int(stream["duration_ts"]), frames)
+        self.assertEqual(int(container["size"]), 80 + data_bytes)
+        # A slice that starts past 4 GiB, as libsndfile reads it, against the feed's bytes there.
+        first = (1 << 32) // 4 + 1000
+        count = 1 << 20
+        info, major, raw = SNDFILE.read(output, first, count)
+        self.assertEqual((info.frames, major), (frames, SF_FORMAT_RF64))
+        # The stream's start as the output holds it: where in the repeated buffer it begins.
+        with open(output, "rb") as f:
+            f.seek(80)
+            shift = (PATTERN * 2).find(f.read(256))
+        self.assertGreaterEqual(shift, 0, "the output's data is the fed stream")
+        offset = first * 4 + shift
+        expected = bytes(PATTERN[(offset + i) % len(PATTERN)] for i in range(count))
+        self.assertEqual(raw, expected)
+
+
+def main():
+    global ARGS, SNDFILE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--runner", default="")
+    parser.add_argument("--target", choices=["native", "windows"], default="native")
+    ARGS, rest = parser.parse_known_args()
+    SNDFILE = Sndfile()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
