@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "WidePath.h"
 
@@ -52,11 +51,6 @@ bool SettleWavFile(const std::string &path, SettledWav *settled)
     } else {
         settled->dataBytes = LittleEndian(header, 40, 4);
     }
-    const std::int64_t end = settled->headerBytes + settled->dataBytes;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && static_cast<std::int64_t>(size) > end)
-        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(end), error);
     return true;
 }
 

@@ -22,9 +22,9 @@ SettledWav WrittenWav(LONG largeFileMode, std::int64_t dataBytes);
 
 // The data size that the finished file's header gives: a canonical file's, an RF64-ready
 // one's (its first chunk "JUNK", or "ds64" on the way to RF64), or an RF64 file's from its
-// "ds64" chunk. When a write failed part way the file may hold bytes behind the data chunk
-// that the header does not count: they are cut off, so that the file is exactly the WAV file
-// its header describes. false when the file is missing or its header unreadable.
+// "ds64" chunk. Nothing is cut here: a writer whose Finish succeeded has already cut off what a
+// failed write left behind the counted data (the core's finish), so the file is exactly the
+// WAV file its header describes. false when the file is missing or its header unreadable.
 bool SettleWavFile(const std::string &path, SettledWav *settled);
 
 // Where the data start in the WAV file of the writer's large-file mode: 44 or 80.
