@@ -15,20 +15,7 @@
 
 namespace {
 
-class SizeLimitTest : public CoreTest {
-protected:
-    // Reads `count` bytes at `offset` without reading what lies before.
-    static std::vector<BYTE> ReadAt(const std::string &path, std::uint64_t offset, size_t count)
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(offset));
-        std::vector<BYTE> bytes(count);
-        in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
-        bytes.resize(static_cast<size_t>(in.gcount()));
-        return bytes;
-    }
-
-};
+using SizeLimitTest = CoreTest;
 
 const HRESULT kTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 
@@ -51,12 +38,12 @@ TEST_F(SizeLimitTest, TheFileTakesNoMoreThanItsHeaderCanDescribe)
 
     ASSERT_EQ(core.Finish(), S_OK);
     EXPECT_EQ(std::filesystem::file_size(path), 44u + limit);
-    const std::vector<BYTE> head = ReadAt(path, 0, 44);
+    const std::vector<BYTE> head = ReadFileBytesAt(path, 0, 44);
     ASSERT_EQ(head.size(), 44u);
     const TestWav header = TestWav::Parse(head);
     EXPECT_EQ(header.dataSize, 0xFFFFFFD8u) << "data size";
     EXPECT_EQ(header.riffSize, 0xFFFFFFFCu) << "RIFF size";
-    EXPECT_EQ(ReadAt(path, 44u + limit - 8, 16), StreamBytes(limit - 8, 8)) << "whole frames, nothing more";
+    EXPECT_EQ(ReadFileBytesAt(path, 44u + limit - 8, 16), StreamBytes(limit - 8, 8)) << "whole frames, nothing more";
 }
 
 TEST_F(SizeLimitTest, TheSinkHasNoSizeLimit)

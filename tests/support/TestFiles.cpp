@@ -53,6 +53,16 @@ const fs::path &TempDir::Path() const { return path; }
 
 std::vector<BYTE> ReadFileBytes(const std::string &path) { return ReadPathBytes(fs::path(path)); }
 
+std::vector<BYTE> ReadFileBytesAt(const std::string &path, std::uint64_t offset, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<BYTE> bytes(count);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 std::vector<BYTE> ReadPathBytes(const fs::path &path)
 {
     std::ifstream file(path, std::ios::binary);

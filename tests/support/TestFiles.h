@@ -6,6 +6,7 @@
 
 #include "FileHandle.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ private:
 
 // The whole content of a file; an empty vector and a test failure if it cannot be read.
 std::vector<BYTE> ReadFileBytes(const std::string &path);
+// count bytes at offset (fewer where the file ends), read without reading what lies before.
+std::vector<BYTE> ReadFileBytesAt(const std::string &path, std::uint64_t offset, size_t count);
 // Creates or replaces a file with exactly these bytes (through the C++ library, not Win32).
 void WriteFileBytes(const std::string &path, const std::vector<BYTE> &bytes);
 // The same for any path (a name that is not ASCII: std::filesystem::u8path).
