@@ -91,6 +91,12 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const int endian = info.format & SF_FORMAT_ENDMASK;
+    if (standardInput && major == SF_FORMAT_RF64) {
+        // libsndfile misplaces the samples of an RF64 stream it cannot seek in: it drops bytes
+        // of the data without an error, so such a stream is refused rather than trimmed wrong.
+        *sentence = "standard input holds an RF64 stream, which the tool reads only from a file: name the file instead.";
+        return false;
+    }
     Decoding decoding = kDefaultDecoding;
     for (const Decoding &row : kDecodings) {
         if (row.subtype == subtype)

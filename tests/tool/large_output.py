@@ -101,6 +101,18 @@ def rf64_stream_header(data_bytes):
             struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", 0xFFFFFFFF))
 
 
+W64_TAIL = bytes([0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A])
+W64_RIFF = b"riff" + bytes([0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00])
+
+
+def w64_stream_header(data_bytes):
+    """The header of a 16-bit stereo 44.1 kHz Wave64 stream of data_bytes: 64-bit sizes that
+    count their chunk's 24-byte header, field by field."""
+    fmt = b"fmt " + W64_TAIL + struct.pack("<Q", 24 + 16) + struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    data = b"data" + W64_TAIL + struct.pack("<Q", 24 + data_bytes)
+    return W64_RIFF + struct.pack("<Q", 40 + len(fmt) + len(data) + data_bytes) + b"wave" + W64_TAIL + fmt + data
+
+
 def header_fields(path):
     with open(path, "rb") as f:
         head = f.read(80)
@@ -261,8 +273,9 @@ class PastTheLimit(unittest.TestCase):
         with open(log_path, "wb") as log:
             tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                     stderr=log)
-            # An RF64 input: a WAV one stops at its 32-bit size.
-            tool.stdin.write(rf64_stream_header(self.DATA_BYTES))
+            # A Wave64 input, whose sizes are 64-bit: a WAV one stops at its 32-bit size, and an
+            # RF64 stream on standard input is refused (see below).
+            tool.stdin.write(w64_stream_header(self.DATA_BYTES))
             left = self.DATA_BYTES
             try:
                 while left:
@@ -277,13 +290,8 @@ class PastTheLimit(unittest.TestCase):
             message = log.read().decode()
         self.assertEqual(tool.returncode, 0, message)
         self.assertIn(": RF64 16-bit PCM", message, "the summary says the output is RF64")
-        # libsndfile, the tool's reader of standard input, drops a few bytes of an RF64 stream
-        # read from a pipe (8 at its start); the output is checked against what the summary
-        # reports it holds, and its data against the feed from where it begins.
-        data_bytes = int(message.rsplit(", ", 1)[1].split(" ")[0]) - 80
-        self.assertGreater(data_bytes, self.DATA_BYTES - 64)
-        self.assertEqual(data_bytes % 4, 0)
-        frames = data_bytes // 4
+        data_bytes = self.DATA_BYTES
+        self.assertIn("%d bytes" % (80 + data_bytes), message, "the summary counts every byte fed")
         self.assertEqual(os.path.getsize(output), 80 + data_bytes)
 
         fields = header_fields(output)
@@ -298,14 +306,32 @@ class PastTheLimit(unittest.TestCase):
         count = 1 << 20
         info, major, raw = SNDFILE.read(output, first, count)
         self.assertEqual((info.frames, major), (frames, SF_FORMAT_RF64))
-        # The stream's start as the output holds it: where in the repeated buffer it begins.
         with open(output, "rb") as f:
             f.seek(80)
-            shift = (PATTERN * 2).find(f.read(256))
-        self.assertGreaterEqual(shift, 0, "the output's data is the fed stream")
-        offset = first * 4 + shift
+            self.assertEqual(f.read(len(PATTERN)), PATTERN, "the output's data starts with the stream's first byte")
+        offset = first * 4
         expected = bytes(PATTERN[(offset + i) % len(PATTERN)] for i in range(count))
         self.assertEqual(raw, expected)
+
+
+class RF64OnStandardInput(unittest.TestCase):
+    def test_is_refused_before_anything_is_written(self):
+        # libsndfile, which reads standard input, drops bytes of an RF64 stream it cannot seek
+        # in without an error: the tool refuses such a stream instead of trimming it wrong.
+        if ARGS.target == "windows":
+            self.skipTest("standard input is read natively only")
+        folder = tempfile.mkdtemp(prefix="zelvo-rf64-stdin-")
+        try:
+            output = os.path.join(folder, "out.wav")
+            data = PATTERN * 2
+            header = rf64_stream_header(len(data))
+            result = subprocess.run(tool_command(["-", output]), input=header + data, capture_output=True, timeout=60)
+            message = result.stderr.decode()
+            self.assertEqual(result.returncode, 1, message)
+            self.assertIn("RF64 stream", message)
+            self.assertFalse(os.path.exists(output), "a refused input leaves no output")
+        finally:
+            shutil.rmtree(folder)
 
 
 def main():
