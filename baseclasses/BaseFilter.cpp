@@ -6,27 +6,12 @@
 #include "BasePin.h"
 #include "Enumerators.h"
 
-std::unique_ptr<WCHAR[]> DuplicateWideString(LPCWSTR text)
-{
-    if (!text)
-        return nullptr;
-    size_t length = std::wcslen(text) + 1;
-    std::unique_ptr<WCHAR[]> copy(new (std::nothrow) WCHAR[length]);
-    if (copy)
-        std::wmemcpy(copy.get(), text, length);
-    return copy;
-}
-
 CBaseFilter::CBaseFilter(LPCTSTR name, LPUNKNOWN owner, CCritSec *lock, REFCLSID clsid)
     : CUnknown(name, owner), m_pLock(lock), m_clsid(clsid)
 {
 }
 
-CBaseFilter::~CBaseFilter()
-{
-    if (m_pClock)
-        m_pClock->Release();
-}
+CBaseFilter::~CBaseFilter() = default;
 
 STDMETHODIMP CBaseFilter::QueryInterface(REFIID riid, void **ppv)
 {
@@ -127,11 +112,7 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE *state)
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock *clock)
 {
     CAutoLock lock(m_pLock);
-    if (clock)
-        clock->AddRef();
-    if (m_pClock)
-        m_pClock->Release();
-    m_pClock = clock;
+    m_pClock.Share(clock);
     return S_OK;
 }
 
@@ -140,9 +121,7 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock **clock)
     if (!clock)
         return E_POINTER;
     CAutoLock lock(m_pLock);
-    *clock = m_pClock;
-    if (m_pClock)
-        m_pClock->AddRef();
+    *clock = m_pClock.Copy();
     return S_OK;
 }
 
@@ -194,7 +173,7 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO *info)
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
 {
     CAutoLock lock(m_pLock);
-    std::unique_ptr<WCHAR[]> copy = DuplicateWideString(name);
+    std::unique_ptr<WCHAR[]> copy = NewWideCopy(name);
     if (name && !copy)
         return E_OUTOFMEMORY;
     m_pGraph = graph;

@@ -11,13 +11,11 @@
 #include <dshow.h>
 
 #include "ComBase.h"
+#include "ComPtr.h"
+#include "WideCopy.h"
 #include "CritSec.h"
 
 class CBasePin;
-
-// A copy of a zero-terminated wide string with the ordinary allocator; null for null and when
-// memory runs out.
-std::unique_ptr<WCHAR[]> DuplicateWideString(LPCWSTR text);
 
 class CBaseFilter : public CUnknown, public IBaseFilter {
 public:
@@ -81,7 +79,7 @@ protected:
     // Written under m_pLock; read without it by GetState and the streaming threads.
     std::atomic<FILTER_STATE> m_State{State_Stopped};
     REFERENCE_TIME m_tStart = 0;
-    IReferenceClock *m_pClock = nullptr; // with a reference
+    ComPtr<IReferenceClock> m_pClock;
     IFilterGraph *m_pGraph = nullptr;    // without a reference
     IMediaEventSink *m_pSink = nullptr;  // without a reference
     std::unique_ptr<WCHAR[]> m_pName;    // given at JoinFilterGraph

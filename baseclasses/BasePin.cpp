@@ -26,7 +26,7 @@ bool IsPlainRefusal(HRESULT hr)
 CBasePin::CBasePin(LPCTSTR objectName, CBaseFilter *filter, CCritSec *lock, HRESULT *phr,
                    LPCWSTR pinName, PIN_DIRECTION dir)
     : CUnknown(objectName, nullptr),
-      m_pName(DuplicateWideString(pinName)),
+      m_pName(NewWideCopy(pinName)),
       m_dir(dir),
       m_pLock(lock),
       m_pFilter(filter)
@@ -35,11 +35,7 @@ CBasePin::CBasePin(LPCTSTR objectName, CBaseFilter *filter, CCritSec *lock, HRES
         *phr = E_OUTOFMEMORY;
 }
 
-CBasePin::~CBasePin()
-{
-    if (m_Connected)
-        m_Connected->Release();
-}
+CBasePin::~CBasePin() = default;
 
 STDMETHODIMP CBasePin::QueryInterface(REFIID riid, void **ppv)
 {
@@ -166,8 +162,7 @@ HRESULT CBasePin::AcceptPeer(IPin *peer, const CMediaType *pmt)
         BreakConnect();
         return SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG ? VFW_E_TYPE_NOT_ACCEPTED : hr;
     }
-    m_Connected = peer;
-    m_Connected->AddRef();
+    m_Connected.Share(peer);
     hr = SetMediaType(pmt);
     if (FAILED(hr)) {
         ForgetPeer();
@@ -178,10 +173,7 @@ HRESULT CBasePin::AcceptPeer(IPin *peer, const CMediaType *pmt)
 
 void CBasePin::ForgetPeer()
 {
-    if (m_Connected) {
-        m_Connected->Release();
-        m_Connected = nullptr;
-    }
+    m_Connected.Reset();
 }
 
 STDMETHODIMP CBasePin::Disconnect()
@@ -203,12 +195,8 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin **pPin)
     if (!pPin)
         return E_POINTER;
     CAutoLock lock(m_pLock); // Disconnect releases the peer
-    IPin *peer = m_Connected;
-    *pPin = peer;
-    if (!peer)
-        return VFW_E_NOT_CONNECTED;
-    peer->AddRef();
-    return S_OK;
+    *pPin = m_Connected.Copy();
+    return *pPin ? S_OK : VFW_E_NOT_CONNECTED;
 }
 
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE *pmt)
@@ -251,14 +239,8 @@ STDMETHODIMP CBasePin::QueryId(LPWSTR *id)
     if (!id)
         return E_POINTER;
     *id = nullptr;
-    LPCWSTR name = m_pName ? m_pName.get() : L"";
-    size_t bytes = (std::wcslen(name) + 1) * sizeof(WCHAR);
-    auto *copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!copy)
-        return E_OUTOFMEMORY;
-    std::memcpy(copy, name, bytes);
-    *id = copy;
-    return S_OK;
+    *id = CoTaskMemWideCopy(m_pName ? m_pName.get() : L"");
+    return *id ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE *pmt)
@@ -284,20 +266,9 @@ STDMETHODIMP CBasePin::QueryInternalConnections(IPin **, ULONG *) { return E_NOT
 
 STDMETHODIMP CBasePin::EndOfStream() { return S_OK; }
 
-STDMETHODIMP CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
-{
-    m_tStart = start;
-    m_tStop = stop;
-    m_dRate = rate;
-    return S_OK;
-}
+STDMETHODIMP CBasePin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
 
-STDMETHODIMP CBasePin::SetSink(IQualityControl *sink)
-{
-    CAutoLock lock(m_pLock);
-    m_pQSink = sink;
-    return S_OK;
-}
+STDMETHODIMP CBasePin::SetSink(IQualityControl *) { return S_OK; }
 
 HRESULT CBasePin::SetMediaType(const CMediaType *pmt) { return m_mt.Set(*pmt); }
 

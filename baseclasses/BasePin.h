@@ -13,6 +13,7 @@
 
 #include "BaseFilter.h"
 #include "ComBase.h"
+#include "ComPtr.h"
 #include "CritSec.h"
 #include "MediaType.h"
 
@@ -48,10 +49,10 @@ public:
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes **ppEnum) override;
     STDMETHODIMP QueryInternalConnections(IPin **pins, ULONG *count) override;
     STDMETHODIMP EndOfStream() override;
-    // Records the segment.
+    // Accepts the segment: a pin that uses its times overrides this.
     STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-    // IQualityControl: SetSink records the sink without a reference.
+    // IQualityControl: SetSink accepts a sink and keeps none (this pin sends no quality messages).
     STDMETHODIMP SetSink(IQualityControl *sink) override;
 
     // The steps of a connection, for derived pins.
@@ -71,8 +72,8 @@ public:
     virtual HRESULT Inactive();
     virtual HRESULT Run(REFERENCE_TIME start);
 
-    BOOL IsConnected() const { return m_Connected != nullptr; }
-    IPin *GetConnected() const { return m_Connected; }
+    BOOL IsConnected() const { return m_Connected ? TRUE : FALSE; }
+    IPin *GetConnected() const { return m_Connected.Get(); }
     BOOL IsStopped() const { return m_pFilter->IsStopped(); }
     LPWSTR Name() const { return m_pName.get(); }
     PIN_DIRECTION Direction() const { return m_dir; }
@@ -80,17 +81,13 @@ public:
 
 protected:
     std::unique_ptr<WCHAR[]> m_pName;
-    IPin *m_Connected = nullptr; // the peer, with a reference
+    ComPtr<IPin> m_Connected; // the peer
     const PIN_DIRECTION m_dir;
     CCritSec *const m_pLock;
     CBaseFilter *const m_pFilter;
-    IQualityControl *m_pQSink = nullptr; // without a reference
     CMediaType m_mt;                     // the connection's type
     // Set by a derived pin after a streaming error it has reported; cleared by Inactive.
     std::atomic<BOOL> m_bRunTimeError{FALSE};
-    REFERENCE_TIME m_tStart = 0;
-    REFERENCE_TIME m_tStop = 0;
-    double m_dRate = 1.0;
 
 private:
     // Connect's steps, with the lock held.

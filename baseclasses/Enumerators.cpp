@@ -22,13 +22,12 @@ HRESULT CheckNextArguments(void *items, ULONG count, ULONG *fetched)
 
 } // namespace
 
-CEnumPins::CEnumPins(CBaseFilter *filter, const CEnumPins *other)
-    : filter(filter), position(other ? other->position : 0)
+CEnumPins::CEnumPins(CBaseFilter *enumerated, const CEnumPins *other) : position(other ? other->position : 0)
 {
-    filter->AddRef();
+    filter.Share(enumerated);
 }
 
-CEnumPins::~CEnumPins() { filter->Release(); }
+CEnumPins::~CEnumPins() = default;
 
 STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void **ppv)
 {
@@ -91,19 +90,19 @@ STDMETHODIMP CEnumPins::Clone(IEnumPins **ppEnum)
     if (!ppEnum)
         return E_POINTER;
     *ppEnum = nullptr;
-    auto *copy = new (std::nothrow) CEnumPins(filter, this);
+    auto *copy = new (std::nothrow) CEnumPins(filter.Get(), this);
     if (!copy)
         return E_OUTOFMEMORY;
     return GetInterface(copy, reinterpret_cast<void **>(ppEnum));
 }
 
-CEnumMediaTypes::CEnumMediaTypes(CBasePin *pin, const CEnumMediaTypes *other)
-    : pin(pin), position(other ? other->position : 0)
+CEnumMediaTypes::CEnumMediaTypes(CBasePin *enumerated, const CEnumMediaTypes *other)
+    : position(other ? other->position : 0)
 {
-    pin->AddRef();
+    pin.Share(enumerated);
 }
 
-CEnumMediaTypes::~CEnumMediaTypes() { pin->Release(); }
+CEnumMediaTypes::~CEnumMediaTypes() = default;
 
 STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void **ppv)
 {
@@ -178,7 +177,7 @@ STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes **ppEnum)
     if (!ppEnum)
         return E_POINTER;
     *ppEnum = nullptr;
-    auto *copy = new (std::nothrow) CEnumMediaTypes(pin, this);
+    auto *copy = new (std::nothrow) CEnumMediaTypes(pin.Get(), this);
     if (!copy)
         return E_OUTOFMEMORY;
     return GetInterface(copy, reinterpret_cast<void **>(ppEnum));

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComPtr.h"
+
 class CBaseFilter;
 class CBasePin;
 
@@ -31,7 +33,7 @@ public:
     STDMETHODIMP Clone(IEnumPins **ppEnum) override;
 
 private:
-    CBaseFilter *const filter; // with a reference
+    ComPtr<CBaseFilter> filter;
     int position = 0;
     std::atomic<LONG> refCount{0};
 };
@@ -56,7 +58,7 @@ public:
     STDMETHODIMP Clone(IEnumMediaTypes **ppEnum) override;
 
 private:
-    CBasePin *const pin; // with a reference
+    ComPtr<CBasePin> pin;
     int position = 0;
     std::atomic<LONG> refCount{0};
 };

@@ -8,11 +8,7 @@ CBaseInputPin::CBaseInputPin(LPCTSTR objectName, CBaseFilter *filter, CCritSec *
 {
 }
 
-CBaseInputPin::~CBaseInputPin()
-{
-    if (m_pAllocator)
-        m_pAllocator->Release();
-}
+CBaseInputPin::~CBaseInputPin() = default;
 
 STDMETHODIMP CBaseInputPin::QueryInterface(REFIID riid, void **ppv)
 {
@@ -37,12 +33,11 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator **ppAllocator)
     *ppAllocator = nullptr;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
-        HRESULT hr = CreateMemoryAllocator(&m_pAllocator);
+        HRESULT hr = CreateMemoryAllocator(m_pAllocator.Put());
         if (FAILED(hr))
             return hr;
     }
-    *ppAllocator = m_pAllocator;
-    m_pAllocator->AddRef();
+    *ppAllocator = m_pAllocator.Copy();
     return S_OK;
 }
 
@@ -51,10 +46,7 @@ STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator *allocator, BOOL readO
     if (!allocator)
         return E_POINTER;
     CAutoLock lock(m_pLock);
-    allocator->AddRef();
-    if (m_pAllocator)
-        m_pAllocator->Release();
-    m_pAllocator = allocator;
+    m_pAllocator.Share(allocator);
     m_bReadOnly = readOnly;
     return S_OK;
 }
@@ -132,8 +124,7 @@ HRESULT CBaseInputPin::BreakConnect()
         HRESULT hr = m_pAllocator->Decommit();
         if (FAILED(hr))
             return hr;
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
+        m_pAllocator.Reset();
     }
     return S_OK;
 }

@@ -55,7 +55,7 @@ public:
     BOOL IsReadOnly() const { return m_bReadOnly; }
 
 protected:
-    IMemAllocator *m_pAllocator = nullptr; // with a reference
+    ComPtr<IMemAllocator> m_pAllocator;
     BOOL m_bReadOnly = FALSE;
     // Written under the pin's lock; read by the streaming thread without it.
     std::atomic<BOOL> m_bFlushing{FALSE};

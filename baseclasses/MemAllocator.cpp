@@ -61,12 +61,6 @@ void CMediaSample::ForgetProperties()
     }
 }
 
-void CMediaSample::SetPointer(LPBYTE memory, LONG length)
-{
-    buffer = memory;
-    size = actualLength = length;
-}
-
 STDMETHODIMP CMediaSample::GetPointer(BYTE **ppBuffer)
 {
     if (!ppBuffer)

@@ -65,9 +65,6 @@ public:
     // A null start clears the media times; otherwise both are needed.
     STDMETHODIMP SetMediaTime(LONGLONG *pTimeStart, LONGLONG *pTimeEnd) override;
 
-    // The memory the sample describes; the allocator sets it.
-    void SetPointer(LPBYTE buffer, LONG length);
-
 private:
     // The state a sample has when it comes from the allocator.
     void ForgetProperties();

@@ -1,27 +1,8 @@
 #include "PosPassThru.h"
 
+#include "ComPtr.h"
+
 namespace {
-
-// One reference on an interface, released at the end of the scope.
-template <class Interface>
-class CHeldInterface {
-public:
-    CHeldInterface() = default;
-    ~CHeldInterface()
-    {
-        if (pointer)
-            pointer->Release();
-    }
-    CHeldInterface(const CHeldInterface &) = delete;
-    CHeldInterface &operator=(const CHeldInterface &) = delete;
-
-    Interface *Get() const { return pointer; }
-    Interface **Put() { return &pointer; }
-    void **PutVoid() { return reinterpret_cast<void **>(&pointer); }
-
-private:
-    Interface *pointer = nullptr;
-};
 
 // Calls call(peer) on the interface iid of the pin connected to pin, found now and released
 // after the call; E_NOTIMPL when there is none.
@@ -30,9 +11,9 @@ HRESULT ForwardToPeer(IPin *pin, REFIID iid, Call call)
 {
     if (!pin)
         return E_NOTIMPL;
-    CHeldInterface<Interface> target;
+    ComPtr<Interface> target;
     {
-        CHeldInterface<IPin> peer;
+        ComPtr<IPin> peer;
         if (FAILED(pin->ConnectedTo(peer.Put())) || !peer.Get())
             return E_NOTIMPL;
         if (FAILED(peer.Get()->QueryInterface(iid, target.PutVoid())) || !target.Get())

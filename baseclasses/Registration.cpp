@@ -2,65 +2,11 @@
 
 #include <string>
 
+#include "ComApartment.h"
+#include "ComPtr.h"
+#include "RegistryKey.h"
+
 namespace {
-
-// An open registry key, closed when the owner goes.
-class CRegistryKey {
-public:
-    CRegistryKey() = default;
-    ~CRegistryKey()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    CRegistryKey(const CRegistryKey &) = delete;
-    CRegistryKey &operator=(const CRegistryKey &) = delete;
-
-    HKEY Get() const { return key; }
-    // For a call that opens the key; the owner is empty.
-    PHKEY Receive() { return &key; }
-
-private:
-    HKEY key = nullptr;
-};
-
-// One counted reference on an interface, or none.
-template <typename Interface>
-class CInterfaceRef {
-public:
-    CInterfaceRef() = default;
-    ~CInterfaceRef()
-    {
-        if (pointer)
-            pointer->Release();
-    }
-    CInterfaceRef(const CInterfaceRef &) = delete;
-    CInterfaceRef &operator=(const CInterfaceRef &) = delete;
-
-    Interface *Get() const { return pointer; }
-    // For a call that hands out a reference; the owner is empty.
-    void **Receive() { return reinterpret_cast<void **>(&pointer); }
-
-private:
-    Interface *pointer = nullptr;
-};
-
-// Initialises COM on the thread for the owner's lifetime; an initialisation that failed (the
-// thread is in the other kind of apartment already) is not undone.
-class CComInitialization {
-public:
-    CComInitialization() : initialized(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~CComInitialization()
-    {
-        if (initialized)
-            CoUninitialize();
-    }
-    CComInitialization(const CComInitialization &) = delete;
-    CComInitialization &operator=(const CComInitialization &) = delete;
-
-private:
-    const bool initialized;
-};
 
 constexpr HRESULT filterNotRegistered = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
@@ -140,12 +86,12 @@ HRESULT NotRegisteredIsSuccess(HRESULT hr) { return hr == filterNotRegistered ? 
 // failure.
 HRESULT RegisterFilters(BOOL doRegister)
 {
-    CInterfaceRef<IFilterMapper2> mapper2;
-    CInterfaceRef<IFilterMapper> mapper;
+    ComPtr<IFilterMapper2> mapper2;
+    ComPtr<IFilterMapper> mapper;
     HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  mapper2.Receive());
+                                  mapper2.PutVoid());
     if (FAILED(hr))
-        hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper, mapper.Receive());
+        hr = CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper, mapper.PutVoid());
     for (int i = 0; SUCCEEDED(hr) && i < g_cTemplates; ++i) {
         const AMOVIESETUP_FILTER *setup = g_Templates[i].m_pAMovieSetup_Filter;
         if (!setup)
@@ -174,7 +120,7 @@ HRESULT AMovieDllRegisterServer2(BOOL doRegister)
 
     HRESULT hr = S_OK;
     {
-        CComInitialization com;
+        const CComApartment com;
         hr = RegisterFilters(doRegister);
         CoFreeUnusedLibraries();
     }

@@ -2,21 +2,9 @@
 // through its Write, and Close at the finish.
 #include "WavWriterCore.h"
 
+#include "Bstr.h"
+
 namespace {
-
-// A BSTR freed when it goes out of scope.
-class CBstr {
-public:
-    explicit CBstr(BSTR string) : string(string) {}
-    ~CBstr() { SysFreeString(string); }
-    CBstr(const CBstr &) = delete;
-    CBstr &operator=(const CBstr &) = delete;
-
-    BSTR Get() const { return string; }
-
-private:
-    BSTR string;
-};
 
 constexpr LONG kOpenForWriting = 1;
 

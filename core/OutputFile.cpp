@@ -8,6 +8,7 @@
 #include <new>
 
 #include "WavHeader.h"
+#include "WideCopy.h"
 
 namespace {
 
@@ -43,10 +44,9 @@ HRESULT CWavWriterCore::SetFileName(LPCWSTR name)
     const size_t length = std::wcslen(name);
     if (length > MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    fileName.reset(new (std::nothrow) WCHAR[length + 1]);
+    fileName = NewWideCopy(name);
     if (!fileName)
         return E_OUTOFMEMORY;
-    std::wmemcpy(fileName.get(), name, length + 1);
     return TryCreateFile();
 }
 

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <windows.h>
+#include <dshow.h>
 
-#include "WavWriterCore.h"
+#include "AudioFormat.h"
 
 // The byte offset of a time (100 ns units) for a format: whole frames (truncated toward
 // zero) times the stream's frame, blockAlign, so every offset falls between two frames.

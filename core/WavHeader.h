@@ -8,7 +8,13 @@
 
 #include <windows.h>
 
-#include "WavWriterCore.h"
+#include "AudioFormat.h"
+
+// A stretch of the file's header, written at its own offset.
+struct HeaderSpan {
+    DWORD offset;
+    DWORD length;
+};
 
 inline constexpr DWORD kWavHeaderBytes = 44;
 // The most data bytes the header can describe: the RIFF size, data size + 36, must fit in

@@ -8,37 +8,13 @@
 
 #include <windows.h>
 
+#include "AudioFormat.h"
 #include "ComPtr.h"
 #include "CritSec.h"
-#include "Owners.h"
+#include "FileHandle.h"
+#include "RangeEndHandler.h"
+#include "WavHeader.h"
 #include "WavWriterInterfaces.h"
-
-// A stretch of the file's header, written at its own offset (WavHeader.h has the spans).
-struct HeaderSpan {
-    DWORD offset;
-    DWORD length;
-};
-
-// The connection's audio format as the writer keeps it: the header of the WAV file is built
-// from the first four values alone. For a file, bitsPerSample is the samples' container (12-bit
-// samples in 2 bytes are 16), so channels x bitsPerSample / 8 is blockAlign.
-struct AudioFormat {
-    LONG channels = 2;
-    LONG bitsPerSample = 16;
-    LONG samplesPerSec = 44100;
-    WORD formatTag = WAVE_FORMAT_PCM; // WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT for a file
-    LONG blockAlign = 4;              // bytes of one frame of the stream: the unit of the range
-};
-
-// Told by Write when a buffer has passed the end of the range and the output is finished;
-// the filter completes its input pin, which raises EC_COMPLETE once per run.
-class CRangeEndHandler {
-public:
-    virtual void OnRangeEnd() = 0;
-
-protected:
-    ~CRangeEndHandler() = default;
-};
 
 class CWavWriterCore {
 public:

@@ -11,7 +11,7 @@
 #include <mmreg.h>
 #include <dshow.h>
 
-#include "WavWriterCore.h"
+#include "AudioFormat.h"
 
 // What the output of the connection asks of the format.
 struct FormatNeeds {

@@ -18,6 +18,11 @@ CBasePin *CWavWriterFilter::GetPin(int index) { return index == 0 ? pin : nullpt
 
 STDMETHODIMP CWavWriterFilter::Stop()
 {
+    // The filter lock alone: Receive holds it around each Write, so the finish never cuts a
+    // buffer in two. The receive lock is not needed for that, and taking it here would break
+    // the order every streaming call keeps (receive lock first, then the filter lock): a Stop
+    // holding the filter lock and waiting for the receive lock, against a Receive holding the
+    // receive lock and waiting for the filter lock, would never end.
     CAutoLock lock(&writer->filterLock);
     writer->Finish(); // a failed finish does not keep the filter from stopping
     return CBaseFilter::Stop();

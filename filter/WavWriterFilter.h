@@ -8,6 +8,7 @@
 
 #include "Streams.h"
 #include "WavWriterCore.h"
+#include "WavWriterInterfaces.h"
 
 class CWavWriterInputPin;
 

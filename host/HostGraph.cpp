@@ -1,6 +1,7 @@
 #include "HostGraph.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,7 +17,7 @@ size_t CountOf(const std::vector<CHostGraph::Event> &events, std::initializer_li
 CHostGraph::~CHostGraph()
 {
     while (!filters.empty())
-        RemoveFilter(filters.back().filter);
+        RemoveFilter(filters.back().filter.Get());
 }
 
 std::vector<CHostGraph::Event> CHostGraph::Events() const
@@ -94,20 +95,22 @@ STDMETHODIMP CHostGraph::AddFilter(IBaseFilter *filter, LPCWSTR name)
     const HRESULT hr = filter->JoinFilterGraph(this, name);
     if (FAILED(hr))
         return hr;
-    filter->AddRef();
-    filters.push_back({filter, name ? name : L""});
+    ComPtr<IBaseFilter> held;
+    held.Share(filter);
+    filters.push_back({std::move(held), name ? name : L""});
     return S_OK;
 }
 
 STDMETHODIMP CHostGraph::RemoveFilter(IBaseFilter *filter)
 {
     auto member = std::find_if(filters.begin(), filters.end(),
-                               [filter](const Member &m) { return m.filter == filter; });
+                               [filter](const Member &m) { return m.filter.Get() == filter; });
     if (member == filters.end())
         return VFW_E_NOT_FOUND;
+    // The graph's reference goes only after the filter has left it.
+    const ComPtr<IBaseFilter> removed = std::move(member->filter);
     filters.erase(member);
-    filter->JoinFilterGraph(nullptr, nullptr);
-    filter->Release();
+    removed->JoinFilterGraph(nullptr, nullptr);
     return S_OK;
 }
 
@@ -127,8 +130,7 @@ STDMETHODIMP CHostGraph::FindFilterByName(LPCWSTR name, IBaseFilter **ppFilter)
                                [name](const Member &m) { return m.name == name; });
     if (member == filters.end())
         return VFW_E_NOT_FOUND;
-    *ppFilter = member->filter;
-    member->filter->AddRef();
+    *ppFilter = member->filter.Copy();
     return S_OK;
 }
 

@@ -26,6 +26,8 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComPtr.h"
+
 class CHostGraph : public IFilterGraph, public IMediaEventSink {
 public:
     struct Event {
@@ -76,7 +78,7 @@ public:
 
 private:
     struct Member {
-        IBaseFilter *filter; // with a reference
+        ComPtr<IBaseFilter> filter;
         std::wstring name;
     };
 

@@ -2,6 +2,7 @@
 
 #include <oleauto.h>
 
+#include "Bstr.h"
 #include "ComPtr.h"
 #include "ModuleSupport.h"
 
@@ -40,9 +41,9 @@ HRESULT UnregisterTypeLibrary()
     library->ReleaseTLibAttr(attributes);
     // Not registered (no path under its key): nothing to remove. UnRegisterTypeLib itself
     // answers a missing registration with a failure, which differs between platforms.
-    BSTR registeredPath = nullptr;
-    if (FAILED(QueryPathOfRegTypeLib(held.guid, held.wMajorVerNum, held.wMinorVerNum, held.lcid, &registeredPath)))
+    CBstr registeredPath;
+    if (FAILED(QueryPathOfRegTypeLib(held.guid, held.wMajorVerNum, held.wMinorVerNum, held.lcid,
+                                     registeredPath.Receive())))
         return S_OK;
-    SysFreeString(registeredPath);
     return UnRegisterTypeLib(held.guid, held.wMajorVerNum, held.wMinorVerNum, held.lcid, held.syskind);
 }

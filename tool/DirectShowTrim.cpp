@@ -1,37 +1,25 @@
 // The Windows run: the system's filter graph manager builds the graph. The input's source
 // filter comes from IGraphBuilder::AddSourceFilter, and intelligent connection of its output
 // to the writer's "Input" puts in whatever parser and decoder the installed filters offer.
-#include "Trim.h"
+#include "RunTrim.h"
 
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComApartment.h"
 #include "ComPtr.h"
 #include "HostSystem.h"
 #include "WidePath.h"
-#include "Run.h"
+#include "OutputChecks.h"
+#include "OutputCleanup.h"
+#include "RangeChecks.h"
+#include "RunReport.h"
+#include "WavSettle.h"
 #include "WriterClient.h"
 
 namespace {
 
 constexpr long kPollMilliseconds = 200;
-
-// COM for the tool's thread, for the life of the run.
-class ComApartment {
-public:
-    ComApartment() : result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComApartment()
-    {
-        if (SUCCEEDED(result))
-            CoUninitialize();
-    }
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-    HRESULT Result() const { return result; }
-
-private:
-    HRESULT result;
-};
 
 // The media type of a connection, freed with the platform's rules.
 class ConnectionType {
@@ -142,6 +130,36 @@ HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, s
     return streamResult;
 }
 
+// Only now is the output named (the writer creates a WAV file at once), and the writer
+// connected once more, to the same pin with the same type: the range and the output take
+// effect at a connection. false with the failure reported.
+bool ReconnectWithOutput(IGraphBuilder *graph, IPin *writerInput, AM_MEDIA_TYPE *type, WriterClient &writer,
+                         const Options &options, const StreamFormat &format, OutputCleanup &cleanup, Console &console)
+{
+    ComPtr<IPin> peer;
+    HRESULT hr = writerInput->ConnectedTo(peer.Put());
+    if (SUCCEEDED(hr))
+        hr = graph->Disconnect(peer.Get());
+    if (SUCCEEDED(hr))
+        hr = graph->Disconnect(writerInput);
+    if (FAILED(hr)) {
+        console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
+        return false;
+    }
+    std::string sentence;
+    if (!writer.SetOutput(options.output, options.raw, &sentence)) {
+        console.Fail(sentence);
+        return false;
+    }
+    cleanup.Arm();
+    hr = graph->ConnectDirect(peer.Get(), writerInput, type);
+    if (FAILED(hr)) {
+        console.Fail(ConnectionFailureText(options, format, hr));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunTrim(const Options &options, Console &console)
@@ -157,7 +175,7 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
-    ComApartment apartment;
+    const CComApartment apartment(COINIT_MULTITHREADED);
     if (FAILED(apartment.Result())) {
         console.Fail("COM cannot start: " + SystemErrorText(apartment.Result()) + ".");
         return 1;
@@ -210,29 +228,8 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
-    // Only now is the output named (the writer creates a WAV file at once), and the writer
-    // connected once more, to the same pin with the same type: the range and the output take
-    // effect at a connection.
-    ComPtr<IPin> peer;
-    hr = writerInput->ConnectedTo(peer.Put());
-    if (SUCCEEDED(hr))
-        hr = graph->Disconnect(peer.Get());
-    if (SUCCEEDED(hr))
-        hr = graph->Disconnect(writerInput.Get());
-    if (FAILED(hr)) {
-        console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
+    if (!ReconnectWithOutput(graph.Get(), writerInput.Get(), type.Get(), writer, options, format, cleanup, console))
         return 1;
-    }
-    if (!writer.SetOutput(options.output, options.raw, &sentence)) {
-        console.Fail(sentence);
-        return 1;
-    }
-    cleanup.Arm();
-    hr = graph->ConnectDirect(peer.Get(), writerInput.Get(), type.Get());
-    if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(options, format, hr));
-        return 1;
-    }
 
     StreamEnd end;
     end.inputFrames = inputFrames;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "WavLimits.h"
+
 namespace {
 
 // The first signal that asked the process to end; later ones change nothing.
@@ -30,8 +32,6 @@ const WatchedSignal kWatchedSignals[] = {
     {SIGHUP, "because the terminal closed (SIGHUP)"},
     {SIGTERM, "by SIGTERM"},
 };
-
-constexpr int kHeaderBytes = 44;
 
 // Win32 errors of file calls, as the platform reports the system's errno, and back.
 struct ErrorName {
@@ -122,9 +122,9 @@ std::string WriteTrialError(const std::string &path)
     const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (existed ? O_APPEND : O_CREAT | O_EXCL), 0666);
     if (descriptor < 0)
         return ErrnoText(errno);
-    const unsigned char zeros[kHeaderBytes] = {};
+    const unsigned char zeros[kWavHeaderBytes] = {};
     int error = 0;
-    for (ssize_t done = 0, written = 0; done < kHeaderBytes && error == 0; done += written) {
+    for (ssize_t done = 0, written = 0; done < kWavHeaderBytes && error == 0; done += written) {
         written = write(descriptor, zeros + done, sizeof zeros - static_cast<std::size_t>(done));
         error = written < 0 ? errno : written == 0 ? ENOSPC : 0;
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileHandle.h"
+#include "WavLimits.h"
 #include "WidePath.h"
 
 namespace {
@@ -48,8 +50,6 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     }
     return FALSE;
 }
-
-constexpr DWORD kHeaderBytes = 44;
 
 } // namespace
 
@@ -98,14 +98,14 @@ bool PathExists(const std::string &path) { return GetFileAttributesW(WidePath(pa
 PathKind KindOfPath(const std::string &path)
 {
     // A device name (NUL, CON, COM1, with any extension) opens the device, wherever it lies.
-    const HANDLE file = CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CFileHandle file(CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.IsOpen())
         return PathKind::Missing;
     BY_HANDLE_FILE_INFORMATION information{};
-    const DWORD type = GetFileType(file);
-    const bool known = GetFileInformationByHandle(file, &information) != 0;
-    CloseHandle(file);
+    const DWORD type = GetFileType(file.Get());
+    const bool known = GetFileInformationByHandle(file.Get(), &information) != 0;
+    file.Close();
     if (type != FILE_TYPE_DISK)
         return PathKind::Device;
     if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -118,13 +118,12 @@ bool SameFile(const std::string &a, const std::string &b)
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};
     for (const auto &[path, information] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
-        const HANDLE file = CreateFileW(WidePath(*path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        const CFileHandle file(CreateFileW(WidePath(*path).c_str(), 0,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!file.IsOpen())
             return false;
-        const bool known = GetFileInformationByHandle(file, information) != 0;
-        CloseHandle(file);
-        if (!known)
+        if (!GetFileInformationByHandle(file.Get(), information))
             return false;
     }
     return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
@@ -138,16 +137,16 @@ std::string WriteTrialError(const std::string &path)
     if (kind == PathKind::File || kind == PathKind::Folder)
         return {};
     const bool existed = kind == PathKind::Device;
-    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    existed ? OPEN_EXISTING : CREATE_NEW,
-                                    existed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 existed ? OPEN_EXISTING : CREATE_NEW,
+                                 existed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.IsOpen())
         return SystemErrorText(HRESULT_FROM_WIN32(GetLastError()));
-    const BYTE zeros[kHeaderBytes] = {};
+    const BYTE zeros[kWavHeaderBytes] = {};
     DWORD written = 0;
-    const bool wrote = WriteFile(file, zeros, kHeaderBytes, &written, nullptr) && written == kHeaderBytes;
+    const bool wrote = WriteFile(file.Get(), zeros, sizeof zeros, &written, nullptr) && written == sizeof zeros;
     const DWORD error = wrote ? ERROR_SUCCESS : GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL;
-    CloseHandle(file);
+    file.Close();
     return wrote ? std::string() : SystemErrorText(HRESULT_FROM_WIN32(error));
 }
 
@@ -193,13 +192,12 @@ bool CheckInputFile(const std::string &path, std::string *sentence)
         *sentence = "input '" + path + "' is a folder, not a file.";
         return false;
     }
-    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const CFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
         *sentence = "cannot read input '" + path + "': " + SystemErrorText(HRESULT_FROM_WIN32(GetLastError())) + ".";
         return false;
     }
-    CloseHandle(file);
     return true;
 }
 

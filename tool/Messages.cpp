@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "HostSystem.h"
+#include "WidePath.h"
 
 namespace {
 
@@ -69,4 +70,14 @@ void Console::EndProgress()
     std::fflush(stderr);
     drawnLength = 0;
     progressShown = false;
+}
+
+std::string Quoted(const std::string &output)
+{
+    return output == "-" ? "standard output" : "'" + ShownName(output) + "'";
+}
+
+std::string InputName(const std::string &input)
+{
+    return input == "-" ? "standard input" : "input '" + ShownName(input) + "'";
 }

@@ -37,3 +37,8 @@ private:
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastDrawn;
 };
+
+// The output as sentences name it: 'name' (shown), or standard output for "-".
+std::string Quoted(const std::string &output);
+// The input as sentences name it: input 'name' (shown), or standard input for "-".
+std::string InputName(const std::string &input);

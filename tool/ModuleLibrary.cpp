@@ -7,33 +7,32 @@
 
 bool ModuleLibrary::Load(const std::string &path, std::string *error)
 {
+    CLibrary loaded;
 #ifdef _WIN32
-    const HMODULE handle = LoadLibraryW(WidePath(path).c_str());
+    loaded.Reset(LoadLibraryW(WidePath(path).c_str()));
 #else
-    const HMODULE handle = LoadLibraryA(path.c_str());
+    loaded.Reset(LoadLibraryA(path.c_str()));
 #endif
-    if (!handle) {
+    if (!loaded) {
         *error = SystemErrorText(HRESULT_FROM_WIN32(GetLastError()));
         return false;
     }
-    const auto getClass = reinterpret_cast<GetClassObjectFunction>(
-        reinterpret_cast<void *>(GetProcAddress(handle, "DllGetClassObject")));
+    const auto getClass = loaded.Export<GetClassObjectFunction>("DllGetClassObject");
     if (!getClass) {
         *error = "it does not export DllGetClassObject";
-        FreeLibrary(handle);
         return false;
     }
-    library = handle;
     getClassObject = getClass;
-    canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(
-        reinterpret_cast<void *>(GetProcAddress(handle, "DllCanUnloadNow")));
+    canUnloadNow = loaded.Export<CanUnloadNowFunction>("DllCanUnloadNow");
+    library.Reset(loaded.Detach());
     return true;
 }
 
 ModuleLibrary::~ModuleLibrary()
 {
-    if (library && (!canUnloadNow || canUnloadNow() == S_OK))
-        FreeLibrary(library);
+    // A module that still has objects out stays loaded.
+    if (canUnloadNow && canUnloadNow() != S_OK)
+        library.Detach();
 }
 
 HRESULT ModuleLibrary::GetClassObject(REFCLSID clsid, REFIID iid, void **object) const

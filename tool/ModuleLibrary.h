@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "HostSystem.h"
+#include "Library.h"
 
 class ModuleLibrary {
 public:
@@ -28,7 +29,7 @@ private:
     using GetClassObjectFunction = HRESULT(STDAPICALLTYPE *)(REFCLSID, REFIID, void **);
     using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE *)();
 
-    HMODULE library = nullptr;
+    CLibrary library;
     GetClassObjectFunction getClassObject = nullptr;
     CanUnloadNowFunction canUnloadNow = nullptr;
 };

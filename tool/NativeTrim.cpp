@@ -1,7 +1,7 @@
 // The native run: the tool's own reader or libsndfile reads the input (only the range, where
 // the input can be positioned), and the host graph streams it into the writer (a source
 // filter of the tool's own feeding the writer's "Input" as a DirectShow source does).
-#include "Trim.h"
+#include "RunTrim.h"
 
 #include <chrono>
 
@@ -9,7 +9,11 @@
 #include "ComPtr.h"
 #include "HostGraph.h"
 #include "HostSystem.h"
-#include "Run.h"
+#include "OutputChecks.h"
+#include "OutputCleanup.h"
+#include "RangeChecks.h"
+#include "RunReport.h"
+#include "WavSettle.h"
 #include "ToolSource.h"
 #include "WriterClient.h"
 

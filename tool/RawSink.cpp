@@ -22,24 +22,18 @@ HRESULT CRawSink::OpenTarget(const std::string &path, std::string *error)
         return S_OK;
     }
 #ifdef _WIN32
-    file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file.Reset(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
 #else
-    file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    file.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
 #endif
-    if (file == INVALID_HANDLE_VALUE) {
+    if (!file.IsOpen()) {
         const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
         *error = SystemErrorText(hr);
         return hr;
     }
     return S_OK;
-}
-
-CRawSink::~CRawSink()
-{
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
 }
 
 HRESULT STDMETHODCALLTYPE CRawSink::QueryInterface(REFIID iid, void **object)
@@ -75,14 +69,14 @@ HRESULT STDMETHODCALLTYPE CRawSink::Flush() { return E_NOTIMPL; }
 // that cannot be created is reported before anything streams.
 HRESULT STDMETHODCALLTYPE CRawSink::Open(LONG, BSTR)
 {
-    return file != INVALID_HANDLE_VALUE || stream ? S_OK : E_UNEXPECTED;
+    return file.IsOpen() || stream ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT STDMETHODCALLTYPE CRawSink::Write(LONG count, const BYTE *data, LONG *done)
 {
     if (done)
         *done = 0;
-    if (file == INVALID_HANDLE_VALUE && !stream)
+    if (!file.IsOpen() && !stream)
         return E_UNEXPECTED;
     if (count <= 0)
         return S_OK;
@@ -97,7 +91,7 @@ HRESULT STDMETHODCALLTYPE CRawSink::Write(LONG count, const BYTE *data, LONG *do
         return stored == static_cast<std::size_t>(count) ? S_OK : FailStream(errno);
     }
     DWORD written = 0;
-    const BOOL wrote = WriteFile(file, data, static_cast<DWORD>(count), &written, nullptr);
+    const BOOL wrote = WriteFile(file.Get(), data, static_cast<DWORD>(count), &written, nullptr);
     const DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
     bytesStored += written;
     if (done)
@@ -116,11 +110,10 @@ HRESULT STDMETHODCALLTYPE CRawSink::Close()
         stream = nullptr;
         return flushed ? S_OK : FailStream(error);
     }
-    if (file == INVALID_HANDLE_VALUE)
+    if (!file.IsOpen())
         return S_OK;
-    const BOOL closed = CloseHandle(file);
+    const BOOL closed = file.Close();
     const DWORD error = closed ? ERROR_SUCCESS : GetLastError();
-    file = INVALID_HANDLE_VALUE;
     return closed ? S_OK : FailFile(error);
 }
 

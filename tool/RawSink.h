@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "FileHandle.h"
 #include "WavWriterInterfaces.h"
 
 class CRawSink final : public IWavWriterSink {
@@ -49,13 +50,13 @@ public:
 
 private:
     CRawSink() = default;
-    ~CRawSink();
+    ~CRawSink() = default;
     // Records the first failure: of a file call, or of standard output with its errno.
     HRESULT FailFile(DWORD error);
     HRESULT FailStream(int error);
 
     std::atomic<ULONG> references{1};
-    HANDLE file = INVALID_HANDLE_VALUE; // a named output
+    CFileHandle file; // a named output
     std::FILE *stream = nullptr;        // standard output
     std::atomic<LONGLONG> bytesStored{0};
     HRESULT failure = S_OK;

@@ -9,6 +9,7 @@
 #include <mmreg.h>
 
 #include "ComPtr.h"
+#include "TimeArgument.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ private:
     // The stream time of a byte position.
     REFERENCE_TIME TimeAt(LONGLONG bytes) const
     {
-        return bytes / format.BlockAlign() * 10'000'000 / format.samplesPerSec;
+        return bytes / format.BlockAlign() * kUnitsPerSecond / format.samplesPerSec;
     }
 
     const StreamFormat format;

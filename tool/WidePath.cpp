@@ -77,3 +77,12 @@ std::string ShownName(const std::string &name)
     }
     return shown;
 }
+
+std::filesystem::path FileSystemPath(const std::string &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(WidePath(path));
+#else
+    return std::filesystem::path(path);
+#endif
+}

@@ -2,6 +2,7 @@
 // UTF-8: natively the bytes of the command line, on Windows the wide command line converted.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // The path as the wide string the platform's calls take; false when its bytes are not valid
@@ -17,3 +18,6 @@ std::string ShownName(const std::string &name);
 
 // A wide string from the platform as the tool's UTF-8 text.
 std::string Utf8Text(const std::wstring &text);
+
+// The file system's view of a name: natively its bytes, on Windows its wide characters.
+std::filesystem::path FileSystemPath(const std::string &path);

@@ -6,7 +6,7 @@
 
 #include "Messages.h"
 #include "Options.h"
-#include "Trim.h"
+#include "RunTrim.h"
 
 #ifdef _WIN32
 #include "WidePath.h"

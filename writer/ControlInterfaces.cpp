@@ -6,6 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "WideCopy.h"
+
 STDMETHODIMP CWavWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE *)
 {
     if (!name)
@@ -19,13 +21,8 @@ STDMETHODIMP CWavWriter::GetCurFile(LPOLESTR *name, AM_MEDIA_TYPE *type)
         return E_POINTER;
     CAutoLock lock(&core.filterLock);
     *name = nullptr;
-    if (LPCWSTR current = core.FileName()) {
-        const size_t bytes = (std::wcslen(current) + 1) * sizeof(WCHAR);
-        if (auto *copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes))) {
-            std::memcpy(copy, current, bytes);
-            *name = copy;
-        }
-    }
+    if (LPCWSTR current = core.FileName())
+        *name = CoTaskMemWideCopy(current);
     if (type)
         *type = AM_MEDIA_TYPE{}; // all GUID_NULL, FALSE, 0 and null: nothing for the caller to free
     return S_OK;

@@ -40,6 +40,8 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
+    // The filter lock guards the pass-through, made at the first request for a seeking
+    // interface (SeekingInterface): two threads asking at once get the same one.
     CAutoLock lock(&core.filterLock);
     if (riid == IID_IFileSinkFilter)   return GetInterface(static_cast<IFileSinkFilter *>(this), ppv);
     if (IsFilterInterface(riid))       return filter->NonDelegatingQueryInterface(riid, ppv);

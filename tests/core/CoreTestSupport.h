@@ -1,6 +1,7 @@
-// What the core's tests share: access to the core's private counters and offsets, a sink
-// that records every call, a counter of range ends, and stream bytes that tell their own
-// position. The WAV files the core writes are read back with TestWav (tests/support).
+// What the core's tests (and the write path's fuzzer) share: access to the core's private
+// counters and offsets, a sink that records every call, a counter of range ends, and the
+// tests' stream (TestStream.h). The WAV files the core writes are read back with TestWav
+// (tests/support); CoreFixture.h connects the core and feeds it.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestStream.h"
 #include "WavWriterCore.h"
 
 struct CoreTestAccess {
@@ -33,18 +35,6 @@ struct CoreTestAccess {
             core.SeekToDataEnd(written);
     }
 };
-
-// The stream's byte at a position: a sequence that does not repeat within 251 bytes, so a
-// byte that lands at the wrong place shows.
-inline BYTE StreamByte(LONGLONG position) { return static_cast<BYTE>(position % 251); }
-
-inline std::vector<BYTE> StreamBytes(LONGLONG from, size_t count)
-{
-    std::vector<BYTE> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = StreamByte(from + static_cast<LONGLONG>(i));
-    return bytes;
-}
 
 // A host sink that records what the writer calls and answers with the results it is given.
 // The test owns the first reference; the writer adds its own.

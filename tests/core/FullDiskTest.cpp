@@ -48,8 +48,8 @@ protected:
     LONGLONG Capacity() const
     {
         const std::string probe = root + "/probe.bin";
-        FileHandle file(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        if (!file.Valid())
+        CFileHandle file(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        if (!file.IsOpen())
             return -1;
         const std::vector<BYTE> page(4096, 0x55);
         LONGLONG total = 0;

@@ -5,28 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "CoreFixture.h"
 #include "TestFiles.h"
 
 namespace {
 
 constexpr HRESULT kSinkFailure = static_cast<HRESULT>(0x80070070); // disk full, as a sink may say
 
-class HostSinkTest : public testing::Test {
-protected:
-    HRESULT Feed(LONG length)
-    {
-        const std::vector<BYTE> data = StreamBytes(fed, static_cast<size_t>(length));
-        const HRESULT hr = core.Write(data.data(), length);
-        fed += length;
-        return hr;
-    }
-
-    TempDir dir;
-    CRecordingSink sink;
-    CWavWriterCore core;
-    LONGLONG fed = 0;
-};
+using HostSinkTest = CoreTest;
 
 TEST_F(HostSinkTest, OpenGetsModeOneAndTheNameAsABstr)
 {

@@ -26,16 +26,6 @@ constexpr LONGLONG kSecond = 176400;
 // The last whole 4-byte frame a plain RF64-ready file describes: 4,294,967,223 rounded down.
 constexpr LONGLONG kPlainLimit = 4'294'967'220;
 
-std::vector<BYTE> ReadAt(const std::string &path, std::uint64_t offset, size_t count)
-{
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::vector<BYTE> bytes(count);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
-
 // The header of an RF64-ready file as a reader sees it, from its first 80 bytes and the
 // file's size, checked field by field against the layout; `problem` names the first fault.
 struct LargeHeader {
@@ -50,7 +40,7 @@ struct LargeHeader {
     static LargeHeader Read(const std::string &path, WORD blockAlign)
     {
         LargeHeader h;
-        const std::vector<BYTE> b = ReadAt(path, 0, 80);
+        const std::vector<BYTE> b = ReadFileBytesAt(path, 0, 80);
         if (b.size() < 80) {
             h.problem = "shorter than 80 bytes";
             return h;
@@ -233,7 +223,7 @@ TEST_P(LargeFileSizes, TheFinishedHeaderDescribesEveryByte)
     } else {
         EXPECT_EQ(h.riff32, static_cast<DWORD>(total + 72));
     }
-    EXPECT_EQ(ReadAt(path, 80u + row.before, static_cast<size_t>(row.feed) + 16), StreamBytes(row.before, row.feed))
+    EXPECT_EQ(ReadFileBytesAt(path, 80u + row.before, static_cast<size_t>(row.feed) + 16), StreamBytes(row.before, row.feed))
         << "the data lies behind the 80 bytes, nothing after it";
 }
 

@@ -5,40 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "CoreFixture.h"
 #include "TestFiles.h"
 #include "TestWav.h"
 
 namespace {
 
-class OutputFileTest : public testing::Test {
-protected:
-    // Names the file and connects: the range from the times, then the output.
-    HRESULT Connect(const std::string &path)
-    {
-        const HRESULT named = core.SetFileName(Widen(path).c_str());
-        if (FAILED(named))
-            return named;
-        EXPECT_EQ(core.ComputeRange(), S_OK);
-        return core.OpenOutput();
-    }
-
-    // Feeds the stream onwards in buffers of the given length.
-    void Feed(LONGLONG bytes, LONG buffer = 4096)
-    {
-        while (bytes > 0) {
-            const LONG length = bytes < buffer ? static_cast<LONG>(bytes) : buffer;
-            const std::vector<BYTE> data = StreamBytes(fed, static_cast<size_t>(length));
-            ASSERT_EQ(core.Write(data.data(), length), S_OK);
-            fed += length;
-            bytes -= length;
-        }
-    }
-
-    TempDir dir;
-    CWavWriterCore core;
-    LONGLONG fed = 0;
-};
+using OutputFileTest = CoreTest;
 
 TEST_F(OutputFileTest, SettingTheNameCreatesAnEmptyFile)
 {
@@ -63,7 +36,7 @@ TEST_F(OutputFileTest, TheFinishWritesTheFinalSizes)
 {
     const std::string path = dir.File("million.wav");
     ASSERT_EQ(Connect(path), S_OK);
-    Feed(1'000'000);
+    FeedInBuffers(1'000'000);
     ASSERT_EQ(core.Finish(), S_OK);
     const std::vector<BYTE> bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 1'000'044u);
@@ -80,7 +53,7 @@ TEST_F(OutputFileTest, AnOutputWithoutDataIsDeletedOnce)
     const std::string path = dir.File("empty.wav");
     core.SetStartTime(10'000'000); // the stream ends before the range starts
     ASSERT_EQ(Connect(path), S_OK);
-    Feed(1000);
+    FeedInBuffers(1000);
     EXPECT_EQ(core.Finish(), S_OK);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(core.Finish(), S_OK);
@@ -91,9 +64,9 @@ TEST_F(OutputFileTest, AFinishedOutputTakesNoMoreData)
 {
     const std::string path = dir.File("finished.wav");
     ASSERT_EQ(Connect(path), S_OK);
-    Feed(100);
+    FeedInBuffers(100);
     ASSERT_EQ(core.Finish(), S_OK);
-    Feed(100);
+    FeedInBuffers(100);
     EXPECT_EQ(core.StreamPosition(), 100);
     EXPECT_EQ(core.BytesWritten(), 100);
     EXPECT_EQ(core.Finish(), S_OK);
@@ -109,9 +82,9 @@ TEST_F(OutputFileTest, TheOpenFileCannotBeNamedAgain)
 {
     const std::string path = dir.File("held.wav");
     ASSERT_EQ(Connect(path), S_OK);
-    Feed(50);
+    FeedInBuffers(50);
     EXPECT_EQ(core.SetFileName(Widen(path).c_str()), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
-    Feed(50);
+    FeedInBuffers(50);
     ASSERT_EQ(core.Finish(), S_OK);
     const TestWav wav = TestWav::Read(path);
     EXPECT_TRUE(wav.SizesMatch());
@@ -143,7 +116,7 @@ TEST_F(OutputFileTest, ANameOverMaxPathChangesNothing)
     EXPECT_EQ(core.SetFileName(tooLong.c_str()), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
     EXPECT_EQ(std::wstring(core.FileName()), Widen(path));
     ASSERT_EQ(core.OpenOutput(), S_OK);
-    Feed(10);
+    FeedInBuffers(10);
     EXPECT_EQ(core.Finish(), S_OK);
     EXPECT_EQ(ReadFileBytes(path).size(), 54u);
 }
@@ -160,7 +133,7 @@ TEST_F(OutputFileTest, OfTwoNamesTheSecondReceivesTheData)
     const std::string second = dir.File("second.wav");
     ASSERT_EQ(core.SetFileName(Widen(first).c_str()), S_OK);
     ASSERT_EQ(Connect(second), S_OK);
-    Feed(10);
+    FeedInBuffers(10);
     ASSERT_EQ(core.Finish(), S_OK);
     EXPECT_TRUE(ReadFileBytes(first).empty());
     EXPECT_TRUE(FileExists(first));
@@ -171,10 +144,25 @@ TEST_F(OutputFileTest, TheConnectionReplacesAFileOfTheName)
 {
     const std::string path = dir.File("again.wav");
     ASSERT_EQ(Connect(path), S_OK);
-    Feed(1000);
+    FeedInBuffers(1000);
     ASSERT_EQ(core.Finish(), S_OK);
     ASSERT_EQ(core.OpenOutput(), S_OK);
     EXPECT_EQ(ReadFileBytes(path).size(), 44u);
+}
+
+TEST_F(OutputFileTest, TheHeaderCarriesTheFloatTag)
+{
+    const std::string path = dir.File("float.wav");
+    core.SetFormat({2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 8});
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(80), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.formatTag, WAVE_FORMAT_IEEE_FLOAT);
+    EXPECT_EQ(wav.bitsPerSample, 32);
+    EXPECT_EQ(wav.blockAlign, 8);
+    EXPECT_EQ(wav.avgBytesPerSec, 384'000u);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "CoreFixture.h"
 #include "TestFiles.h"
 #include "TestWav.h"
 
@@ -33,23 +33,13 @@ std::ostream &operator<<(std::ostream &out, const NameCase &row) { return out <<
 
 const std::vector<BYTE> kOtherFile = {'o', 't', 'h', 'e', 'r'};
 
-class ExactName : public testing::TestWithParam<NameCase> {
+class ExactName : public testing::TestWithParam<NameCase>, public CoreFixture {
 protected:
     ExactName() { WriteFileBytes(dir.File(GetParam().lookAlike), kOtherFile); }
 
-    HRESULT Connect()
-    {
-        const HRESULT named = core.SetFileName(dir.WideFile(GetParam().name).c_str());
-        if (FAILED(named))
-            return named;
-        EXPECT_EQ(core.ComputeRange(), S_OK);
-        return core.OpenOutput();
-    }
+    HRESULT Connect() { return CoreFixture::Connect(dir.WideFile(GetParam().name).c_str()); }
 
     std::vector<std::string> BothNames() const { return {GetParam().lookAlike, GetParam().utf8}; }
-
-    TempDir dir;
-    CWavWriterCore core;
 };
 
 TEST_P(ExactName, TheFileWrittenHasExactlyTheName)

@@ -39,7 +39,7 @@ TEST_F(FilterTest, StopFinishesTheOutputFirst)
     sink.onClose = [&] { atClose = State(); };
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    const std::vector<BYTE> data = PatternBytes(3 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 3 * chunk);
     EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
 
     ASSERT_EQ(writer.filter->Stop(), S_OK);
@@ -79,7 +79,7 @@ TEST_F(FilterTest, AFailedFinishDoesNotKeepTheFilterFromStopping)
 TEST_F(FilterTest, RunAgainWithoutReconnectingWritesNothing)
 {
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
-    const std::vector<BYTE> first = PatternBytes(4 * chunk, 1), second = PatternBytes(4 * chunk, 2);
+    const std::vector<BYTE> first = StreamBytes(1, 4 * chunk), second = StreamBytes(2, 4 * chunk);
     ASSERT_EQ(graph.Run(), S_OK);
     EXPECT_EQ(source.Deliver({first, chunk, false}).result, S_OK);
     ASSERT_EQ(graph.Stop(), S_OK);
@@ -116,7 +116,7 @@ TEST_F(FilterTest, RangeEndRaisesComplete)
     ASSERT_EQ(writer.config->SetStopTime(stop), S_OK);
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    const std::vector<BYTE> data = PatternBytes(25 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 25 * chunk);
     EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
 
     ASSERT_EQ(Completions(), 1u);
@@ -161,7 +161,7 @@ TEST_P(CompletionTest, OneCompletionPerRun)
 {
     ASSERT_EQ(writer.config->SetStopTime(kUnitsPerSecond / 10), S_OK);
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(5 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 5 * chunk);
     for (const auto &[step, completions] : GetParam().steps) {
         const std::string what = step;
         SCOPED_TRACE(what);

@@ -124,7 +124,7 @@ TEST_P(ConnectionFormatTest, ReachesRangeAndHeader)
     ASSERT_EQ(source.Connect(writer.input.Get(), type), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     const LONG framesPer40ms = static_cast<LONG>(row.rate / 25);
-    const std::vector<BYTE> data = PatternBytes(size_t{row.rate} * row.frame);
+    const std::vector<BYTE> data = StreamBytes(0, size_t{row.rate} * row.frame);
     EXPECT_EQ(source.Deliver({data, framesPer40ms * row.frame, false}).result, S_OK);
     ASSERT_EQ(graph.Stop(), S_OK);
 
@@ -199,7 +199,7 @@ TEST_P(SinkFormatTest, TheSinkGetsTheStreamsBytes)
         return;
     }
     ASSERT_EQ(graph.Run(), S_OK);
-    const std::vector<BYTE> data = PatternBytes(8000);
+    const std::vector<BYTE> data = StreamBytes(0, 8000);
     EXPECT_EQ(source.Deliver({data, 1000, false}).result, S_OK);
     ASSERT_EQ(graph.Stop(), S_OK);
     EXPECT_EQ(sink.Bytes(), Slice(data, row.firstByte, row.lastByte));
@@ -227,7 +227,7 @@ TEST_F(InputPinTest, OneFormatPerConnection)
     ComPtr<IMemInputPin> memInput = QueryAs<IMemInputPin>(writer.input.Get(), IID_IMemInputPin);
     ComPtr<IMemAllocator> allocator;
     ASSERT_TRUE(memInput && memInput->GetAllocator(allocator.Put()) == S_OK);
-    const std::vector<BYTE> data = PatternBytes(3 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 3 * chunk);
     struct Sent {
         TestMediaType *carried; // null: the sample carries no type
         HRESULT result;
@@ -296,7 +296,7 @@ TEST_F(InputPinTest, EverySampleReachesTheWriter)
     const REFERENCE_TIME start = kUnitsPerSecond / 10;
     ASSERT_EQ(writer.config->SetStartTime(start), S_OK);
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(20 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 20 * chunk);
     const auto part = [&](int index) { return Slice(data, index * 5 * chunk, (index + 1) * 5 * chunk); };
 
     source.Pause(); // the writer stays stopped
@@ -348,7 +348,7 @@ TEST_F(InputPinTest, EndOfStreamLeavesTheOutputOpen)
 {
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
-    const std::vector<BYTE> data = PatternBytes(5 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 5 * chunk);
     EXPECT_EQ(source.Deliver({data, chunk, true}).endOfStream, S_OK);
     EXPECT_EQ(Completions(), 1u);
 
@@ -364,7 +364,7 @@ TEST_F(InputPinTest, EndOfStreamLeavesTheOutputOpen)
 TEST_F(InputPinTest, SecondConnectionStartsANewOutput)
 {
     const std::string secondName = dir.File("second.wav");
-    const std::vector<BYTE> first = PatternBytes(3 * chunk, 1), second = PatternBytes(2 * chunk, 2);
+    const std::vector<BYTE> first = StreamBytes(1, 3 * chunk), second = StreamBytes(2, 2 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     source.Pause(); // the writer stays stopped, so nothing finishes the output
     EXPECT_EQ(source.Deliver({first, chunk, false}).result, S_OK);

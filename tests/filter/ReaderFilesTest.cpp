@@ -51,7 +51,7 @@ TEST(FilterReaderFiles, WriteTheFiles)
         ASSERT_EQ(source.Connect(writer.input.Get(), TestMediaType::Wave(format)), S_OK);
         ASSERT_EQ(graph.Run(), S_OK);
         const LONG chunk = 1000 * file.blockAlign - 1; // samples that end inside frames
-        EXPECT_EQ(source.Deliver({PatternBytes(format.nAvgBytesPerSec / 2), chunk, false}).result, S_OK);
+        EXPECT_EQ(source.Deliver({StreamBytes(0, format.nAvgBytesPerSec / 2), chunk, false}).result, S_OK);
         ASSERT_EQ(graph.Stop(), S_OK);
         ASSERT_EQ(source.Disconnect(), S_OK);
     }

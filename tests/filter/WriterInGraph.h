@@ -18,8 +18,6 @@
 #include "TestWriter.h"
 #include "WavWriterFilter.h"
 
-constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
-
 // Stream bytes up to a time that falls on a whole frame.
 inline size_t BytesAt(REFERENCE_TIME time, const WAVEFORMATEX &format)
 {

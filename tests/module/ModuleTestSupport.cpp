@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "RegistryKey.h"
 #include "WavWriterInterfaces.h"
 
 #include <algorithm>
@@ -12,20 +13,14 @@
 
 namespace {
 
-template <typename Function>
-Function ExportOf(HMODULE module, const char *name)
-{
-    // Through the generic function pointer type, which converts to any other.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 #ifdef _WIN32
 // The writer's entries among the filters that Wine's mapper offers for a PCM audio input at
 // the merit or above (and with an output pin as well, when asked); -1 when the mapper cannot
 // be asked. The name of the last one found goes to *name.
 int WineMapperMatches(DWORD merit, BOOL outputNeeded, std::wstring *name)
 {
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     ComPtr<IFilterMapper2> mapper;
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                      mapper.PutVoid()));
@@ -63,27 +58,17 @@ int WineMapperMatches(DWORD merit, BOOL outputNeeded, std::wstring *name)
 
 }  // namespace
 
-ComApartment::ComApartment() { EXPECT_EQ(S_OK, CoInitialize(nullptr)); }
-
-ComApartment::~ComApartment() { CoUninitialize(); }
-
-LoadedModule::~LoadedModule()
-{
-    if (module)
-        FreeLibrary(module);
-}
-
 bool LoadedModule::Load()
 {
-    module = LoadLibraryA(ModuleFile());
+    module.Reset(LoadLibraryA(ModuleFile()));
     if (!module) {
         ADD_FAILURE() << "cannot load " << ModuleFile() << ": error " << GetLastError();
         return false;
     }
-    getClassObject = ExportOf<LPFNGETCLASSOBJECT>(module, "DllGetClassObject");
-    canUnloadNow = ExportOf<LPFNCANUNLOADNOW>(module, "DllCanUnloadNow");
-    registerServer = ExportOf<ServerRegistration>(module, "DllRegisterServer");
-    unregisterServer = ExportOf<ServerRegistration>(module, "DllUnregisterServer");
+    getClassObject = module.Export<LPFNGETCLASSOBJECT>("DllGetClassObject");
+    canUnloadNow = module.Export<LPFNCANUNLOADNOW>("DllCanUnloadNow");
+    registerServer = module.Export<ServerRegistration>("DllRegisterServer");
+    unregisterServer = module.Export<ServerRegistration>("DllUnregisterServer");
     if (!getClassObject || !canUnloadNow || !registerServer || !unregisterServer) {
         ADD_FAILURE() << ModuleFile() << " lacks one of its four exports";
         return false;
@@ -105,14 +90,14 @@ std::string ComparablePath(std::string path)
 
 std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName, REGSAM view)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
+    CRegistryKey opened;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Receive()) != ERROR_SUCCESS)
         return std::nullopt;
     char value[1024];
     DWORD size = sizeof value;
     DWORD type = REG_NONE;
-    const LONG error = RegQueryValueExA(opened, valueName, nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
-    RegCloseKey(opened);
+    const LONG error =
+        RegQueryValueExA(opened.Get(), valueName, nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
     if (error != ERROR_SUCCESS || type != REG_SZ || size == 0 || value[size - 1] != '\0')
         return std::nullopt;
     return std::string(value);
@@ -120,11 +105,8 @@ std::optional<std::string> ReadRegistryString(const std::string &key, const char
 
 bool RegistryKeyExists(const std::string &key, REGSAM view)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(opened);
-    return true;
+    CRegistryKey opened;
+    return RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Receive()) == ERROR_SUCCESS;
 }
 
 void ExpectServerKeys()

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include "ComApartment.h"
 #include "ComPtr.h"
+#include "Library.h"
 
 #include <optional>
 #include <string>
@@ -17,14 +19,13 @@ inline const char writerServerKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF
 class LoadedModule {
 public:
     LoadedModule() = default;
-    ~LoadedModule();
     LoadedModule(const LoadedModule &) = delete;
     LoadedModule &operator=(const LoadedModule &) = delete;
 
     // Loads the module and finds its four exports; false (with a test failure) otherwise.
     bool Load();
 
-    HMODULE Handle() const { return module; }
+    HMODULE Handle() const { return module.Get(); }
     HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void **ppv) const { return getClassObject(clsid, riid, ppv); }
     HRESULT CanUnloadNow() const { return canUnloadNow(); }
     HRESULT RegisterServer() const { return registerServer(); }
@@ -33,7 +34,7 @@ public:
 private:
     using ServerRegistration = HRESULT(STDAPICALLTYPE *)();
 
-    HMODULE module = nullptr;
+    CLibrary module;
     LPFNGETCLASSOBJECT getClassObject = nullptr;
     LPFNCANUNLOADNOW canUnloadNow = nullptr;
     ServerRegistration registerServer = nullptr;
@@ -42,15 +43,6 @@ private:
 
 // The built module's file, as the platform's file calls take it.
 const char *ModuleFile();
-
-// COM on the calling thread for the owner's lifetime (a single-threaded apartment).
-class ComApartment {
-public:
-    ComApartment();
-    ~ComApartment();
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-};
 
 // The path in a form to compare: one kind of separator, one case on Windows.
 std::string ComparablePath(std::string path);

@@ -8,6 +8,7 @@
 #include <dshow.h>
 
 #include "ModuleTestSupport.h"
+#include "RegistryKey.h"
 #include "WavWriterInterfaces.h"
 
 #ifndef _WIN32
@@ -111,9 +112,8 @@ TEST_F(Registration, UnregisteringRemovesEveryKeyBelowTheClassDepthFirst)
                                 "\\Pins\\Input\\Types\\{00000000-0000-0000-0000-000000000000}"
                                 "\\{00000000-0000-0000-0000-000000000000}";
     for (const std::string &key : {deepest, std::string(writerClassKey) + "\\Pins\\Output"}) {
-        HKEY created = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), &created));
-        RegCloseKey(created);
+        CRegistryKey created;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), created.Receive()));
     }
     ASSERT_EQ(S_OK, module.UnregisterServer());
     EXPECT_FALSE(RegistryKeyExists(writerClassKey));
@@ -123,7 +123,8 @@ TEST_F(Registration, UnregisteringRemovesEveryKeyBelowTheClassDepthFirst)
 TEST_F(Registration, AHostCreatesTheWriterThroughTheRegistryUntilItIsUnregistered)
 {
     ASSERT_EQ(S_OK, module.RegisterServer());
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     {
         ComPtr<IBaseFilter> filter;
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

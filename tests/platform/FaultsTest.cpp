@@ -107,8 +107,8 @@ TEST_F(Faults, CallCountsRestartAtClear)
 TEST_F(Faults, ShortWriteThenFailure)
 {
     const std::string path = dir.File("short.wav");
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(file.Valid());
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.IsOpen());
     standin::ClearFaults();
     standin::FailNthCall(FileCall::WriteFile, 2, ERROR_DISK_FULL, 3);
     standin::FailNthCall(FileCall::WriteFile, 3, ERROR_DISK_FULL, 100);
@@ -137,8 +137,8 @@ TEST_F(Faults, FailedCreateLeavesTheFileUntouched)
     WriteFileBytes(path, {9, 9, 9});
     standin::ClearFaults();
     standin::FailNthCall(FileCall::CreateFileA, 1, ERROR_ACCESS_DENIED);
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    EXPECT_FALSE(file.Valid());
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{9, 9, 9}));
 }
@@ -151,17 +151,17 @@ TEST_F(Faults, FailedCloseStillReleasesTheFile)
     standin::ClearFaults();
     standin::FailNthCall(FileCall::CloseHandle, 1, ERROR_IO_DEVICE);
     EXPECT_FALSE(CloseHandle(file));
-    FileHandle again(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    EXPECT_TRUE(again.Valid()) << "no share mode of the closed handle is left";
+    CFileHandle again(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_TRUE(again.IsOpen()) << "no share mode of the closed handle is left";
     EXPECT_FALSE(CloseHandle(file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST(DiskFull, WriteFileReportsErrorDiskFull)
 {
-    FileHandle full(CreateFileA("/dev/full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    CFileHandle full(CreateFileA("/dev/full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(full.Valid()) << GetLastError();
+    ASSERT_TRUE(full.IsOpen()) << GetLastError();
     const BYTE data[64] = {};
     DWORD written = 0xDEADBEEF;
     EXPECT_FALSE(WriteFile(full.Get(), data, sizeof data, &written, nullptr));

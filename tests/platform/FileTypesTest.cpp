@@ -26,9 +26,9 @@ const char *const kNullDevice = "/dev/null";
 
 DWORD TypeOfOpened(const std::string &name, DWORD access)
 {
-    FileHandle file(CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+    CFileHandle file(CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                 nullptr));
-    EXPECT_TRUE(file.Valid()) << name << ": " << GetLastError();
+    EXPECT_TRUE(file.IsOpen()) << name << ": " << GetLastError();
     return GetFileType(file.Get());
 }
 

@@ -46,12 +46,12 @@ TEST_P(ShareModes, SecondOpenMeetsTheFirstHandlesShareMode)
     const std::string path = dir.File("shared.wav");
     WriteFileBytes(path, payload);
 
-    FileHandle first(Open(path, row.firstAccess, row.firstShare, OPEN_EXISTING));
-    ASSERT_TRUE(first.Valid()) << GetLastError();
+    CFileHandle first(Open(path, row.firstAccess, row.firstShare, OPEN_EXISTING));
+    ASSERT_TRUE(first.IsOpen()) << GetLastError();
     SetLastError(untouched);
-    FileHandle second(Open(path, row.secondAccess, row.secondShare, row.secondDisposition));
+    CFileHandle second(Open(path, row.secondAccess, row.secondShare, row.secondDisposition));
     const DWORD error = GetLastError();
-    EXPECT_EQ(second.Valid(), row.expectedError == ERROR_SUCCESS || row.expectedError == ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(second.IsOpen(), row.expectedError == ERROR_SUCCESS || row.expectedError == ERROR_ALREADY_EXISTS);
     EXPECT_EQ(error, row.expectedError);
     second.Close();
     first.Close();
@@ -89,11 +89,11 @@ TEST(Files, ExclusiveCreateSucceedsOnceTheHolderClosed)
 {
     TempDir dir;
     const std::string path = dir.File("released.wav");
-    FileHandle holder(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-    ASSERT_TRUE(holder.Valid());
+    CFileHandle holder(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+    ASSERT_TRUE(holder.IsOpen());
     ASSERT_TRUE(holder.Close());
-    FileHandle exclusive(Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
-    EXPECT_TRUE(exclusive.Valid()) << GetLastError();
+    CFileHandle exclusive(Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
+    EXPECT_TRUE(exclusive.IsOpen()) << GetLastError();
 }
 
 TEST(Files, ExclusiveOpensExcludeEachOtherAcrossThreads)
@@ -107,8 +107,8 @@ TEST(Files, ExclusiveOpensExcludeEachOtherAcrossThreads)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                FileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-                if (!file.Valid())
+                CFileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+                if (!file.IsOpen())
                     continue;
                 ++opens;
                 if (++holders > 1)
@@ -146,8 +146,8 @@ TEST_P(ErrorNumbers, FailureSetsThePlatformsError)
 
     SetLastError(untouched);
     if (row.call == Call::Create) {
-        FileHandle file(Open(name, row.access, FILE_SHARE_READ, row.disposition));
-        EXPECT_FALSE(file.Valid());
+        CFileHandle file(Open(name, row.access, FILE_SHARE_READ, row.disposition));
+        EXPECT_FALSE(file.IsOpen());
     } else {
         EXPECT_FALSE(DeleteFileA(name.c_str()));
     }
@@ -194,9 +194,9 @@ TEST(Files, WritingAReadOnlyFileIsDenied)
                                            std::filesystem::perms::others_read);
     if (std::ofstream(path, std::ios::app))
         GTEST_SKIP() << "this user may write read-only files (root, also under Wine)";
-    FileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+    CFileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
     const DWORD error = GetLastError();
-    EXPECT_FALSE(file.Valid());
+    EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(ReadFileBytes(path), payload);
@@ -208,8 +208,8 @@ TEST(Files, CreateAlwaysReportsWhetherTheFileExisted)
     const std::string path = dir.File("twice.wav");
     for (const DWORD expected : {ERROR_SUCCESS, ERROR_ALREADY_EXISTS}) {
         SetLastError(untouched);
-        FileHandle file(Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
-        EXPECT_TRUE(file.Valid());
+        CFileHandle file(Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
+        EXPECT_TRUE(file.IsOpen());
         EXPECT_EQ(GetLastError(), expected);
     }
 }
@@ -237,8 +237,8 @@ TEST_P(WholeWrites, WriteFileWritesTheWholeCount)
         data[i] = static_cast<BYTE>(i * 7 + i / 251);
     TempDir dir;
     const std::string path = dir.File("whole.wav");
-    FileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-    ASSERT_TRUE(file.Valid());
+    CFileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+    ASSERT_TRUE(file.IsOpen());
     DWORD written = untouched;
     ASSERT_TRUE(WriteFile(file.Get(), data.data(), count, &written, nullptr));
     EXPECT_EQ(written, count);
@@ -254,8 +254,8 @@ class FilePointer : public testing::Test {
 protected:
     void SetUp() override
     {
-        file = std::make_unique<FileHandle>(Open(path, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS));
-        ASSERT_TRUE(file->Valid());
+        file = std::make_unique<CFileHandle>(Open(path, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS));
+        ASSERT_TRUE(file->IsOpen());
         std::vector<BYTE> data(100, 0xAB);
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(file->Get(), data.data(), 100, &written, nullptr));
@@ -265,7 +265,7 @@ protected:
 
     TempDir dir;
     const std::string path = dir.File("pointer.wav");
-    std::unique_ptr<FileHandle> file;
+    std::unique_ptr<CFileHandle> file;
 };
 
 struct SeekCase {
@@ -358,8 +358,8 @@ TEST_P(DeleteOpenFile, DeletionNeedsDeleteSharing)
     const DeleteCase &row = GetParam();
     TempDir dir;
     const std::string path = dir.File("open.wav");
-    FileHandle file(Open(path, GENERIC_WRITE, row.share, CREATE_ALWAYS));
-    ASSERT_TRUE(file.Valid());
+    CFileHandle file(Open(path, GENERIC_WRITE, row.share, CREATE_ALWAYS));
+    ASSERT_TRUE(file.IsOpen());
     SetLastError(untouched);
     EXPECT_EQ(DeleteFileA(path.c_str()), row.deletedWhileOpen ? TRUE : FALSE);
     if (!row.deletedWhileOpen) {

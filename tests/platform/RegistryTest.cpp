@@ -8,28 +8,11 @@
 
 #include <string>
 
+#include "RegistryKey.h"
+
 namespace {
 
 const char testRoot[] = "ZelvoRegistryTest";
-
-// An open key, closed at the end of the scope.
-class Key {
-public:
-    Key() = default;
-    ~Key()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    Key(const Key &) = delete;
-    Key &operator=(const Key &) = delete;
-
-    HKEY Get() const { return key; }
-    PHKEY Put() { return &key; }
-
-private:
-    HKEY key = nullptr;
-};
 
 LONG SetString(HKEY key, const char *name, const std::string &value)
 {
@@ -51,26 +34,26 @@ protected:
     void SetUp() override
     {
         RemoveTestKeys();
-        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, testRoot, root.Put()), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, testRoot, root.Receive()), ERROR_SUCCESS);
     }
     void TearDown() override { RemoveTestKeys(); }
 
-    Key root;
+    CRegistryKey root;
 };
 
 TEST_F(Registry, CreatesEveryKeyOnThePathAndOpensThemWithoutRegardToCase)
 {
     {
-        Key child;
-        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Put()), ERROR_SUCCESS);
+        CRegistryKey child;
+        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Receive()), ERROR_SUCCESS);
     }
-    Key parent;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "zelvoregistrytest\\PARENT", 0, KEY_READ, parent.Put()),
+    CRegistryKey parent;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "zelvoregistrytest\\PARENT", 0, KEY_READ, parent.Receive()),
               ERROR_SUCCESS);
-    Key child;
-    EXPECT_EQ(RegOpenKeyExA(parent.Get(), "child", 0, KEY_READ, child.Put()), ERROR_SUCCESS);
-    Key missing;
-    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Missing", 0, KEY_READ, missing.Put()), ERROR_FILE_NOT_FOUND);
+    CRegistryKey child;
+    EXPECT_EQ(RegOpenKeyExA(parent.Get(), "child", 0, KEY_READ, child.Receive()), ERROR_SUCCESS);
+    CRegistryKey missing;
+    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Missing", 0, KEY_READ, missing.Receive()), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Registry, KeepsAValueWithItsTypeAndSize)
@@ -103,8 +86,8 @@ TEST_F(Registry, KeepsAValueWithItsTypeAndSize)
 TEST_F(Registry, EnumeratesSubkeysByName)
 {
     for (const char *name : {"c", "A", "b"}) {
-        Key created;
-        ASSERT_EQ(RegCreateKeyA(root.Get(), name, created.Put()), ERROR_SUCCESS);
+        CRegistryKey created;
+        ASSERT_EQ(RegCreateKeyA(root.Get(), name, created.Receive()), ERROR_SUCCESS);
     }
     std::string names;
     char name[MAX_PATH];
@@ -121,12 +104,12 @@ TEST_F(Registry, EnumeratesSubkeysByName)
 TEST_F(Registry, DeletesOnlyKeysWithoutSubkeys)
 {
     {
-        Key child;
-        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Put()), ERROR_SUCCESS);
+        CRegistryKey child;
+        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Receive()), ERROR_SUCCESS);
     }
     EXPECT_NE(RegDeleteKeyA(root.Get(), "Parent"), ERROR_SUCCESS);
-    Key parent;
-    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Parent", 0, KEY_READ, parent.Put()), ERROR_SUCCESS) << "still there";
+    CRegistryKey parent;
+    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Parent", 0, KEY_READ, parent.Receive()), ERROR_SUCCESS) << "still there";
 
     EXPECT_EQ(RegDeleteKeyA(root.Get(), "Parent\\Child"), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyA(root.Get(), "Parent"), ERROR_SUCCESS);
@@ -135,16 +118,16 @@ TEST_F(Registry, DeletesOnlyKeysWithoutSubkeys)
 
 TEST_F(Registry, AHandleOfADeletedKeyFindsItGone)
 {
-    Key parent;
-    ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent", parent.Put()), ERROR_SUCCESS);
+    CRegistryKey parent;
+    ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent", parent.Receive()), ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteKeyA(root.Get(), "Parent"), ERROR_SUCCESS);
     EXPECT_EQ(SetString(parent.Get(), "Named", "value"), ERROR_KEY_DELETED);
 }
 
 TEST_F(Registry, AKeyOpenedForReadingTakesNoValue)
 {
-    Key reading;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, testRoot, 0, KEY_READ, reading.Put()), ERROR_SUCCESS);
+    CRegistryKey reading;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, testRoot, 0, KEY_READ, reading.Receive()), ERROR_SUCCESS);
     EXPECT_EQ(SetString(reading.Get(), "Named", "value"), ERROR_ACCESS_DENIED);
 }
 

@@ -30,9 +30,9 @@ TEST_P(WideNames, CreateAndDeleteUseExactlyTheName)
     const std::vector<BYTE> kept = {'k', 'e', 'p', 't'};
     WriteFileBytes(dir.File(row.lookAlike), kept);
 
-    FileHandle file(CreateFileW(dir.WideFile(row.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    CFileHandle file(CreateFileW(dir.WideFile(row.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file.Valid()) << GetLastError();
+    ASSERT_TRUE(file.IsOpen()) << GetLastError();
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file.Get(), "wide", 4, &written, nullptr));
     file.Close();
@@ -62,8 +62,8 @@ TEST(WideNames, ANameWithoutAnExactUtf8FormIsInvalid)
     TempDir dir;
     for (const wchar_t *name : {L"\xD800.wav", L"a\xDFFF.wav", L"\xDC00\xD800.wav"}) {
         SetLastError(0);
-        FileHandle file(CreateFileW(dir.WideFile(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        EXPECT_FALSE(file.Valid());
+        CFileHandle file(CreateFileW(dir.WideFile(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
         SetLastError(0);
         EXPECT_FALSE(DeleteFileW(dir.WideFile(name).c_str()));

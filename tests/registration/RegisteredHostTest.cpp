@@ -20,7 +20,6 @@ namespace {
 
 // Wine's WAVE parser.
 constexpr CLSID kWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
-constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 
 // A 16-bit stereo 44.1 kHz PCM WAV file of `seconds` of a counting pattern; its data bytes.
 std::vector<BYTE> WriteSourceWav(const std::string &path, int seconds)
@@ -64,7 +63,8 @@ TEST(Registered, WineMapperListsTheWriter) { ExpectWriterListedByWineMapper(); }
 
 TEST(Registered, CoCreateInstanceGivesTheWritersFilter)
 {
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     ComPtr<IBaseFilter> filter;
     ASSERT_EQ(S_OK,
               CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()));
@@ -78,7 +78,8 @@ TEST(Registered, CoCreateInstanceGivesTheWritersFilter)
 // and the file holds exactly the range of the source's data.
 TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
 {
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     TempDir dir;
     const std::string sourceName = dir.File("source.wav"), outputName = dir.File("trimmed.wav");
     const std::vector<BYTE> source = WriteSourceWav(sourceName, 3);
@@ -138,7 +139,8 @@ TEST(Unregistered, WineMapperNoLongerListsTheWriter) { ExpectWriterNotListedByWi
 
 TEST(Unregistered, CoCreateInstanceFindsNoClass)
 {
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     void *object = &object;
     EXPECT_EQ(REGDB_E_CLASSNOTREG,
               CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &object));

@@ -81,7 +81,8 @@ TEST(SideBySide, CoCreateInstanceLoadsThisArchitecturesModule)
     ASSERT_EQ(kX86Process, wow64 != FALSE) << "an x86 host runs in WoW64 in a 64-bit prefix, an x64 host natively";
 
     const std::string expected = ExpectedServer(kX86Process ? "ZELVO_SERVER_X86" : "ZELVO_SERVER_X64");
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     ComPtr<IBaseFilter> filter;
     const HRESULT hr =
         CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid());

@@ -55,7 +55,8 @@ TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
 // dispatches the calls to the writer.
 TEST(Registered, TheInterfacesMarshalAcrossApartments)
 {
-    ComApartment com;
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
     ComPtr<IWavWriterConfig> config;
     ComPtr<IWavWriterControl> control;
     ComPtr<IWavWriterConfig2> config2;
@@ -74,7 +75,7 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
     Event done;
     OtherSide other;
     std::thread thread([&] {
-        if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+        if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
             ComPtr<IWavWriterConfig> remoteConfig;
             ComPtr<IWavWriterControl> remoteControl;
             ComPtr<IWavWriterConfig2> remoteConfig2;
@@ -99,10 +100,6 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
                 other.getMode = remoteConfig2->GetLargeFileMode(&other.mode);
                 other.getStopThroughConfig2 = remoteConfig2->GetStopTime(&other.stopThroughConfig2);
             }
-            remoteConfig.Reset();
-            remoteControl.Reset();
-            remoteConfig2.Reset();
-            CoUninitialize();
         }
         SetEvent(done.handle);
     });

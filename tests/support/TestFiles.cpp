@@ -51,16 +51,17 @@ std::vector<std::string> TempDir::Names() const
 
 const fs::path &TempDir::Path() const { return path; }
 
-BOOL FileHandle::Close()
-{
-    if (!Valid())
-        return TRUE;
-    const BOOL closed = CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
-    return closed;
-}
-
 std::vector<BYTE> ReadFileBytes(const std::string &path) { return ReadPathBytes(fs::path(path)); }
+
+std::vector<BYTE> ReadFileBytesAt(const std::string &path, std::uint64_t offset, size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<BYTE> bytes(count);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
 
 std::vector<BYTE> ReadPathBytes(const fs::path &path)
 {

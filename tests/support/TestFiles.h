@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "FileHandle.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,25 +32,10 @@ private:
     std::filesystem::path path;
 };
 
-// Owns a handle from CreateFileA: closes it at destruction unless it was closed before.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-
-    HANDLE Get() const { return handle; }
-    bool Valid() const { return handle != INVALID_HANDLE_VALUE; }
-    // CloseHandle's result; TRUE when there was nothing to close.
-    BOOL Close();
-
-private:
-    HANDLE handle;
-};
-
 // The whole content of a file; an empty vector and a test failure if it cannot be read.
 std::vector<BYTE> ReadFileBytes(const std::string &path);
+// count bytes at offset (fewer where the file ends), read without reading what lies before.
+std::vector<BYTE> ReadFileBytesAt(const std::string &path, std::uint64_t offset, size_t count);
 // Creates or replaces a file with exactly these bytes (through the C++ library, not Win32).
 void WriteFileBytes(const std::string &path, const std::vector<BYTE> &bytes);
 // The same for any path (a name that is not ASCII: std::filesystem::u8path).

@@ -7,35 +7,12 @@
 #include <sstream>
 #include <utility>
 
+#include "ComPtr.h"
+#include "TestWav.h"
+
 namespace {
 
-// One reference on an interface, released at the end of the scope or handed on by Detach.
-template <class Interface>
-class TestRef {
-public:
-    TestRef() = default;
-    explicit TestRef(Interface *referenced) : pointer(referenced) {}
-    ~TestRef()
-    {
-        if (pointer)
-            pointer->Release();
-    }
-    TestRef(const TestRef &) = delete;
-    TestRef &operator=(const TestRef &) = delete;
-
-    Interface *Get() const { return pointer; }
-    Interface *operator->() const { return pointer; }
-    Interface **Put() { return &pointer; }
-    void **PutVoid() { return reinterpret_cast<void **>(&pointer); }
-    Interface *Detach() { return std::exchange(pointer, nullptr); }
-    // Takes over a reference; the scope holds nothing yet.
-    void Attach(Interface *referenced) { pointer = referenced; }
-
-private:
-    Interface *pointer = nullptr;
-};
-
-// p with a reference added, for a TestRef to take over.
+// p with a reference added, for a ComPtr to take over.
 template <class Interface>
 Interface *Referenced(Interface *p)
 {
@@ -45,13 +22,6 @@ Interface *Referenced(Interface *p)
 }
 
 constexpr WCHAR kPinName[] = L"Output";
-constexpr LONGLONG kUnitsPerSecond = 10000000;
-
-// The subtype GUID the platform derives from a wave format tag.
-GUID SubtypeOfTag(WORD tag)
-{
-    return {tag, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-}
 
 TestMediaType CopyOf(const AM_MEDIA_TYPE &type)
 {
@@ -64,51 +34,6 @@ TestMediaType CopyOf(const AM_MEDIA_TYPE &type)
 }
 
 } // namespace
-
-WAVEFORMATEX WaveFormat(WORD formatTag, WORD channels, DWORD samplesPerSec, WORD bitsPerSample)
-{
-    WAVEFORMATEX format{};
-    format.wFormatTag = formatTag;
-    format.nChannels = channels;
-    format.nSamplesPerSec = samplesPerSec;
-    format.wBitsPerSample = bitsPerSample;
-    format.nBlockAlign = static_cast<WORD>(channels * bitsPerSample / 8);
-    format.nAvgBytesPerSec = samplesPerSec * format.nBlockAlign;
-    format.cbSize = 0;
-    return format;
-}
-
-std::vector<BYTE> PatternBytes(size_t count, unsigned seed)
-{
-    std::vector<BYTE> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<BYTE>((i + seed) % 251);
-    return bytes;
-}
-
-TestMediaType TestMediaType::Wave(const WAVEFORMATEX &format)
-{
-    TestMediaType wave;
-    const auto *block = reinterpret_cast<const BYTE *>(&format);
-    wave.format.assign(block, block + sizeof(WAVEFORMATEX) + format.cbSize);
-    wave.type.majortype = MEDIATYPE_Audio;
-    wave.type.subtype = SubtypeOfTag(format.wFormatTag);
-    if (format.wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
-        wave.format.size() >= sizeof(WAVEFORMATEXTENSIBLE))
-        std::memcpy(&wave.type.subtype, block + offsetof(WAVEFORMATEXTENSIBLE, SubFormat),
-                    sizeof(GUID));
-    wave.type.formattype = FORMAT_WaveFormatEx;
-    wave.type.bFixedSizeSamples = TRUE;
-    wave.type.lSampleSize = format.nBlockAlign;
-    return wave;
-}
-
-const AM_MEDIA_TYPE *TestMediaType::Get()
-{
-    type.cbFormat = static_cast<ULONG>(format.size());
-    type.pbFormat = format.empty() ? nullptr : format.data();
-    return &type;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The output pin: its references are the source's. Its seeking interfaces record every call.
@@ -146,7 +71,7 @@ public:
     {
         if (source->state != State_Stopped)
             return VFW_E_NOT_STOPPED;
-        if (TestRef<IPin> input{source->Peer()}; !input.Get())
+        if (ComPtr<IPin> input{source->Peer()}; !input.Get())
             return S_FALSE;
         source->ForgetConnection();
         return S_OK;
@@ -323,7 +248,7 @@ CTestSource::CTestSource()
 CTestSource::~CTestSource()
 {
     Stop();
-    if (TestRef<IPin> input{Peer()}; input.Get()) {
+    if (ComPtr<IPin> input{Peer()}; input.Get()) {
         EXPECT_EQ(S_OK, input->Disconnect()) << "the test source's peer refuses to disconnect";
         ForgetConnection();
     }
@@ -384,7 +309,7 @@ HRESULT CTestSource::ConnectWith(IPin *input, const AM_MEDIA_TYPE &type)
 
 HRESULT CTestSource::NegotiateAllocator(IPin *input)
 {
-    TestRef<IMemInputPin> memInput;
+    ComPtr<IMemInputPin> memInput;
     HRESULT hr = input->QueryInterface(IID_IMemInputPin, memInput.PutVoid());
     if (FAILED(hr))
         return hr;
@@ -396,7 +321,7 @@ HRESULT CTestSource::NegotiateAllocator(IPin *input)
         request.cbAlign = std::max(request.cbAlign, needs.cbAlign);
         request.cbPrefix = std::max(request.cbPrefix, needs.cbPrefix);
     }
-    TestRef<IMemAllocator> offeredAllocator;
+    ComPtr<IMemAllocator> offeredAllocator;
     hr = memInput->GetAllocator(offeredAllocator.Put());
     if (FAILED(hr))
         return hr;
@@ -448,7 +373,7 @@ IMemAllocator *CTestSource::HeldAllocator() const
 
 HRESULT CTestSource::Disconnect()
 {
-    TestRef<IPin> input{Peer()};
+    ComPtr<IPin> input{Peer()};
     if (!input.Get())
         return S_FALSE;
     if (state != State_Stopped)
@@ -499,9 +424,9 @@ DeliveryResult CTestSource::Stream(const Delivery &delivery)
         result.result = E_INVALIDARG;
         return result;
     }
-    TestRef<IPin> input;
-    TestRef<IMemInputPin> memInput;
-    TestRef<IMemAllocator> buffers;
+    ComPtr<IPin> input;
+    ComPtr<IMemInputPin> memInput;
+    ComPtr<IMemAllocator> buffers;
     DWORD bytesPerSecond = 0;
     {
         std::lock_guard<std::mutex> lock(connectionLock);
@@ -525,7 +450,7 @@ DeliveryResult CTestSource::Stream(const Delivery &delivery)
                 return result;
             const LONG length = static_cast<LONG>(
                 std::min<size_t>(delivery.chunkSize, delivery.data.size() - offset));
-            TestRef<IMediaSample> sample;
+            ComPtr<IMediaSample> sample;
             HRESULT hr = buffers->GetBuffer(sample.Put(), nullptr, nullptr, 0);
             if (SUCCEEDED(hr) && length > sample->GetSize())
                 hr = VFW_E_BUFFER_OVERFLOW;
@@ -563,25 +488,25 @@ DeliveryResult CTestSource::Stream(const Delivery &delivery)
 
 HRESULT CTestSource::EndOfStream()
 {
-    TestRef<IPin> input{Peer()};
+    ComPtr<IPin> input{Peer()};
     return input.Get() ? input->EndOfStream() : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CTestSource::BeginFlush()
 {
-    TestRef<IPin> input{Peer()};
+    ComPtr<IPin> input{Peer()};
     return input.Get() ? input->BeginFlush() : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CTestSource::EndFlush()
 {
-    TestRef<IPin> input{Peer()};
+    ComPtr<IPin> input{Peer()};
     return input.Get() ? input->EndFlush() : VFW_E_NOT_CONNECTED;
 }
 
 HRESULT CTestSource::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
-    TestRef<IPin> input{Peer()};
+    ComPtr<IPin> input{Peer()};
     return input.Get() ? input->NewSegment(start, stop, rate) : VFW_E_NOT_CONNECTED;
 }
 
@@ -620,7 +545,7 @@ STDMETHODIMP CTestSource::GetClassID(CLSID *) { return E_NOTIMPL; }
 STDMETHODIMP CTestSource::Stop()
 {
     stopRequested = true;
-    TestRef<IMemAllocator> buffers{HeldAllocator()};
+    ComPtr<IMemAllocator> buffers{HeldAllocator()};
     // Wakes a GetBuffer that waits, so that the delivery ends.
     HRESULT hr = buffers.Get() ? buffers->Decommit() : S_OK;
     WaitForDelivery();
@@ -632,7 +557,7 @@ STDMETHODIMP CTestSource::Stop()
 STDMETHODIMP CTestSource::Pause()
 {
     if (state == State_Stopped) {
-        TestRef<IMemAllocator> buffers{HeldAllocator()};
+        ComPtr<IMemAllocator> buffers{HeldAllocator()};
         if (buffers.Get()) {
             HRESULT hr = buffers->Commit();
             if (FAILED(hr))

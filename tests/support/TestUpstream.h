@@ -4,7 +4,7 @@
 //   CTestSource source;
 //   source.Connect(inputPin, WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16));
 //   source.Pause();                                 // after the input pin's filter: commits
-//   DeliveryResult sent = source.Deliver({PatternBytes(70560), 7056, true});
+//   DeliveryResult sent = source.Deliver({StreamBytes(0, 70560), 7056, true});
 //   source.Stop();  source.Disconnect();            // after the input pin's filter's Stop
 //
 // Connect: ReceiveConnection on the input pin with the media type, then the allocator: the
@@ -40,23 +40,8 @@
 #include <dshow.h>
 #include <mmreg.h>
 
-// A WAVEFORMATEX with the block align and byte rate of the other fields, cbSize 0.
-WAVEFORMATEX WaveFormat(WORD formatTag, WORD channels, DWORD samplesPerSec, WORD bitsPerSample);
-
-// count bytes of a pattern that repeats only every 251 bytes, so a misplaced or lost byte shows.
-std::vector<BYTE> PatternBytes(size_t count, unsigned seed = 0);
-
-// A media type that owns its format block; the fields are free for a test to spoil.
-struct TestMediaType {
-    AM_MEDIA_TYPE type{};     // pbFormat and cbFormat are taken from `format` by Get
-    std::vector<BYTE> format; // the format block; empty: none
-
-    // Audio, the subtype of the format tag (the sub-format of WAVE_FORMAT_EXTENSIBLE),
-    // FORMAT_WaveFormatEx, and the structure with its cbSize bytes as the block.
-    static TestMediaType Wave(const WAVEFORMATEX &format);
-    // The type with pbFormat pointing into `format` (null when empty); valid until changed.
-    const AM_MEDIA_TYPE *Get();
-};
+#include "TestMedia.h"
+#include "TestStream.h"
 
 struct Delivery {
     std::vector<BYTE> data; // cut into samples of chunkSize bytes, the last one may be shorter

@@ -9,6 +9,9 @@
 
 #include "TestFiles.h"
 
+// Stream times count 100 ns units: the tests' one definition of a second.
+inline constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+
 struct TestWav {
     bool complete = false; // 44 bytes of header at least, with the four tags in place
     DWORD riffSize = 0;

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComApartment.h"
 #include "TestFiles.h"
 #include "TestSink.h"
 #include "TestUpstream.h"
@@ -22,7 +23,6 @@ namespace {
 
 // Wine's WAVE parser.
 constexpr CLSID kWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
-constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 constexpr LONG kCompletionWaitMs = 60000; // a safety net against a hang, not a measure
 
 // A canonical PCM WAV file of the format and data.
@@ -53,11 +53,10 @@ void WriteSourceFile(const std::string &path, const WAVEFORMATEX &format, const 
     u32(static_cast<DWORD>(data.size()));
     file.insert(file.end(), data.begin(), data.end());
 
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const CFileHandle handle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(handle.IsOpen());
     DWORD written = 0;
-    EXPECT_TRUE(WriteFile(handle, file.data(), static_cast<DWORD>(file.size()), &written, nullptr));
-    CloseHandle(handle);
+    EXPECT_TRUE(WriteFile(handle.Get(), file.data(), static_cast<DWORD>(file.size()), &written, nullptr));
 }
 
 // The filter's first pin of the direction, with a reference.
@@ -80,7 +79,7 @@ class WineGraphTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        ASSERT_TRUE(SUCCEEDED(com.Result()));
         WriteSourceFile(sourceName, format, sourceData);
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    graph.PutVoid()),
@@ -116,7 +115,6 @@ protected:
         reader.Reset();
         graph.Reset(); // releases the filters it holds
         writer.Reset();
-        CoUninitialize();
     }
 
     // The parser's output to the writer's "Input", as the application connects them.
@@ -140,8 +138,10 @@ protected:
         return static_cast<size_t>(time * format.nSamplesPerSec / kUnitsPerSecond * format.nBlockAlign);
     }
 
+    // COM for the test's thread, from before the writer is made to after everything is released.
+    const CComApartment com{COINIT_MULTITHREADED};
     const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
-    const std::vector<BYTE> sourceData = PatternBytes(2 * format.nAvgBytesPerSec);
+    const std::vector<BYTE> sourceData = StreamBytes(0, 2 * format.nAvgBytesPerSec);
     TempDir dir;
     const std::string sourceName = dir.File("source.wav");
     const std::string outputName = dir.File("out.wav");

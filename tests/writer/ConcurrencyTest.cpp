@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kPatternPeriod = 251; // PatternBytes repeats every 251 bytes
 constexpr int kRounds = 60;
 
 // Whether bytes are consecutive bytes of the periodic pattern, starting anywhere in it.
@@ -36,9 +35,9 @@ bool IsGaplessRun(const std::vector<BYTE> &bytes, const std::vector<BYTE> &perio
 TEST(Concurrency, StreamingWhileTheWriterIsDrivenFromOtherThreads)
 {
     const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
-    const LONG chunk = static_cast<LONG>(16 * kPatternPeriod); // whole frames, whole periods
-    const std::vector<BYTE> stream = PatternBytes(8 * chunk); // repeated: still periodic
-    const std::vector<BYTE> period(stream.begin(), stream.begin() + kPatternPeriod);
+    const LONG chunk = static_cast<LONG>(16 * kStreamPeriod); // whole frames, whole periods
+    const std::vector<BYTE> stream = StreamBytes(0, 8 * chunk); // repeated: still periodic
+    const std::vector<BYTE> period(stream.begin(), stream.begin() + kStreamPeriod);
     const IID *asked[] = {&IID_IBaseFilter, &IID_IMediaSeeking, &IID_IMediaPosition, &IID_IFileSinkFilter,
                           &IID_IWavWriterConfig, &IID_IWavWriterControl, &IID_IPin};
     constexpr REFERENCE_TIME kMillisecond = 10000;

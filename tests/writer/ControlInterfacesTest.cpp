@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "CoTaskMemString.h"
 #include "TestFiles.h"
 #include "TestSink.h"
 #include "TestUpstream.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 
 // Stream bytes up to a time that falls on a whole frame.
 size_t BytesAt(REFERENCE_TIME time, const WAVEFORMATEX &format)
@@ -33,10 +33,9 @@ std::vector<BYTE> Slice(const std::vector<BYTE> &bytes, size_t from, size_t to)
 // GetCurFile's name, freed; empty for none.
 std::wstring CurrentName(IFileSinkFilter *sink)
 {
-    LPOLESTR name = nullptr;
-    EXPECT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
-    std::wstring copy = name ? name : L"";
-    CoTaskMemFree(name);
+    CCoTaskMemString name;
+    EXPECT_EQ(sink->GetCurFile(name.Receive(), nullptr), S_OK);
+    std::wstring copy = name.Get() ? name.Get() : L"";
     return copy;
 }
 
@@ -134,7 +133,7 @@ TEST_F(ControlInterfacesTest, OnlyTheSecondOfTwoNamesReceivesTheData)
     ASSERT_EQ(writer.sink->SetFileName(Widen(second).c_str(), nullptr), S_OK);
     EXPECT_TRUE(FileExists(first) && FileExists(second));
 
-    const std::vector<BYTE> data = PatternBytes(4 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 4 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     source.Pause();
     EXPECT_EQ(source.Deliver({data, chunk, false}).result, S_OK);
@@ -162,7 +161,7 @@ TEST_F(ControlInterfacesTest, TimesAreStoredAsGivenAndTakeEffectAtTheNextConnect
 
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(25 * chunk); // one second
+    const std::vector<BYTE> data = StreamBytes(0, 25 * chunk); // one second
     for (REFERENCE_TIME expectedStart : {oldStart, newStart}) {
         SCOPED_TRACE(expectedStart);
         if (expectedStart == oldStart) {
@@ -225,7 +224,7 @@ TEST_F(ControlInterfacesTest, TheLargeFileModeTakesEffectAtTheNextConnection)
     ASSERT_TRUE(config2);
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(chunk);
+    const std::vector<BYTE> data = StreamBytes(0, chunk);
     for (LONG connectedWith : {ZELVO_LARGE_FILE_WAV, ZELVO_LARGE_FILE_RF64, ZELVO_LARGE_FILE_WAV}) {
         SCOPED_TRACE(connectedWith);
         ASSERT_EQ(config2->SetLargeFileMode(connectedWith), S_OK);
@@ -270,7 +269,7 @@ TEST_F(ControlInterfacesTest, SinkTakesEffectAtOnce)
 {
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> before = PatternBytes(3 * chunk, 1), after = PatternBytes(2 * chunk, 2);
+    const std::vector<BYTE> before = StreamBytes(1, 3 * chunk), after = StreamBytes(2, 2 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     source.Pause();
     EXPECT_EQ(source.Deliver({before, chunk, false}).result, S_OK);
@@ -304,7 +303,7 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> first = PatternBytes(5 * chunk, 1), later = PatternBytes(5 * chunk, 2);
+    const std::vector<BYTE> first = StreamBytes(1, 5 * chunk), later = StreamBytes(2, 5 * chunk);
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     ASSERT_EQ(writer.filter->Run(0), S_OK);
     source.Run(0);
@@ -328,7 +327,7 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
     ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
-    const std::vector<BYTE> data = PatternBytes(50 * chunk);
+    const std::vector<BYTE> data = StreamBytes(0, 50 * chunk);
     const auto total = static_cast<LONGLONG>(data.size());
     LONGLONG position = -1;
     ASSERT_EQ(writer.control->GetPosition(&position), S_OK);

@@ -47,7 +47,7 @@ protected:
 
     TempDir dir;
     const std::string name = dir.File("out.wav");
-    const std::vector<BYTE> data = PatternBytes(5 * 7056);
+    const std::vector<BYTE> data = StreamBytes(0, 5 * 7056);
     CTestSource source;
     TestWriter writer;
 };

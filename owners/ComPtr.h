@@ -9,6 +9,8 @@ template <class Interface>
 class ComPtr {
 public:
     ComPtr() = default;
+    // Takes over a reference the caller owns (null included).
+    explicit ComPtr(Interface *owned) : pointer(owned) {}
     ~ComPtr() { Reset(); }
     ComPtr(const ComPtr &) = delete;
     ComPtr &operator=(const ComPtr &) = delete;
@@ -40,6 +42,26 @@ public:
         Reset();
         pointer = object;
     }
+
+    // Holds a reference of its own on an object the caller keeps (null included).
+    void Share(Interface *object)
+    {
+        if (object)
+            object->AddRef();
+        Reset();
+        pointer = object;
+    }
+
+    // The object with a reference added for the caller (an out-pointer's value); null for none.
+    Interface *Copy() const
+    {
+        if (pointer)
+            pointer->AddRef();
+        return pointer;
+    }
+
+    // Hands the reference held on to the caller; the owner is empty.
+    Interface *Detach() { return std::exchange(pointer, nullptr); }
 
     void Reset()
     {

@@ -530,7 +530,7 @@ TEST_F(StreamingTest, EveryByteArrivesInOrderThroughOneBuffer)
                                         TestMediaType::Wave(format).Get()));
     EXPECT_EQ(1, source.AllocatorProperties().cBuffers);
     ASSERT_EQ(S_OK, graph.Run());
-    const std::vector<BYTE> second = PatternBytes(176400);
+    const std::vector<BYTE> second = StreamBytes(0, 176400);
     const DeliveryResult sent = source.Deliver({second, 7056, true});
     EXPECT_EQ(S_OK, sent.result);
     EXPECT_EQ(25, sent.samples);
@@ -552,7 +552,7 @@ TEST_F(StreamingTest, StoppingTheReceiverEndsAStreamAtAnyPoint)
     for (int round = 0; round < 50; ++round) {
         ASSERT_EQ(S_OK, filter.Run(0));
         ASSERT_EQ(S_OK, source.Run(0));
-        source.StartDelivery({PatternBytes(4000, round), 160, false, true});
+        source.StartDelivery({StreamBytes(round, 4000), 160, false, true});
         std::this_thread::yield();
         EXPECT_EQ(S_OK, filter.Stop());
         const DeliveryResult sent = source.WaitForDelivery();

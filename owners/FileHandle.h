@@ -1,14 +1,15 @@
-// Owner of the core's output file handle; the reference on the installed host sink is a
-// ComPtr<IWavWriterSink> (releasing it never calls the sink's Close).
+// Owner of an open file handle.
 #pragma once
 
-#include <windows.h>
+#include <utility>
 
+#include <windows.h>
 
 // An open file handle, or INVALID_HANDLE_VALUE; closed when reset or destroyed.
 class CFileHandle {
 public:
     CFileHandle() = default;
+    explicit CFileHandle(HANDLE opened) : handle(opened) {}
     ~CFileHandle() { Close(); }
     CFileHandle(const CFileHandle &) = delete;
     CFileHandle &operator=(const CFileHandle &) = delete;
@@ -23,12 +24,12 @@ public:
         handle = opened;
     }
 
-    void Close()
+    // CloseHandle's result; TRUE when there was nothing to close.
+    BOOL Close()
     {
-        if (IsOpen()) {
-            CloseHandle(handle);
-            handle = INVALID_HANDLE_VALUE;
-        }
+        if (!IsOpen())
+            return TRUE;
+        return CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
     }
 
 private:

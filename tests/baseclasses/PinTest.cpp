@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CoTaskMemString.h"
 #include "TestFilter.h"
 
 using namespace testkit;
@@ -66,10 +67,9 @@ TEST_F(PinTest, DescribesItself)
     EXPECT_EQ(S_OK, pin.QueryDirection(&dir));
     EXPECT_EQ(PINDIR_INPUT, dir);
 
-    LPWSTR id = nullptr;
-    ASSERT_EQ(S_OK, pin.QueryId(&id));
-    EXPECT_EQ(std::wstring(L"Input"), id);
-    CoTaskMemFree(id);
+    CCoTaskMemString id;
+    ASSERT_EQ(S_OK, pin.QueryId(id.Receive()));
+    EXPECT_EQ(std::wstring(L"Input"), id.Get());
 
     EXPECT_EQ(E_POINTER, pin.QueryPinInfo(nullptr));
     EXPECT_EQ(E_POINTER, pin.QueryDirection(nullptr));

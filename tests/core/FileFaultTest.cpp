@@ -1,0 +1,125 @@
+// A file call that fails in the middle of the stream or at its finish: the writer counts only
+// the whole frames that reached the file, puts its position back, tries the final header again,
+// and leaves no file where the placeholder could not be written (the stand-in's file faults,
+// native only).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "TestFiles.h"
+#include "TestWav.h"
+
+#ifndef _WIN32
+#include "standin/faults.h"
+
+namespace {
+
+using standin::FileCall;
+
+std::vector<BYTE> Joined(std::vector<BYTE> first, const std::vector<BYTE> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class FileFaultTest : public CoreTest {
+protected:
+    FileFaultTest() { standin::ClearFaults(); }
+    ~FileFaultTest() override { standin::ClearFaults(); }
+};
+
+// A write that fails after 30 of its bytes reached the file (a full disk) counts the 28 of them
+// that make whole frames of 4 bytes; the position goes back behind them.
+TEST_F(FileFaultTest, AFailedWriteCountsTheWholeFramesThatReachedTheFile)
+{
+    const std::string path = dir.File("disk-full.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(100), S_OK);
+    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
+    EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    EXPECT_EQ(core.BytesWritten(), 128);
+    EXPECT_EQ(core.StreamPosition(), 128);
+    ASSERT_EQ(Feed(12), S_OK); // continues behind the counted data
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, Joined(StreamBytes(0, 128), StreamBytes(200, 12)));
+}
+
+TEST_F(FileFaultTest, TheFinishCutsOffAPartialFrameOfAFailedWrite)
+{
+    const std::string path = dir.File("cut.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(100), S_OK);
+    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
+    ASSERT_TRUE(FAILED(Feed(100)));
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, 128));
+}
+
+TEST_F(FileFaultTest, APositionThatCouldNotBeRestoredIsRestoredBeforeTheNextWrite)
+{
+    const std::string path = dir.File("lost.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(100), S_OK);
+    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
+    standin::FailNthCall(FileCall::SetFilePointer, standin::CallCount(FileCall::SetFilePointer) + 1, ERROR_DISK_FULL);
+    EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    ASSERT_EQ(Feed(12), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(TestWav::Read(path).data, Joined(StreamBytes(0, 128), StreamBytes(200, 12)));
+}
+
+TEST_F(FileFaultTest, APlaceholderThatCannotBeWrittenLeavesNoFile)
+{
+    const std::string path = dir.File("no-header.wav");
+    ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 10);
+    EXPECT_EQ(core.OpenOutput(), E_FAIL);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(Feed(10), S_OK);
+    EXPECT_EQ(core.BytesWritten(), 0);
+    EXPECT_EQ(core.Finish(), S_OK);
+}
+
+TEST_F(FileFaultTest, AFailedFinalHeaderIsTriedAgainAndTheStreamStaysBehindTheData)
+{
+    const std::string path = dir.File("retry.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(100), S_OK);
+    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 20);
+    EXPECT_EQ(core.Finish(), E_FAIL);
+    ASSERT_EQ(Feed(10), S_OK);
+    EXPECT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, 110));
+}
+
+TEST_F(FileFaultTest, TheWriterClosesAFileWhoseFinishFailed)
+{
+    const std::string path = dir.File("abandoned.wav");
+    {
+        CWavWriterCore dying;
+        ASSERT_EQ(dying.SetFileName(Widen(path).c_str()), S_OK);
+        ASSERT_EQ(dying.OpenOutput(), S_OK);
+        const std::vector<BYTE> data = StreamBytes(0, 100);
+        ASSERT_EQ(dying.Write(data.data(), 100), S_OK);
+        // The final header cannot be written.
+        standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL);
+        ASSERT_EQ(dying.Finish(), E_FAIL);
+    }
+    EXPECT_EQ(ReadFileBytes(path).size(), 144u) << "the data stays";
+    const HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "no handle is left open";
+    if (exclusive != INVALID_HANDLE_VALUE)
+        CloseHandle(exclusive);
+}
+
+} // namespace
+
+#endif

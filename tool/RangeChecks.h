@@ -1,0 +1,27 @@
+// The range checked against the stream and the input, and given to the writer with the
+// large-file mode it needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Options.h"
+#include "StreamFormat.h"
+#include "TimeRange.h"
+#include "WriterClient.h"
+
+// Refuses a start after the stop where the rate is not needed to see it (both times, or both
+// sample counts), before anything is made.
+bool CheckRangeOrder(const Options &options, std::string *sentence);
+
+// Resolves the range at the stream's rate, refuses a range that selects nothing or (WAV
+// output with --rf64 never) more than a canonical WAV file can hold, sets the writer's
+// large-file mode for a WAV output as --rf64 chooses, and sets the range in the writer. inputFrames: the input's
+// length, or -1 when unknown. false with *sentence naming the cause.
+bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
+                  std::int64_t inputFrames, ResolvedRange *range, std::string *sentence);
+
+// The bytes of the stream the writer consumes for the range: up to its stop, or to the end
+// of the input; 0 when neither is known.
+std::int64_t StreamBytesToConsume(const ResolvedRange &range, const StreamFormat &format,
+                                  std::int64_t inputFrames);
