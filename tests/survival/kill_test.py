@@ -131,6 +131,8 @@ def check_switch(path, reported):
                            text=True)
     if probe.returncode != 0:
         problems.append(f"ffprobe: {probe.stderr.strip()}")
+    elif "duration_ts" not in json.loads(probe.stdout)["streams"][0]:
+        problems.append(f"ffprobe: no frame count for header {head.hex()} over {present} data bytes")
     elif int(json.loads(probe.stdout)["streams"][0]["duration_ts"]) not in frames:
         problems.append(f"ffprobe: {json.loads(probe.stdout)['streams'][0]['duration_ts']} frames, header {frames}")
     found = sndfile_frames(path)
