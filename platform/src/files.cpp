@@ -2,8 +2,8 @@
 // device and inode and the handle's access and share mode, so that an open or a deletion that
 // the share modes of the file's other handles forbid fails as on the platform, before the file
 // is touched. Opening, deleting and closing hold the table's lock throughout, so the share check
-// and the change it guards are one step for the process. Reads and writes hold only a
-// reference to their handle's descriptor, which stays open until the last of them returns.
+// and the change it guards are one step for the process. A write holds only a reference to its
+// handle's descriptor, which stays open until the last of them returns.
 #include <windows.h>
 
 #include "file_faults.h"
@@ -403,35 +403,6 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     if (const DWORD error = WideName(fileName, &name))
         return FailOpen(error);
     return OpenNamed(name.c_str(), desiredAccess, shareMode, creationDisposition, planned);
-}
-
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped)
-{
-    if (read)
-        *read = 0;
-    if (overlapped)
-        return Fail(ERROR_NOT_SUPPORTED);
-    const std::shared_ptr<OpenFile> open = Find(file);
-    if (!open)
-        return Fail(ERROR_INVALID_HANDLE);
-    if (!(open->access & GENERIC_READ))
-        return Fail(ERROR_ACCESS_DENIED);
-    if (!buffer && count > 0)
-        return Fail(ERROR_NOACCESS);
-    DWORD done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(open->descriptor.Get(), static_cast<BYTE *>(buffer) + done, count - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Fail(ErrorFromErrno(errno));
-        if (got == 0)
-            break; // end of file
-        done += static_cast<DWORD>(got);
-        if (read)
-            *read = done;
-    }
-    return TRUE;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)

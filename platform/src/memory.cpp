@@ -13,11 +13,6 @@
 // out (standin/faults.h).
 LPVOID CoTaskMemAlloc(SIZE_T size) { return standin::AllocationFails() ? nullptr : std::malloc(size); }
 
-LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size)
-{
-    return standin::AllocationFails() ? nullptr : std::realloc(block, size);
-}
-
 void CoTaskMemFree(LPVOID block) { std::free(block); }
 
 namespace {
@@ -26,12 +21,15 @@ DWORD *PrefixOf(BSTR text) { return reinterpret_cast<DWORD *>(text) - 1; }
 
 } // namespace
 
-BSTR SysAllocStringLen(const OLECHAR *text, UINT length)
+BSTR SysAllocString(const OLECHAR *text)
 {
+    if (!text)
+        return nullptr;
+    const size_t length = std::wcslen(text);
     // The byte count must fit its 32-bit prefix.
     if (length > (std::numeric_limits<DWORD>::max() - sizeof(OLECHAR)) / sizeof(OLECHAR))
         return nullptr;
-    const DWORD bytes = length * sizeof(OLECHAR);
+    const auto bytes = static_cast<DWORD>(length * sizeof(OLECHAR));
     if (standin::AllocationFails())
         return nullptr;
     auto *prefix = static_cast<DWORD *>(std::malloc(sizeof(DWORD) + bytes + sizeof(OLECHAR)));
@@ -39,17 +37,9 @@ BSTR SysAllocStringLen(const OLECHAR *text, UINT length)
         return nullptr;
     *prefix = bytes;
     BSTR result = reinterpret_cast<BSTR>(prefix + 1);
-    if (text)
-        std::memcpy(result, text, bytes);
+    std::memcpy(result, text, bytes);
     result[length] = L'\0';
     return result;
-}
-
-BSTR SysAllocString(const OLECHAR *text)
-{
-    if (!text)
-        return nullptr;
-    return SysAllocStringLen(text, static_cast<UINT>(std::wcslen(text)));
 }
 
 void SysFreeString(BSTR text)

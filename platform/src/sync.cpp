@@ -11,8 +11,6 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) { section->lock = new
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) { section->lock->mutex.lock(); }
 
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return section->lock->mutex.try_lock() ? TRUE : FALSE; }
-
 void LeaveCriticalSection(LPCRITICAL_SECTION section) { section->lock->mutex.unlock(); }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION section)

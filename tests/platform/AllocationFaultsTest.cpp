@@ -27,21 +27,9 @@ const AllocationKind kKinds[] = {
          CoTaskMemFree(block);
          return block != nullptr;
      }},
-    {"CoTaskMemRealloc",
-     [] {
-         void *block = CoTaskMemRealloc(nullptr, 16);
-         CoTaskMemFree(block);
-         return block != nullptr;
-     }},
     {"SysAllocString",
      [] {
          BSTR text = SysAllocString(L"name");
-         SysFreeString(text);
-         return text != nullptr;
-     }},
-    {"SysAllocStringLen",
-     [] {
-         BSTR text = SysAllocStringLen(nullptr, 3);
          SysFreeString(text);
          return text != nullptr;
      }},

@@ -331,18 +331,6 @@ TEST_F(FilePointer, SetEndOfFileCutsAndExtendsAtThePointer)
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
-TEST_F(FilePointer, ReadFileStopsAtTheEnd)
-{
-    ASSERT_EQ(SetFilePointer(file->Get(), 90, nullptr, FILE_BEGIN), 90u);
-    std::vector<BYTE> buffer(64, 0);
-    DWORD read = untouched;
-    ASSERT_TRUE(ReadFile(file->Get(), buffer.data(), 64, &read, nullptr));
-    EXPECT_EQ(read, 10u);
-    EXPECT_EQ(buffer[9], 0xAB);
-    ASSERT_TRUE(ReadFile(file->Get(), buffer.data(), 64, &read, nullptr));
-    EXPECT_EQ(read, 0u);
-}
-
 // ---- Deleting an open file --------------------------------------------------------------------
 
 struct DeleteCase {

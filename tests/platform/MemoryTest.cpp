@@ -1,4 +1,4 @@
-// BSTRs are length-prefixed as on the platform, and COM task memory keeps its content.
+// BSTRs are length-prefixed as on the platform; null is no string and frees nothing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,50 +19,32 @@ DWORD BytePrefix(BSTR text)
 struct BstrCase {
     const char *label;
     std::wstring text;
-    UINT length; // characters taken by SysAllocStringLen
 };
 
 class Bstrs : public testing::TestWithParam<BstrCase> {};
 
 TEST_P(Bstrs, CarryTheirLengthInFront)
 {
-    const BstrCase &row = GetParam();
-    BSTR text = SysAllocStringLen(row.text.c_str(), row.length);
+    const std::wstring &expected = GetParam().text;
+    BSTR text = SysAllocString(expected.c_str());
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(SysStringLen(text), row.length);
-    EXPECT_EQ(BytePrefix(text), row.length * sizeof(OLECHAR));
-    EXPECT_EQ(std::wstring(text, row.length), row.text.substr(0, row.length));
-    EXPECT_EQ(text[row.length], L'\0');
+    EXPECT_EQ(SysStringLen(text), expected.size());
+    EXPECT_EQ(BytePrefix(text), expected.size() * sizeof(OLECHAR));
+    EXPECT_EQ(std::wstring(text, expected.size()), expected);
+    EXPECT_EQ(text[expected.size()], L'\0');
     SysFreeString(text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, Bstrs,
-                         testing::Values(BstrCase{"Empty", L"", 0}, BstrCase{"Whole", L"out.wav", 7},
-                                         BstrCase{"Prefix", L"out.wav", 3},
-                                         BstrCase{"EmbeddedNull", std::wstring(L"a\0b", 3), 3}),
+                         testing::Values(BstrCase{"Empty", L""}, BstrCase{"Path", L"C:\\take.wav"},
+                                         BstrCase{"Wide", L"\u65e5\u672c.wav"}),
                          [](const testing::TestParamInfo<BstrCase> &info) { return std::string(info.param.label); });
 
-TEST(Memory, SysAllocStringCountsUpToTheTerminator)
+TEST(Memory, NullIsNoString)
 {
-    BSTR text = SysAllocString(L"C:\\take.wav");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(SysStringLen(text), 11u);
-    EXPECT_EQ(std::wstring(text), L"C:\\take.wav");
-    SysFreeString(text);
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
-}
-
-TEST(Memory, TaskMemoryReallocationKeepsTheContent)
-{
-    auto *block = static_cast<char *>(CoTaskMemAlloc(4));
-    ASSERT_NE(block, nullptr);
-    std::memcpy(block, "wav", 4);
-    block = static_cast<char *>(CoTaskMemRealloc(block, 4096));
-    ASSERT_NE(block, nullptr);
-    EXPECT_STREQ(block, "wav");
-    CoTaskMemFree(block);
     CoTaskMemFree(nullptr);
 }
 

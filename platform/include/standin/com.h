@@ -20,7 +20,6 @@ using LPGUID = GUID *;
 using LPCLSID = CLSID *;
 
 inline bool IsEqualGUID(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
 inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return IsEqualGUID(a, b); }
 inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
 inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
@@ -68,11 +67,6 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
                ? static_cast<HRESULT>(error)
                : static_cast<HRESULT>((error & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000);
 }
-constexpr HRESULT MAKE_HRESULT(unsigned severity, unsigned facility, unsigned code)
-{
-    return static_cast<HRESULT>((severity << 31) | (facility << 16) | code);
-}
-constexpr DWORD HRESULT_CODE(HRESULT hr) { return static_cast<DWORD>(hr) & 0xFFFF; }
 
 struct IUnknown {
     virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) = 0;

@@ -29,7 +29,7 @@ void ClearFaults();
 int CallCount(FileCall call);
 
 // Makes the nth allocation (1-based, counted from the last ClearFaults) fail, as memory that
-// runs out: CoTaskMemAlloc, CoTaskMemRealloc and SysAllocString(Len) return null, and so do
+// runs out: CoTaskMemAlloc and SysAllocString return null, and so do
 // the nothrow forms of operator new in a program that links the allocation hook
 // (zelvo_allocation_hook). Several planned failures may be pending at once.
 void FailNthAllocation(int nth);

@@ -89,8 +89,6 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 // ERROR_INVALID_NAME.
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
-// Reads up to `count` bytes; fewer only at the end of the file.
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
 // Writes the whole count or fails. After a failure `written` (when given) holds the bytes that
 // reached the file before it.
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
@@ -132,36 +130,10 @@ using LPCRITICAL_SECTION = CRITICAL_SECTION *;
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
-// Interlocked arithmetic, sequentially consistent. Increment and Decrement return the new
-// value, Exchange and CompareExchange the old one.
-inline LONG InterlockedIncrement(LONG volatile *target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG volatile *target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedExchange(LONG volatile *target, LONG value)
-{
-    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
-}
-inline LONG InterlockedCompareExchange(LONG volatile *target, LONG exchange, LONG comparand)
-{
-    __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-    return comparand;
-}
-inline LONGLONG InterlockedExchange64(LONGLONG volatile *target, LONGLONG value)
-{
-    return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
-}
-inline LONGLONG InterlockedCompareExchange64(LONGLONG volatile *target, LONGLONG exchange, LONGLONG comparand)
-{
-    __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-    return comparand;
-}
-
-// Threads and time.
-void Sleep(DWORD milliseconds);
-DWORD GetCurrentThreadId();
+// Time.
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 DWORD GetTickCount();
 
@@ -190,14 +162,11 @@ LPWSTR lstrcpynW(LPWSTR destination, LPCWSTR source, int size);
 
 // COM task memory.
 LPVOID CoTaskMemAlloc(SIZE_T size);
-LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size);
 void CoTaskMemFree(LPVOID block);
 
 // BSTRs: length-prefixed (a 32-bit byte count in front of the characters) and zero-terminated,
 // as on the platform.
 BSTR SysAllocString(const OLECHAR *text);
-// `length` characters from `text` (or uninitialised ones when it is null), plus a terminator.
-BSTR SysAllocStringLen(const OLECHAR *text, UINT length);
 void SysFreeString(BSTR text);
 // Characters of the string, not counting the terminator; 0 for null.
 UINT SysStringLen(BSTR text);
