@@ -40,7 +40,7 @@ TEST(Concurrency, ThePositionOnlyGrowsWhileTheStreamRuns)
     stream.join();
     EXPECT_TRUE(grewOnly);
     EXPECT_EQ(core.StreamPosition(), LONGLONG{kBuffers} * kLength);
-    EXPECT_EQ(sink.bytes.size(), size_t{kBuffers} * kLength);
+    EXPECT_EQ(sink.Bytes().size(), size_t{kBuffers} * kLength);
 }
 
 TEST(Concurrency, AFinishFromTheHostEndsTheStreamBetweenTwoWrites)
@@ -59,9 +59,9 @@ TEST(Concurrency, AFinishFromTheHostEndsTheStreamBetweenTwoWrites)
         std::this_thread::yield();
     EXPECT_EQ(core.Finish(), S_OK);
     stream.join();
-    EXPECT_EQ(sink.closes, 1);
-    EXPECT_EQ(LONGLONG(sink.bytes.size()), core.BytesWritten()) << "no write after the close";
-    EXPECT_EQ(sink.references, 1);
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(LONGLONG(sink.Bytes().size()), core.BytesWritten()) << "no write after the close";
+    EXPECT_EQ(sink.References(), 1);
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 // What the core's tests (and the write path's fuzzer) share: access to the core's private
-// counters and offsets, a sink that records every call, a counter of range ends, and the
-// tests' stream (TestStream.h). The WAV files the core writes are read back with TestWav
-// (tests/support); CoreFixture.h connects the core and feeds it.
+// counters and offsets, an object that is no sink, a counter of range ends, and from
+// tests/support the tests' sink (RecordingSink.h) and stream (TestStream.h). The WAV files
+// the core writes are read back with TestWav (tests/support); CoreFixture.h connects the core
+// and feeds it.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
+#include "RecordingSink.h"
 #include "TestStream.h"
 #include "WavWriterCore.h"
 
@@ -33,76 +32,6 @@ struct CoreTestAccess {
         core.bytesWritten = written;
         if (core.file.IsOpen())
             core.SeekToDataEnd(written);
-    }
-};
-
-// A host sink that records what the writer calls and answers with the results it is given.
-// The test owns the first reference; the writer adds its own.
-class CRecordingSink : public IWavWriterSink {
-public:
-    struct OpenCall {
-        LONG mode;
-        std::wstring name;
-        bool nameIsBstr; // SysStringLen agrees with the characters
-    };
-
-    HRESULT openResult = S_OK;
-    HRESULT writeResult = S_OK;
-    HRESULT closeResult = S_OK;
-
-    std::vector<OpenCall> opens;
-    std::vector<BYTE> bytes;       // every byte of every Write, in order
-    std::vector<LONG> writeCounts; // the count of each Write
-    bool donePresetToZero = true;  // every Write found its out-variable at 0
-    int closes = 0;
-    int otherCalls = 0;            // methods the writer never calls
-    LONG references = 1;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IWavWriterSink) {
-            *ppv = static_cast<IWavWriterSink *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
-
-    STDMETHODIMP SetFormat(const WAVEFORMATEX *) override { return Other(); }
-    STDMETHODIMP GetFormat(WAVEFORMATEX *) override { return Other(); }
-    STDMETHODIMP Open(LONG mode, BSTR name) override
-    {
-        const std::wstring text = name ? std::wstring(name) : std::wstring();
-        opens.push_back({mode, text, name && SysStringLen(name) == text.size()});
-        return openResult;
-    }
-    STDMETHODIMP Seek(LONGLONG, DWORD, LONGLONG *) override { return Other(); }
-    STDMETHODIMP Tell(LONGLONG *) override { return Other(); }
-    STDMETHODIMP Read(LONG, BYTE *, LONG *) override { return Other(); }
-    STDMETHODIMP Flush() override { return Other(); }
-    STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
-    {
-        donePresetToZero = donePresetToZero && *done == 0;
-        *done = -1; // the writer must not care
-        writeCounts.push_back(count);
-        if (SUCCEEDED(writeResult))
-            bytes.insert(bytes.end(), data, data + count);
-        return writeResult;
-    }
-    STDMETHODIMP Close() override
-    {
-        ++closes;
-        return closeResult;
-    }
-
-private:
-    HRESULT Other()
-    {
-        ++otherCalls;
-        return E_NOTIMPL;
     }
 };
 
@@ -132,7 +61,7 @@ public:
     {
         ++ends;
         if (sink)
-            closesAtEnd = sink->closes;
+            closesAtEnd = sink->Closes();
     }
     int ends = 0;
     int closesAtEnd = -1;

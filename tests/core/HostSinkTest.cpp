@@ -19,64 +19,65 @@ TEST_F(HostSinkTest, OpenGetsModeOneAndTheNameAsABstr)
     const std::string path = dir.File("named.wav");
     ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
     ASSERT_EQ(core.SetSink(&sink), S_OK);
-    EXPECT_EQ(sink.references, 2);
+    EXPECT_EQ(sink.References(), 2);
     ASSERT_EQ(core.OpenOutput(), S_OK);
-    ASSERT_EQ(sink.opens.size(), 1u);
-    EXPECT_EQ(sink.opens[0].mode, 1);
-    EXPECT_EQ(sink.opens[0].name, Widen(path));
-    EXPECT_TRUE(sink.opens[0].nameIsBstr);
+    const std::vector<CRecordingSink::OpenCall> opens = sink.Opens();
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].mode, 1);
+    EXPECT_EQ(opens[0].name, Widen(path));
+    EXPECT_TRUE(opens[0].nameIsBstr);
     EXPECT_TRUE(ReadFileBytes(path).empty()) << "no header goes to the file of the name";
-    EXPECT_EQ(sink.otherCalls, 0);
+    EXPECT_EQ(sink.OtherCalls(), 0);
 }
 
 TEST_F(HostSinkTest, WithoutANameThereIsNoOpenButTheStreamFlows)
 {
     ASSERT_EQ(core.SetSink(&sink), S_OK);
     EXPECT_FALSE(FAILED(core.OpenOutput()));
-    EXPECT_TRUE(sink.opens.empty());
+    EXPECT_TRUE(sink.Opens().empty());
     ASSERT_EQ(Feed(300), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(sink.bytes, StreamBytes(0, 300));
-    EXPECT_EQ(sink.closes, 1);
-    EXPECT_EQ(sink.references, 1) << "released after its Close";
+    EXPECT_EQ(sink.Bytes(), StreamBytes(0, 300));
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(sink.References(), 1) << "released after its Close";
 }
 
 TEST_F(HostSinkTest, ResultsOfTheSink)
 {
     ASSERT_EQ(core.SetFileName(Widen(dir.File("results.wav")).c_str()), S_OK);
     ASSERT_EQ(core.SetSink(&sink), S_OK);
-    sink.openResult = S_FALSE;
+    sink.SetOpenResult(S_FALSE);
     EXPECT_EQ(core.OpenOutput(), S_OK);
-    sink.openResult = kSinkFailure;
+    sink.SetOpenResult(kSinkFailure);
     EXPECT_EQ(core.OpenOutput(), kSinkFailure);
 
-    sink.writeResult = S_FALSE; // counts as delivered in full
+    sink.SetWriteResult(S_FALSE); // counts as delivered in full
     EXPECT_EQ(Feed(100), S_OK);
     EXPECT_EQ(core.BytesWritten(), 100);
-    sink.writeResult = kSinkFailure; // counts nothing
+    sink.SetWriteResult(kSinkFailure); // counts nothing
     EXPECT_EQ(Feed(100), kSinkFailure);
     EXPECT_EQ(core.BytesWritten(), 100);
     EXPECT_EQ(core.StreamPosition(), 100);
-    EXPECT_EQ(sink.writeCounts, (std::vector<LONG>{100, 100}));
-    EXPECT_TRUE(sink.donePresetToZero);
-    EXPECT_EQ(sink.otherCalls, 0);
+    EXPECT_EQ(sink.WriteCounts(), (std::vector<LONG>{100, 100}));
+    EXPECT_TRUE(sink.DonePresetToZero());
+    EXPECT_EQ(sink.OtherCalls(), 0);
 }
 
 TEST_F(HostSinkTest, AFailedCloseKeepsTheSinkForTheNextFinish)
 {
     ASSERT_EQ(core.SetSink(&sink), S_OK);
     ASSERT_FALSE(FAILED(core.OpenOutput()));
-    sink.closeResult = kSinkFailure;
+    sink.SetCloseResult(kSinkFailure);
     EXPECT_EQ(core.Finish(), kSinkFailure);
-    EXPECT_EQ(sink.references, 2);
+    EXPECT_EQ(sink.References(), 2);
     ASSERT_EQ(Feed(10), S_OK);
-    EXPECT_EQ(sink.bytes.size(), 10u) << "a kept sink still receives the stream";
-    sink.closeResult = S_FALSE; // not passed on
+    EXPECT_EQ(sink.Bytes().size(), 10u) << "a kept sink still receives the stream";
+    sink.SetCloseResult(S_FALSE); // not passed on
     EXPECT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(sink.closes, 2);
-    EXPECT_EQ(sink.references, 1);
+    EXPECT_EQ(sink.Closes(), 2);
+    EXPECT_EQ(sink.References(), 1);
     EXPECT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(sink.closes, 2);
+    EXPECT_EQ(sink.Closes(), 2);
 }
 
 TEST_F(HostSinkTest, AReplacedSinkIsReleasedWithoutClose)
@@ -86,14 +87,14 @@ TEST_F(HostSinkTest, AReplacedSinkIsReleasedWithoutClose)
     ASSERT_FALSE(FAILED(core.OpenOutput()));
     ASSERT_EQ(Feed(10), S_OK);
     ASSERT_EQ(core.SetSink(&next), S_OK);
-    EXPECT_EQ(sink.references, 1);
-    EXPECT_EQ(sink.closes, 0);
+    EXPECT_EQ(sink.References(), 1);
+    EXPECT_EQ(sink.Closes(), 0);
     ASSERT_EQ(Feed(20), S_OK);
-    EXPECT_TRUE(next.opens.empty());
-    EXPECT_EQ(next.bytes, StreamBytes(10, 20));
-    EXPECT_EQ(sink.bytes, StreamBytes(0, 10));
+    EXPECT_TRUE(next.Opens().empty());
+    EXPECT_EQ(next.Bytes(), StreamBytes(10, 20));
+    EXPECT_EQ(sink.Bytes(), StreamBytes(0, 10));
     EXPECT_EQ(core.SetSink(nullptr), S_OK);
-    EXPECT_EQ(next.references, 1);
+    EXPECT_EQ(next.References(), 1);
 }
 
 TEST_F(HostSinkTest, RemovingTheSinkLeavesNoTarget)
@@ -101,10 +102,10 @@ TEST_F(HostSinkTest, RemovingTheSinkLeavesNoTarget)
     ASSERT_EQ(core.SetSink(&sink), S_OK);
     ASSERT_FALSE(FAILED(core.OpenOutput()));
     EXPECT_EQ(core.SetSink(nullptr), S_OK);
-    EXPECT_EQ(sink.references, 1);
+    EXPECT_EQ(sink.References(), 1);
     EXPECT_EQ(Feed(10), S_OK);
     EXPECT_EQ(core.BytesWritten(), 0);
-    EXPECT_EQ(sink.closes, 0);
+    EXPECT_EQ(sink.Closes(), 0);
 }
 
 TEST_F(HostSinkTest, AnObjectThatIsNoSinkInstallsNothing)
@@ -112,10 +113,10 @@ TEST_F(HostSinkTest, AnObjectThatIsNoSinkInstallsNothing)
     CNotASink other;
     ASSERT_EQ(core.SetSink(&sink), S_OK);
     EXPECT_EQ(core.SetSink(&other), E_NOINTERFACE);
-    EXPECT_EQ(sink.references, 1) << "the earlier sink is released all the same";
+    EXPECT_EQ(sink.References(), 1) << "the earlier sink is released all the same";
     EXPECT_EQ(other.references, 1);
     EXPECT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(sink.closes, 0);
+    EXPECT_EQ(sink.Closes(), 0);
 }
 
 TEST_F(HostSinkTest, TheEndOfTheRangeClosesTheSinkBeforeItIsReported)
@@ -129,8 +130,8 @@ TEST_F(HostSinkTest, TheEndOfTheRangeClosesTheSinkBeforeItIsReported)
     ASSERT_EQ(Feed(40), S_OK);
     EXPECT_EQ(counter.ends, 1);
     EXPECT_EQ(counter.closesAtEnd, 1);
-    EXPECT_EQ(sink.bytes, StreamBytes(0, 16));
-    EXPECT_EQ(sink.references, 1);
+    EXPECT_EQ(sink.Bytes(), StreamBytes(0, 16));
+    EXPECT_EQ(sink.References(), 1);
 }
 
 TEST_F(HostSinkTest, TheWriterGoesWithoutClosingAKeptSink)
@@ -138,10 +139,10 @@ TEST_F(HostSinkTest, TheWriterGoesWithoutClosingAKeptSink)
     {
         CWavWriterCore dying;
         ASSERT_EQ(dying.SetSink(&sink), S_OK);
-        EXPECT_EQ(sink.references, 2);
+        EXPECT_EQ(sink.References(), 2);
     }
-    EXPECT_EQ(sink.references, 1);
-    EXPECT_EQ(sink.closes, 0);
+    EXPECT_EQ(sink.References(), 1);
+    EXPECT_EQ(sink.Closes(), 0);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(OutputChangeTest, ASinkInstalledOverAnOpenFileFinishesTheFileFirst)
     ASSERT_EQ(Feed(50), S_OK);
     EXPECT_EQ(core.StreamPosition(), 150);
     ASSERT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(sink.bytes, StreamBytes(100, 50));
+    EXPECT_EQ(sink.Bytes(), StreamBytes(100, 50));
     EXPECT_EQ(ReadFileBytes(path).size(), 144u);
 }
 

@@ -54,7 +54,7 @@ TEST_F(SizeLimitTest, TheSinkHasNoSizeLimit)
     fed = kMaxWavDataBytes;
     EXPECT_EQ(Feed(100), S_OK);
     EXPECT_EQ(core.BytesWritten(), kMaxWavDataBytes + 100);
-    EXPECT_EQ(sink.bytes.size(), 100u);
+    EXPECT_EQ(sink.Bytes().size(), 100u);
 }
 
 } // namespace

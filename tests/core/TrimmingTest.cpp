@@ -61,9 +61,9 @@ TEST_P(SequenceTest, CountersAfterEachBuffer)
         EXPECT_EQ(core.StreamPosition(), row.positions[i]) << "buffer " << i;
         EXPECT_EQ(core.BytesWritten(), row.written[i]) << "buffer " << i;
     }
-    EXPECT_EQ(sink.bytes, StreamBytes(row.deliveredFrom, static_cast<size_t>(row.written.back())));
+    EXPECT_EQ(sink.Bytes(), StreamBytes(row.deliveredFrom, static_cast<size_t>(row.written.back())));
     EXPECT_EQ(counter.ends, row.ends);
-    EXPECT_EQ(sink.closes, row.ends);
+    EXPECT_EQ(sink.Closes(), row.ends);
     if (row.ends) {
         EXPECT_EQ(counter.closesAtEnd, 1) << "the output is finished before the end is reported";
     }
@@ -187,8 +187,8 @@ TEST(WriteSweep, DeliversWhatTheModelDelivers)
                 EXPECT_EQ(wav.data, model.delivered);
             }
         } else {
-            EXPECT_EQ(sink.bytes, model.delivered);
-            EXPECT_EQ(sink.closes, model.ended ? 1 : 0);
+            EXPECT_EQ(sink.Bytes(), model.delivered);
+            EXPECT_EQ(sink.Closes(), model.ended ? 1 : 0);
         }
     }
 }

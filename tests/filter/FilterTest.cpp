@@ -36,7 +36,7 @@ TEST_F(FilterTest, StopFinishesTheOutputFirst)
 {
     ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
     FILTER_STATE atClose = State_Stopped;
-    sink.onClose = [&] { atClose = State(); };
+    sink.SetOnClose([&] { atClose = State(); });
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     const std::vector<BYTE> data = StreamBytes(0, 3 * chunk);
@@ -66,13 +66,13 @@ TEST_F(FilterTest, StopOfAStoppedFilter)
 TEST_F(FilterTest, AFailedFinishDoesNotKeepTheFilterFromStopping)
 {
     ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
-    sink.closeResult = E_FAIL;
+    sink.SetCloseResult(E_FAIL);
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
     ASSERT_EQ(writer.filter->Run(0), S_OK);
     EXPECT_EQ(writer.filter->Stop(), S_OK);
     EXPECT_EQ(State(), State_Stopped);
     EXPECT_EQ(sink.Closes(), 1);
-    sink.closeResult = S_OK; // the writer closes it again when it goes
+    sink.SetCloseResult(S_OK); // the writer closes it again when it goes
 }
 
 // Every stop finishes the output; without a new connection there is none to write to.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "RecordingSink.h"
 #include "TestFiles.h"
 #include "TestGraph.h"
-#include "TestSink.h"
 #include "TestUpstream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
@@ -59,7 +59,7 @@ protected:
     const LONG chunk = 7056; // 40 ms of the format
     TempDir dir;
     const std::string name = dir.File("out.wav");
-    TestSink sink;
+    CRecordingSink sink;
     CTestSource source;
     CTestGraph graph;
     TestWriter writer;

@@ -247,12 +247,12 @@ struct Harness {
         Require(core.StreamPosition() == model.position, "the stream position");
         Require(core.BytesWritten() == model.written, "the bytes written");
         Require(ends.ends == model.rangeEnds, "the range ends");
-        Require(sink.closes == model.sinkCloses, "the sink's Close calls");
-        Require(sink.bytes.size() == model.sinkBytes.size(), "the number of bytes the sink took");
-        Require(SameBytes(sink.bytes.data() + sinkBytesChecked, model.sinkBytes.data() + sinkBytesChecked,
-                          sink.bytes.size() - sinkBytesChecked),
+        Require(sink.Closes() == model.sinkCloses, "the sink's Close calls");
+        const std::vector<BYTE> taken = sink.Bytes(sinkBytesChecked);
+        Require(sinkBytesChecked + taken.size() == model.sinkBytes.size(), "the number of bytes the sink took");
+        Require(SameBytes(taken.data(), model.sinkBytes.data() + sinkBytesChecked, taken.size()),
                 "the bytes the sink took");
-        sinkBytesChecked = sink.bytes.size();
+        sinkBytesChecked += taken.size();
     }
 
     // The target goes: the sink is closed and let go, the file gets its final header.
@@ -269,9 +269,9 @@ struct Harness {
     void Write(LONG length, bool sinkFails)
     {
         const BYTE *buffer = FillBuffer(offered, length > 0 ? size_t(length) : 0);
-        sink.writeResult = sinkFails ? E_FAIL : S_OK;
+        sink.SetWriteResult(sinkFails ? E_FAIL : S_OK);
         const HRESULT hr = core.Write(buffer, length);
-        sink.writeResult = S_OK;
+        sink.SetWriteResult(S_OK);
         if (length > 0)
             offered += length;
 

@@ -13,8 +13,8 @@
 #include <dshow.h>
 
 #include "ComApartment.h"
+#include "RecordingSink.h"
 #include "TestFiles.h"
-#include "TestSink.h"
 #include "TestUpstream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
@@ -230,14 +230,14 @@ struct AtExit {
 
 // A host sink whose Write waits until the test opens its gate: the writer behind it cannot
 // finish streaming before then.
-class GatedSink : public TestSink {
+class GatedSink : public CRecordingSink {
 public:
     ~GatedSink() { Open(); }
 
     STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
     {
         gate.wait();
-        return TestSink::Write(count, data, done);
+        return CRecordingSink::Write(count, data, done);
     }
     void Open() { std::call_once(opened, [this] { opener.set_value(); }); }
 

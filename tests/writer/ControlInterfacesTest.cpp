@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CoTaskMemString.h"
+#include "RecordingSink.h"
 #include "TestFiles.h"
-#include "TestSink.h"
 #include "TestUpstream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
@@ -44,7 +44,7 @@ protected:
     const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
     const LONG chunk = 7056; // 40 ms
     TempDir dir;
-    TestSink sink; // declared before the writer, which may hold a reference on it
+    CRecordingSink sink; // declared before the writer, which may hold a reference on it
     CTestSource source;
     TestWriter writer;
     ComPtr<IWavWriterConfig2> config2 = QueryAs<IWavWriterConfig2>(writer.unknown.Get(), IID_IWavWriterConfig2);
@@ -253,9 +253,9 @@ TEST_F(ControlInterfacesTest, StartAfterStopIsStoredAndRefusedAtConnection)
 TEST_F(ControlInterfacesTest, SinkResults)
 {
     EXPECT_EQ(writer.config->SetSink(0, &sink), S_OK);
-    EXPECT_EQ(sink.References(), 1);
+    EXPECT_EQ(sink.References(), 2) << "the writer holds one";
     EXPECT_EQ(writer.config->SetSink(0, nullptr), S_OK); // released, not closed
-    EXPECT_EQ(sink.References(), 0);
+    EXPECT_EQ(sink.References(), 1) << "only the test's own is left";
     EXPECT_EQ(sink.Closes(), 0);
 
     // An object without IWavWriterSink: its QueryInterface's answer, and no sink.
