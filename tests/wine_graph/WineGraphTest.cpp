@@ -232,14 +232,14 @@ struct AtExit {
 // finish streaming before then.
 class GatedSink : public CRecordingSink {
 public:
-    ~GatedSink() { Open(); }
+    ~GatedSink() { OpenGate(); }
 
     STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
     {
         gate.wait();
         return CRecordingSink::Write(count, data, done);
     }
-    void Open() { std::call_once(opened, [this] { opener.set_value(); }); }
+    void OpenGate() { std::call_once(opened, [this] { opener.set_value(); }); }
 
 private:
     std::once_flag opened;
@@ -272,7 +272,7 @@ TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
     // Whatever happens below, the gate opens and the graph stops and goes before the second
     // chain's objects do.
     const AtExit stopFirst{[&] {
-        gated.Open();
+        gated.OpenGate();
         if (control)
             control->Stop();
         control.Reset();
@@ -294,7 +294,7 @@ TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
     // The first writer completes at once; the second waits at its sink's gate, so the graph
     // is not complete yet (a bounded wait for what must not come).
     EXPECT_EQ(events->WaitForCompletion(3000, &code), E_ABORT);
-    gated.Open();
+    gated.OpenGate();
     EXPECT_EQ(events->WaitForCompletion(kCompletionWaitMs, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);
