@@ -41,6 +41,8 @@ public:
     LONG references = 1;
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
     {
+        if (!ppv)
+            return E_POINTER;
         if (riid == IID_IUnknown) {
             *ppv = this;
             AddRef();
