@@ -14,8 +14,9 @@
 
 #include "ComApartment.h"
 #include "TestFiles.h"
+#include "TestMedia.h"
 #include "TestSink.h"
-#include "TestUpstream.h"
+#include "TestStream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
 

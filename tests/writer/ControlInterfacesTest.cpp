@@ -12,7 +12,8 @@
 #include "CoTaskMemString.h"
 #include "TestFiles.h"
 #include "TestSink.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
+#include "TestStream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
 
