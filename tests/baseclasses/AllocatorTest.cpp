@@ -14,7 +14,8 @@
 #include "Streams.h"
 #include "TestFilter.h"
 #include "TestGraph.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
+#include "TestStream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestFilter.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
 
 using namespace testkit;
 

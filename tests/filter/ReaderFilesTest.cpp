@@ -10,7 +10,8 @@
 
 #include "TestFiles.h"
 #include "TestGraph.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
+#include "TestStream.h"
 #include "TestWriter.h"
 
 namespace {

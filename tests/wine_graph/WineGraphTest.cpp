@@ -15,7 +15,8 @@
 #include "ComApartment.h"
 #include "RecordingSink.h"
 #include "TestFiles.h"
-#include "TestUpstream.h"
+#include "TestMedia.h"
+#include "TestStream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
 

@@ -15,7 +15,7 @@
 
 #include "MediaType.h"
 #include "TestFiles.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
 #include "TestWriter.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
+#include "TestStream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
 

@@ -12,7 +12,8 @@
 #include "CoTaskMemString.h"
 #include "RecordingSink.h"
 #include "TestFiles.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
+#include "TestStream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
 

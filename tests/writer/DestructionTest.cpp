@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "TestUpstream.h"
+#include "TestSource.h"
+#include "TestStream.h"
 #include "TestWav.h"
 #include "TestWriter.h"
 
