@@ -75,9 +75,7 @@ struct Environment {
         EXPECT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                    mapper2.PutVoid()),
                   S_OK);
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
-                                   mapper.PutVoid()),
-                  S_OK);
+        EXPECT_EQ(mapper2.As(IID_IFilterMapper, &mapper), S_OK);
         EXPECT_EQ(mapper->RegisterFilter(kPinsFilter, L"Pins", MERIT_DO_NOT_USE), S_OK);
         EXPECT_EQ(mapper->RegisterPin(kPinsFilter, L"In", FALSE, FALSE, FALSE, FALSE, CLSID_NULL, nullptr), S_OK);
 
