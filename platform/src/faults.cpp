@@ -5,10 +5,10 @@
 
 #include <array>
 #include <atomic>
-#include <map>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace standin {

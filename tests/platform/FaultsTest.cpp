@@ -111,7 +111,6 @@ struct Environment {
 
 struct CallRow {
     const char *name;
-    const char *family;
     Call call;
     LONG error; // the planned one
     // Makes one call of `call`, the `number`th of the test.
@@ -124,119 +123,119 @@ const BYTE kBytes[4] = {1, 2, 3, 4};
 const REGFILTER2 kNoPins = {1, MERIT_DO_NOT_USE, 0, nullptr};
 
 const CallRow kCalls[] = {
-    {"CreateFileA", "files", Call::CreateFileA, ERROR_ACCESS_DENIED,
+    {"CreateFileA", Call::CreateFileA, ERROR_ACCESS_DENIED,
      [](Environment &env, int number) {
          env.opened.emplace_back(CreateFileA(env.dir.File("created" + std::to_string(number)).c_str(),
                                              GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
          return FromBool(env.opened.back().IsOpen());
      }},
-    {"CreateFileW", "files", Call::CreateFileW, ERROR_ACCESS_DENIED,
+    {"CreateFileW", Call::CreateFileW, ERROR_ACCESS_DENIED,
      [](Environment &env, int number) {
          env.opened.emplace_back(CreateFileW(env.dir.WideFile(L"created" + std::to_wstring(number)).c_str(),
                                              GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
          return FromBool(env.opened.back().IsOpen());
      }},
-    {"WriteFile", "files", Call::WriteFile, ERROR_DISK_FULL,
+    {"WriteFile", Call::WriteFile, ERROR_DISK_FULL,
      [](Environment &env, int) {
          DWORD written = 0;
          return FromBool(WriteFile(env.file.Get(), kBytes, sizeof kBytes, &written, nullptr));
      }},
-    {"SetFilePointer", "files", Call::SetFilePointer, ERROR_IO_DEVICE,
+    {"SetFilePointer", Call::SetFilePointer, ERROR_IO_DEVICE,
      [](Environment &env, int) {
          return FromBool(SetFilePointer(env.file.Get(), 2, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER);
      }},
-    {"SetEndOfFile", "files", Call::SetEndOfFile, ERROR_DISK_FULL,
+    {"SetEndOfFile", Call::SetEndOfFile, ERROR_DISK_FULL,
      [](Environment &env, int) { return FromBool(SetEndOfFile(env.file.Get())); }},
-    {"CloseHandle", "files", Call::CloseHandle, ERROR_IO_DEVICE,
+    {"CloseHandle", Call::CloseHandle, ERROR_IO_DEVICE,
      [](Environment &env, int) {
          const Outcome outcome = FromBool(env.closing.front().Close());
          env.closing.pop_front();
          return outcome;
      }},
-    {"DeleteFileA", "files", Call::DeleteFileA, ERROR_ACCESS_DENIED,
+    {"DeleteFileA", Call::DeleteFileA, ERROR_ACCESS_DENIED,
      [](Environment &env, int number) {
          return FromBool(DeleteFileA(env.dir.File("deletedA" + std::to_string(number)).c_str()));
      }},
-    {"DeleteFileW", "files", Call::DeleteFileW, ERROR_ACCESS_DENIED,
+    {"DeleteFileW", Call::DeleteFileW, ERROR_ACCESS_DENIED,
      [](Environment &env, int number) {
          return FromBool(DeleteFileW(env.dir.WideFile(L"deletedW" + std::to_wstring(number)).c_str()));
      }},
 
-    {"RegCreateKeyA", "registry", Call::RegCreateKey, ERROR_ACCESS_DENIED,
+    {"RegCreateKeyA", Call::RegCreateKey, ERROR_ACCESS_DENIED,
      [](Environment &env, int) {
          CRegistryKey created;
          return FromResult(RegCreateKeyA(env.key.Get(), "Created", created.Receive()));
      }},
-    {"RegOpenKeyExA", "registry", Call::RegOpenKey, ERROR_ACCESS_DENIED,
+    {"RegOpenKeyExA", Call::RegOpenKey, ERROR_ACCESS_DENIED,
      [](Environment &env, int) {
          CRegistryKey sub;
          return FromResult(RegOpenKeyExA(env.key.Get(), "Sub", 0, KEY_READ, sub.Receive()));
      }},
-    {"RegSetValueExA", "registry", Call::RegSetValue, ERROR_OUTOFMEMORY,
+    {"RegSetValueExA", Call::RegSetValue, ERROR_OUTOFMEMORY,
      [](Environment &env, int) {
          return FromResult(RegSetValueExA(env.key.Get(), "Set", 0, REG_SZ, reinterpret_cast<const BYTE *>("x"), 2));
      }},
-    {"RegQueryValueExA", "registry", Call::RegQueryValue, ERROR_ACCESS_DENIED,
+    {"RegQueryValueExA", Call::RegQueryValue, ERROR_ACCESS_DENIED,
      [](Environment &env, int) {
          DWORD size = 0;
          return FromResult(RegQueryValueExA(env.key.Get(), "Named", nullptr, nullptr, nullptr, &size));
      }},
-    {"RegEnumKeyA", "registry", Call::RegEnumKey, ERROR_ACCESS_DENIED,
+    {"RegEnumKeyA", Call::RegEnumKey, ERROR_ACCESS_DENIED,
      [](Environment &env, int) {
          char name[MAX_PATH];
          return FromResult(RegEnumKeyA(env.key.Get(), 0, name, MAX_PATH));
      }},
-    {"RegDeleteKeyA", "registry", Call::RegDeleteKey, ERROR_ACCESS_DENIED,
+    {"RegDeleteKeyA", Call::RegDeleteKey, ERROR_ACCESS_DENIED,
      [](Environment &env, int number) {
          return FromResult(RegDeleteKeyA(env.key.Get(), ("Doomed" + std::to_string(number)).c_str()));
      }},
 
-    {"IFilterMapper2UnregisterFilter", "mapper", Call::MapperUnregisterFilter, E_ACCESSDENIED,
+    {"IFilterMapper2UnregisterFilter", Call::MapperUnregisterFilter, E_ACCESSDENIED,
      [](Environment &env, int number) {
          return FromResult(env.mapper2->UnregisterFilter(nullptr, nullptr, FilterNumber(number)));
      }},
-    {"IFilterMapperUnregisterFilter", "mapper", Call::MapperUnregisterFilter, E_ACCESSDENIED,
+    {"IFilterMapperUnregisterFilter", Call::MapperUnregisterFilter, E_ACCESSDENIED,
      [](Environment &env, int number) { return FromResult(env.mapper->UnregisterFilter(FilterNumber(number))); }},
-    {"IFilterMapper2RegisterFilter", "mapper", Call::MapperRegisterFilter, E_FAIL,
+    {"IFilterMapper2RegisterFilter", Call::MapperRegisterFilter, E_FAIL,
      [](Environment &env, int number) {
          return FromResult(env.mapper2->RegisterFilter(FilterNumber(number + kCallsPerTest), L"Registered", nullptr,
                                                        nullptr, nullptr, &kNoPins));
      }},
-    {"IFilterMapperRegisterFilter", "mapper", Call::MapperRegisterFilter, E_FAIL,
+    {"IFilterMapperRegisterFilter", Call::MapperRegisterFilter, E_FAIL,
      [](Environment &env, int number) {
          return FromResult(env.mapper->RegisterFilter(FilterNumber(number + kCallsPerTest), L"Registered",
                                                       MERIT_DO_NOT_USE));
      }},
-    {"IFilterMapperRegisterPin", "mapper", Call::MapperRegisterPin, E_OUTOFMEMORY,
+    {"IFilterMapperRegisterPin", Call::MapperRegisterPin, E_OUTOFMEMORY,
      [](Environment &env, int number) {
          const std::wstring pin = L"Pin" + std::to_wstring(number);
          return FromResult(
              env.mapper->RegisterPin(kPinsFilter, pin.c_str(), FALSE, TRUE, FALSE, FALSE, CLSID_NULL, nullptr));
      }},
-    {"IFilterMapperRegisterPinType", "mapper", Call::MapperRegisterPinType, E_OUTOFMEMORY,
+    {"IFilterMapperRegisterPinType", Call::MapperRegisterPinType, E_OUTOFMEMORY,
      [](Environment &env, int) {
          return FromResult(env.mapper->RegisterPinType(kPinsFilter, L"In", MEDIATYPE_Audio, MEDIASUBTYPE_PCM));
      }},
 
-    {"CoTaskMemAlloc", "memory", Call::Allocation, 0,
+    {"CoTaskMemAlloc", Call::Allocation, 0,
      [](Environment &, int) {
          void *block = CoTaskMemAlloc(16);
          CoTaskMemFree(block);
          return FromBlock(block);
      }},
-    {"SysAllocString", "memory", Call::Allocation, 0,
+    {"SysAllocString", Call::Allocation, 0,
      [](Environment &, int) {
          BSTR text = SysAllocString(L"name");
          SysFreeString(text);
          return FromBlock(text);
      }},
-    {"NothrowNew", "memory", Call::Allocation, 0,
+    {"NothrowNew", Call::Allocation, 0,
      [](Environment &, int) {
          auto *object = new (std::nothrow) int(7);
          delete object;
          return FromBlock(object);
      }},
-    {"NothrowNewArray", "memory", Call::Allocation, 0,
+    {"NothrowNewArray", Call::Allocation, 0,
      [](Environment &, int) {
          auto *array = new (std::nothrow) wchar_t[9];
          delete[] array;
@@ -282,8 +281,8 @@ TEST_P(PlannedCalls, CountFromTheLastClearFaults)
     standin::FailNthCall(row.call, 1, row.error);
     standin::ClearFaults();
     EXPECT_EQ(standin::CallCount(row.call), 0);
-    EXPECT_TRUE(Make().succeeded) << "ClearFaults drops the plans";
-    EXPECT_TRUE(Make().succeeded) << "ClearFaults drops the plans";
+    EXPECT_TRUE(Make().succeeded) << "the plan of the first call went with ClearFaults";
+    EXPECT_TRUE(Make().succeeded) << "the plan of the second call went with ClearFaults";
     EXPECT_EQ(standin::CallCount(row.call), 2);
 }
 
