@@ -10,7 +10,7 @@
 
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 {
-    if (standin::AllocationFails())
+    if (standin::CountCall(standin::Call::Allocation).fails)
         return nullptr;
     try {
         return ::operator new(size);
@@ -21,7 +21,7 @@ void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 
 void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 {
-    if (standin::AllocationFails())
+    if (standin::CountCall(standin::Call::Allocation).fails)
         return nullptr;
     try {
         return ::operator new[](size);

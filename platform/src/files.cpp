@@ -6,7 +6,7 @@
 // handle's descriptor, which stays open until the last of them returns.
 #include <windows.h>
 
-#include "file_faults.h"
+#include "standin/faults.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,8 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using standin::CountFileCall;
-using standin::FileCall;
+using standin::Call;
+using standin::CountCall;
 using standin::PlannedFailure;
 
 namespace {
@@ -389,7 +389,7 @@ DWORD SeekTarget(const OpenFile &file, LONGLONG distance, DWORD moveMethod, LONG
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD, HANDLE)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::CreateFileA);
+    const PlannedFailure planned = CountCall(Call::CreateFileA);
     if (const DWORD error = CheckName(fileName))
         return FailOpen(error);
     return OpenNamed(fileName, desiredAccess, shareMode, creationDisposition, planned);
@@ -398,7 +398,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD, HANDLE)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::CreateFileW);
+    const PlannedFailure planned = CountCall(Call::CreateFileW);
     std::string name;
     if (const DWORD error = WideName(fileName, &name))
         return FailOpen(error);
@@ -407,7 +407,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::WriteFile);
+    const PlannedFailure planned = CountCall(Call::WriteFile);
     if (written)
         *written = 0;
     if (overlapped)
@@ -439,7 +439,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::SetFilePointer);
+    const PlannedFailure planned = CountCall(Call::SetFilePointer);
     const std::shared_ptr<OpenFile> open = Find(file);
     if (!open)
         return FailPointer(ERROR_INVALID_HANDLE);
@@ -467,7 +467,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
 
 BOOL SetEndOfFile(HANDLE file)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::SetEndOfFile);
+    const PlannedFailure planned = CountCall(Call::SetEndOfFile);
     const std::shared_ptr<OpenFile> open = Find(file);
     if (!open)
         return Fail(ERROR_INVALID_HANDLE);
@@ -499,7 +499,7 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh)
 
 BOOL CloseHandle(HANDLE object)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::CloseHandle);
+    const PlannedFailure planned = CountCall(Call::CloseHandle);
     std::shared_ptr<OpenFile> closing; // its descriptor closes after the table is unlocked
     {
         std::lock_guard<std::mutex> hold(tableLock);
@@ -516,7 +516,7 @@ BOOL CloseHandle(HANDLE object)
 
 BOOL DeleteFileA(LPCSTR fileName)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::DeleteFileA);
+    const PlannedFailure planned = CountCall(Call::DeleteFileA);
     if (const DWORD error = CheckName(fileName))
         return Fail(error);
     return DeleteNamed(fileName, planned);
@@ -524,7 +524,7 @@ BOOL DeleteFileA(LPCSTR fileName)
 
 BOOL DeleteFileW(LPCWSTR fileName)
 {
-    const PlannedFailure planned = CountFileCall(FileCall::DeleteFileW);
+    const PlannedFailure planned = CountCall(Call::DeleteFileW);
     std::string name;
     if (const DWORD error = WideName(fileName, &name))
         return Fail(error);

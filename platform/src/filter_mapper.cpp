@@ -7,11 +7,11 @@
 #include <dshow.h>
 
 #include "filter_mapper_class.h"
+#include "standin/faults.h"
 #include "standin/filter_mapper_state.h"
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <new>
 
@@ -22,7 +22,7 @@ extern "C" const IID IID_IFilterMapper2 = {0xB79BB0B0, 0x33C1, 0x11D1, {0xAB, 0x
 
 namespace {
 
-using standin::MapperCall;
+using standin::Call;
 using standin::RegisteredFilter;
 using standin::RegisteredPin;
 using standin::RegisteredPinType;
@@ -33,18 +33,6 @@ std::mutex mapperLock;
 std::vector<RegisteredFilter> filters;
 bool mapper2Available = true;
 bool mapperAvailable = true;
-std::map<MapperCall, HRESULT> pendingFailures;
-
-// The failure made to happen in this call, or S_OK (with mapperLock held).
-HRESULT InjectedFailure(MapperCall call)
-{
-    auto found = pendingFailures.find(call);
-    if (found == pendingFailures.end())
-        return S_OK;
-    HRESULT failure = found->second;
-    pendingFailures.erase(found);
-    return failure;
-}
 
 std::vector<RegisteredFilter>::iterator FindFilter(REFCLSID clsid)
 {
@@ -112,7 +100,7 @@ public:
     STDMETHODIMP UnregisterFilter(const CLSID *, LPCOLESTR, REFCLSID filter) override
     {
         std::lock_guard<std::mutex> hold(mapperLock);
-        if (HRESULT failure = InjectedFailure(MapperCall::UnregisterFilter))
+        if (HRESULT failure = standin::CountCall(Call::MapperUnregisterFilter).error)
             return failure;
         return Unregister(filter);
     }
@@ -126,7 +114,7 @@ public:
         if (!name || !data || data->dwVersion != 1 || (data->cPins && !data->rgPins))
             return E_INVALIDARG;
         std::lock_guard<std::mutex> hold(mapperLock);
-        if (HRESULT failure = InjectedFailure(MapperCall::RegisterFilter))
+        if (HRESULT failure = standin::CountCall(Call::MapperRegisterFilter).error)
             return failure;
         RegisteredFilter filter{clsid, name, data->dwMerit, {}};
         for (ULONG p = 0; p < data->cPins; ++p) {
@@ -158,7 +146,7 @@ public:
         if (!name)
             return E_POINTER;
         std::lock_guard<std::mutex> hold(mapperLock);
-        if (HRESULT failure = InjectedFailure(MapperCall::RegisterFilter))
+        if (HRESULT failure = standin::CountCall(Call::MapperRegisterFilter).error)
             return failure;
         Replace(RegisteredFilter{clsid, name, merit, {}});
         return S_OK;
@@ -172,7 +160,7 @@ public:
         if (!name)
             return E_POINTER;
         std::lock_guard<std::mutex> hold(mapperLock);
-        if (HRESULT failure = InjectedFailure(MapperCall::RegisterPin))
+        if (HRESULT failure = standin::CountCall(Call::MapperRegisterPin).error)
             return failure;
         auto filter = FindFilter(clsid);
         if (filter == filters.end())
@@ -190,7 +178,7 @@ public:
         if (!pinName)
             return E_POINTER;
         std::lock_guard<std::mutex> hold(mapperLock);
-        if (HRESULT failure = InjectedFailure(MapperCall::RegisterPinType))
+        if (HRESULT failure = standin::CountCall(Call::MapperRegisterPinType).error)
             return failure;
         auto filter = FindFilter(clsid);
         RegisteredPin *pin = filter == filters.end() ? nullptr : FindPin(*filter, pinName);
@@ -203,7 +191,7 @@ public:
     STDMETHODIMP UnregisterFilter(CLSID clsid) override
     {
         std::lock_guard<std::mutex> hold(mapperLock);
-        if (HRESULT failure = InjectedFailure(MapperCall::UnregisterFilter))
+        if (HRESULT failure = standin::CountCall(Call::MapperUnregisterFilter).error)
             return failure;
         return Unregister(clsid);
     }
@@ -257,19 +245,12 @@ void ResetFilterMapper()
     std::lock_guard<std::mutex> hold(mapperLock);
     filters.clear();
     mapper2Available = mapperAvailable = true;
-    pendingFailures.clear();
 }
 
 void SetFilterMapperAvailable(REFCLSID mapperClass, bool available)
 {
     std::lock_guard<std::mutex> hold(mapperLock);
     (mapperClass == CLSID_FilterMapper2 ? mapper2Available : mapperAvailable) = available;
-}
-
-void FailMapperCall(MapperCall call, HRESULT failure)
-{
-    std::lock_guard<std::mutex> hold(mapperLock);
-    pendingFailures[call] = failure;
 }
 
 }  // namespace standin

@@ -11,7 +11,10 @@
 
 // Each allocation is counted by the fault planner, which may make it fail as memory that ran
 // out (standin/faults.h).
-LPVOID CoTaskMemAlloc(SIZE_T size) { return standin::AllocationFails() ? nullptr : std::malloc(size); }
+LPVOID CoTaskMemAlloc(SIZE_T size)
+{
+    return standin::CountCall(standin::Call::Allocation).fails ? nullptr : std::malloc(size);
+}
 
 void CoTaskMemFree(LPVOID block) { std::free(block); }
 
@@ -30,7 +33,7 @@ BSTR SysAllocString(const OLECHAR *text)
     if (length > (std::numeric_limits<DWORD>::max() - sizeof(OLECHAR)) / sizeof(OLECHAR))
         return nullptr;
     const auto bytes = static_cast<DWORD>(length * sizeof(OLECHAR));
-    if (standin::AllocationFails())
+    if (standin::CountCall(standin::Call::Allocation).fails)
         return nullptr;
     auto *prefix = static_cast<DWORD *>(std::malloc(sizeof(DWORD) + bytes + sizeof(OLECHAR)));
     if (!prefix)

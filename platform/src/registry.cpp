@@ -3,7 +3,8 @@
 // whose key was deleted (or emptied away by ResetRegistry) finds it gone.
 #include <windows.h>
 
-#include "standin/registry_faults.h"
+#include "standin/faults.h"
+#include "standin/registry_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,20 +42,9 @@ struct OpenKey {
     REGSAM access;
 };
 
-// Planned failures by call and number, and the calls made, since the last ClearRegistryFaults.
-std::map<std::pair<standin::RegistryCall, int>, LONG> plannedFailures;
-std::map<standin::RegistryCall, int> callCounts;
-
 std::mutex registryLock;
 std::shared_ptr<Key> root = std::make_shared<Key>();
 std::map<HKEY, std::unique_ptr<OpenKey>> openKeys;
-
-// Counts the call; the error planned for it, or ERROR_SUCCESS (with registryLock held).
-LONG InjectedFailure(standin::RegistryCall call)
-{
-    auto planned = plannedFailures.find({call, ++callCounts[call]});
-    return planned == plannedFailures.end() ? ERROR_SUCCESS : planned->second;
-}
 
 // The key of an open handle, when the handle was opened with the access needed.
 LONG Resolve(HKEY handle, REGSAM needed, std::shared_ptr<Key> *key)
@@ -120,7 +110,7 @@ LSTATUS RegCreateKeyA(HKEY handle, LPCSTR subKey, PHKEY result)
     if (!result)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> hold(registryLock);
-    if (LONG failure = InjectedFailure(standin::RegistryCall::CreateKey))
+    if (LONG failure = standin::CountCall(standin::Call::RegCreateKey).error)
         return failure;
     std::shared_ptr<Key> key;
     if (LONG error = Resolve(handle, 0, &key))
@@ -145,7 +135,7 @@ LSTATUS RegOpenKeyExA(HKEY handle, LPCSTR subKey, DWORD, REGSAM desired, PHKEY r
     if (!result)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> hold(registryLock);
-    if (LONG failure = InjectedFailure(standin::RegistryCall::OpenKey))
+    if (LONG failure = standin::CountCall(standin::Call::RegOpenKey).error)
         return failure;
     std::shared_ptr<Key> key;
     if (LONG error = Resolve(handle, 0, &key))
@@ -162,7 +152,7 @@ LSTATUS RegSetValueExA(HKEY handle, LPCSTR valueName, DWORD, DWORD type, const B
     if (!data && size != 0)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> hold(registryLock);
-    if (LONG failure = InjectedFailure(standin::RegistryCall::SetValue))
+    if (LONG failure = standin::CountCall(standin::Call::RegSetValue).error)
         return failure;
     std::shared_ptr<Key> key;
     if (LONG error = Resolve(handle, KEY_SET_VALUE, &key))
@@ -176,7 +166,7 @@ LSTATUS RegQueryValueExA(HKEY handle, LPCSTR valueName, LPDWORD, LPDWORD type, L
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> hold(registryLock);
-    if (LONG failure = InjectedFailure(standin::RegistryCall::QueryValue))
+    if (LONG failure = standin::CountCall(standin::Call::RegQueryValue).error)
         return failure;
     std::shared_ptr<Key> key;
     if (LONG error = Resolve(handle, KEY_QUERY_VALUE, &key))
@@ -205,7 +195,7 @@ LSTATUS RegEnumKeyA(HKEY handle, DWORD index, LPSTR name, DWORD nameSize)
     if (!name)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> hold(registryLock);
-    if (LONG failure = InjectedFailure(standin::RegistryCall::EnumKey))
+    if (LONG failure = standin::CountCall(standin::Call::RegEnumKey).error)
         return failure;
     std::shared_ptr<Key> key;
     if (LONG error = Resolve(handle, KEY_ENUMERATE_SUB_KEYS, &key))
@@ -225,7 +215,7 @@ LSTATUS RegDeleteKeyA(HKEY handle, LPCSTR subKey)
     if (names.empty())
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> hold(registryLock);
-    if (LONG failure = InjectedFailure(standin::RegistryCall::DeleteKey))
+    if (LONG failure = standin::CountCall(standin::Call::RegDeleteKey).error)
         return failure;
     std::shared_ptr<Key> key;
     if (LONG error = Resolve(handle, 0, &key))
@@ -253,25 +243,6 @@ LSTATUS RegCloseKey(HKEY handle)
 }
 
 namespace standin {
-
-void FailNthRegistryCall(RegistryCall call, int nth, LONG error)
-{
-    std::lock_guard<std::mutex> hold(registryLock);
-    plannedFailures[{call, nth}] = error;
-}
-
-void ClearRegistryFaults()
-{
-    std::lock_guard<std::mutex> hold(registryLock);
-    plannedFailures.clear();
-    callCounts.clear();
-}
-
-int RegistryCallCount(RegistryCall call)
-{
-    std::lock_guard<std::mutex> hold(registryLock);
-    return callCounts[call];
-}
 
 void ResetRegistry()
 {

@@ -21,7 +21,7 @@
 
 namespace {
 
-using standin::FileCall;
+using standin::Call;
 
 constexpr LONG kBuffers[] = {1000, 37, 4096, 2, 500};
 
@@ -58,7 +58,7 @@ OutputRun Output(const std::string &path, bool withData)
 
 struct FaultRow {
     const char *name;
-    FileCall call;
+    Call call;
     DWORD error;
     DWORD partial;
     bool withData;
@@ -94,22 +94,22 @@ void ExpectExactFile(const std::string &path, const OutputRun &run, const FaultR
     }
     // An opened output without data is deleted; it stays only when the deletion failed, then
     // with a header that describes no data.
-    EXPECT_EQ(row.call, FileCall::DeleteFileW) << "an empty output is deleted";
+    EXPECT_EQ(row.call, Call::DeleteFileW) << "an empty output is deleted";
     const TestWav wav = TestWav::Parse(bytes);
     EXPECT_TRUE(wav.SizesMatch());
     EXPECT_TRUE(wav.data.empty());
 }
 
 const FaultRow kFaults[] = {
-    {"CreateFileW",            FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true,  false},
-    {"WriteFile",              FileCall::WriteFile,      ERROR_DISK_FULL,     0,  true,  false},
-    {"WriteFilePartly",        FileCall::WriteFile,      ERROR_DISK_FULL,     17, true,  false},
-    {"SetFilePointer",         FileCall::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true,  false},
-    {"SetEndOfFile",           FileCall::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true},
-    {"CloseHandle",            FileCall::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true,  false},
-    {"DeleteFileW",            FileCall::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
-    {"CreateFileWWithoutData", FileCall::CreateFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
-    {"WriteFileWithoutData",   FileCall::WriteFile,      ERROR_DISK_FULL,     5,  false, false},
+    {"CreateFileW",            Call::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"WriteFile",              Call::WriteFile,      ERROR_DISK_FULL,     0,  true,  false},
+    {"WriteFilePartly",        Call::WriteFile,      ERROR_DISK_FULL,     17, true,  false},
+    {"SetFilePointer",         Call::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"SetEndOfFile",           Call::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true},
+    {"CloseHandle",            Call::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true,  false},
+    {"DeleteFileW",            Call::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
+    {"CreateFileWWithoutData", Call::CreateFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
+    {"WriteFileWithoutData",   Call::WriteFile,      ERROR_DISK_FULL,     5,  false, false},
 };
 
 class FaultLoopTest : public testing::TestWithParam<FaultRow> {
@@ -123,7 +123,7 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
     TempDir dir;
     const auto planShortWrite = [&] {
         if (row.afterShortWrite)
-            standin::FailNthCall(FileCall::WriteFile, 3, ERROR_DISK_FULL, kShortWrite);
+            standin::FailNthCall(Call::WriteFile, 3, ERROR_DISK_FULL, kShortWrite);
     };
     standin::ClearFaults();
     planShortWrite();

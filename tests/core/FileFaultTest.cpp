@@ -16,7 +16,7 @@
 
 namespace {
 
-using standin::FileCall;
+using standin::Call;
 
 std::vector<BYTE> Joined(std::vector<BYTE> first, const std::vector<BYTE> &second)
 {
@@ -37,7 +37,7 @@ TEST_F(FileFaultTest, AFailedWriteCountsTheWholeFramesThatReachedTheFile)
     const std::string path = dir.File("disk-full.wav");
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
-    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL, 30);
     EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
     EXPECT_EQ(core.BytesWritten(), 128);
     EXPECT_EQ(core.StreamPosition(), 128);
@@ -53,7 +53,7 @@ TEST_F(FileFaultTest, TheFinishCutsOffAPartialFrameOfAFailedWrite)
     const std::string path = dir.File("cut.wav");
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
-    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL, 30);
     ASSERT_TRUE(FAILED(Feed(100)));
     ASSERT_EQ(core.Finish(), S_OK);
     const TestWav wav = TestWav::Read(path);
@@ -66,8 +66,8 @@ TEST_F(FileFaultTest, APositionThatCouldNotBeRestoredIsRestoredBeforeTheNextWrit
     const std::string path = dir.File("lost.wav");
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
-    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 30);
-    standin::FailNthCall(FileCall::SetFilePointer, standin::CallCount(FileCall::SetFilePointer) + 1, ERROR_DISK_FULL);
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL, 30);
+    standin::FailNthCall(Call::SetFilePointer, standin::CallCount(Call::SetFilePointer) + 1, ERROR_DISK_FULL);
     EXPECT_EQ(Feed(100), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
     ASSERT_EQ(Feed(12), S_OK);
     ASSERT_EQ(core.Finish(), S_OK);
@@ -78,7 +78,7 @@ TEST_F(FileFaultTest, APlaceholderThatCannotBeWrittenLeavesNoFile)
 {
     const std::string path = dir.File("no-header.wav");
     ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
-    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 10);
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL, 10);
     EXPECT_EQ(core.OpenOutput(), E_FAIL);
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(Feed(10), S_OK);
@@ -91,7 +91,7 @@ TEST_F(FileFaultTest, AFailedFinalHeaderIsTriedAgainAndTheStreamStaysBehindTheDa
     const std::string path = dir.File("retry.wav");
     ASSERT_EQ(Connect(path), S_OK);
     ASSERT_EQ(Feed(100), S_OK);
-    standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL, 20);
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL, 20);
     EXPECT_EQ(core.Finish(), E_FAIL);
     ASSERT_EQ(Feed(10), S_OK);
     EXPECT_EQ(core.Finish(), S_OK);
@@ -110,7 +110,7 @@ TEST_F(FileFaultTest, TheWriterClosesAFileWhoseFinishFailed)
         const std::vector<BYTE> data = StreamBytes(0, 100);
         ASSERT_EQ(dying.Write(data.data(), 100), S_OK);
         // The final header cannot be written.
-        standin::FailNthCall(FileCall::WriteFile, standin::CallCount(FileCall::WriteFile) + 1, ERROR_DISK_FULL);
+        standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL);
         ASSERT_EQ(dying.Finish(), E_FAIL);
     }
     EXPECT_EQ(ReadFileBytes(path).size(), 144u) << "the data stays";

@@ -97,7 +97,7 @@ TEST(HeaderUpdates, AFailedUpdateDisturbsNothing)
     ASSERT_EQ(core.OpenOutput(), S_OK);
     standin::ClearFaults();
     // The first Write's data, then its header update: that one fails.
-    standin::FailNthCall(standin::FileCall::WriteFile, 2, ERROR_IO_DEVICE);
+    standin::FailNthCall(standin::Call::WriteFile, 2, ERROR_IO_DEVICE);
     std::vector<BYTE> data = StreamBytes(0, 8000);
     EXPECT_EQ(core.Write(data.data(), 8000), S_OK);
     standin::ClearFaults();

@@ -249,19 +249,19 @@ TEST_F(LargeFileTest, TheUpdatesCarryTheFileAcrossTheLimit)
 #ifndef _WIN32
 struct SwitchFault {
     const char *name;
-    standin::FileCall call;
+    standin::Call call;
     DWORD partial;
 };
 
 std::ostream &operator<<(std::ostream &out, const SwitchFault &row) { return out << row.name; }
 
 const SwitchFault kSwitchFaults[] = {
-    {"WriteFile", standin::FileCall::WriteFile, 0},
+    {"WriteFile", standin::Call::WriteFile, 0},
     // 12 bytes through: the ds64 body's write stops inside the data size; the shorter writes
     // (the ids and sizes, all in the file's first sector, over bytes it already holds) reach
     // the file whole before the failure, as such a write does on a disk.
-    {"WriteFileCutShort", standin::FileCall::WriteFile, 12},
-    {"SetFilePointer", standin::FileCall::SetFilePointer, 0},
+    {"WriteFileCutShort", standin::Call::WriteFile, 12},
+    {"SetFilePointer", standin::Call::SetFilePointer, 0},
 };
 
 class SwitchFaults : public testing::TestWithParam<SwitchFault> {
@@ -300,7 +300,7 @@ TEST_P(SwitchFaults, EveryStateOfTheSwitchIsAValidFile)
         ASSERT_EQ(clean.core.Finish(), S_OK);
     }
     std::filesystem::remove(dir.File("clean.wav"));
-    ASSERT_GE(calls, row.call == standin::FileCall::WriteFile ? 5 : 4) << "the data and the steps to RF64";
+    ASSERT_GE(calls, row.call == standin::Call::WriteFile ? 5 : 4) << "the data and the steps to RF64";
 
     for (int nth = 1; nth <= calls; ++nth) {
         SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(calls));

@@ -12,8 +12,9 @@
 #include "WavWriterInterfaces.h"
 
 #ifndef _WIN32
+#include "standin/faults.h"
 #include "standin/filter_mapper_state.h"
-#include "standin/registry_faults.h"
+#include "standin/registry_state.h"
 #endif
 
 #include <string>
@@ -60,7 +61,7 @@ protected:
 #ifndef _WIN32
         standin::ResetRegistry();
         standin::ResetFilterMapper();
-        standin::ClearRegistryFaults();
+        standin::ClearFaults();
 #endif
         ASSERT_TRUE(module.Load());
         // Whatever an earlier run left: unregistering what is not registered succeeds.
@@ -71,7 +72,7 @@ protected:
     {
 #ifndef _WIN32
         standin::ResetFilterMapper();
-        standin::ClearRegistryFaults();
+        standin::ClearFaults();
 #endif
         EXPECT_EQ(S_OK, module.UnregisterServer());
     }
@@ -194,7 +195,7 @@ TEST_F(Registration, WithoutAnyMapperFailsAfterTheServerKeysAndKeepsThem)
 struct MapperFailure {
     const char *name;
     bool olderMapper;
-    standin::MapperCall call;
+    standin::Call call;
     HRESULT failure;
     bool whileUnregistering;
     HRESULT expected;
@@ -210,7 +211,7 @@ TEST_P(MapperFailures, AreReturnedUnlessTheyMeanNotRegistered)
     if (row.whileUnregistering) {
         ASSERT_EQ(S_OK, module.RegisterServer());
     }
-    standin::FailMapperCall(row.call, row.failure);
+    standin::FailNthCall(row.call, standin::CallCount(row.call) + 1, row.failure); // the next call
     if (!row.whileUnregistering) {
         EXPECT_EQ(row.expected, module.RegisterServer());
         return;
@@ -220,36 +221,35 @@ TEST_P(MapperFailures, AreReturnedUnlessTheyMeanNotRegistered)
     EXPECT_EQ(FAILED(row.expected), RegistryKeyExists(writerClassKey));
 }
 
-using standin::MapperCall;
+using standin::Call;
 const MapperFailure mapperFailures[] = {
     // While registering, the unregistration that comes first does not count.
-    {"UnregisterBeforeRegistering", false, MapperCall::UnregisterFilter, E_FAIL, false, S_OK},
-    {"RegisterFilter", false, MapperCall::RegisterFilter, E_FAIL, false, E_FAIL},
-    {"RegisterFilterNotFound", false, MapperCall::RegisterFilter, notFound, false, S_OK},
-    {"Unregister", false, MapperCall::UnregisterFilter, E_ACCESSDENIED, true, E_ACCESSDENIED},
-    {"OlderUnregisterBeforeRegistering", true, MapperCall::UnregisterFilter, E_FAIL, false, S_OK},
-    {"OlderRegisterFilter", true, MapperCall::RegisterFilter, E_FAIL, false, E_FAIL},
-    {"OlderRegisterPin", true, MapperCall::RegisterPin, E_FAIL, false, E_FAIL},
-    {"OlderRegisterPinType", true, MapperCall::RegisterPinType, E_OUTOFMEMORY, false, E_OUTOFMEMORY},
-    {"OlderRegisterPinTypeNotFound", true, MapperCall::RegisterPinType, notFound, false, S_OK},
-    {"OlderUnregister", true, MapperCall::UnregisterFilter, E_ACCESSDENIED, true, E_ACCESSDENIED},
+    {"UnregisterBeforeRegistering", false, Call::MapperUnregisterFilter, E_FAIL, false, S_OK},
+    {"RegisterFilter", false, Call::MapperRegisterFilter, E_FAIL, false, E_FAIL},
+    {"RegisterFilterNotFound", false, Call::MapperRegisterFilter, notFound, false, S_OK},
+    {"Unregister", false, Call::MapperUnregisterFilter, E_ACCESSDENIED, true, E_ACCESSDENIED},
+    {"OlderUnregisterBeforeRegistering", true, Call::MapperUnregisterFilter, E_FAIL, false, S_OK},
+    {"OlderRegisterFilter", true, Call::MapperRegisterFilter, E_FAIL, false, E_FAIL},
+    {"OlderRegisterPin", true, Call::MapperRegisterPin, E_FAIL, false, E_FAIL},
+    {"OlderRegisterPinType", true, Call::MapperRegisterPinType, E_OUTOFMEMORY, false, E_OUTOFMEMORY},
+    {"OlderRegisterPinTypeNotFound", true, Call::MapperRegisterPinType, notFound, false, S_OK},
+    {"OlderUnregister", true, Call::MapperUnregisterFilter, E_ACCESSDENIED, true, E_ACCESSDENIED},
 };
 
 INSTANTIATE_TEST_SUITE_P(Module, MapperFailures, ::testing::ValuesIn(mapperFailures),
                          [](const ::testing::TestParamInfo<MapperFailure> &info) { return info.param.name; });
 
-using standin::RegistryCall;
-constexpr RegistryCall registryCalls[] = {RegistryCall::CreateKey, RegistryCall::OpenKey, RegistryCall::SetValue,
-                                          RegistryCall::QueryValue, RegistryCall::EnumKey, RegistryCall::DeleteKey};
+constexpr Call registryCalls[] = {Call::RegCreateKey,  Call::RegOpenKey, Call::RegSetValue,
+                                  Call::RegQueryValue, Call::RegEnumKey, Call::RegDeleteKey};
 constexpr LONG injected = ERROR_ACCESS_DENIED;
 
-// Every registry call since the last ClearRegistryFaults, as (kind, number) pairs: the
+// Every registry call since the last ClearFaults, as (kind, number) pairs: the
 // calls a fault can be injected into.
-std::vector<std::pair<RegistryCall, int>> RegistryCallsMade()
+std::vector<std::pair<Call, int>> RegistryCallsMade()
 {
-    std::vector<std::pair<RegistryCall, int>> calls;
-    for (RegistryCall call : registryCalls) {
-        for (int nth = 1; nth <= standin::RegistryCallCount(call); ++nth)
+    std::vector<std::pair<Call, int>> calls;
+    for (Call call : registryCalls) {
+        for (int nth = 1; nth <= standin::CallCount(call); ++nth)
             calls.emplace_back(call, nth);
     }
     return calls;
@@ -257,18 +257,18 @@ std::vector<std::pair<RegistryCall, int>> RegistryCallsMade()
 
 TEST_F(Registration, EveryFailingRegistryCallStopsRegistrationAndIsReturned)
 {
-    standin::ClearRegistryFaults();
+    standin::ClearFaults();
     ASSERT_EQ(S_OK, module.RegisterServer());
     // The calls of a registration: two keys created, three values written.
-    EXPECT_EQ(2, standin::RegistryCallCount(RegistryCall::CreateKey));
-    EXPECT_EQ(3, standin::RegistryCallCount(RegistryCall::SetValue));
-    const std::vector<std::pair<RegistryCall, int>> calls = RegistryCallsMade();
+    EXPECT_EQ(2, standin::CallCount(Call::RegCreateKey));
+    EXPECT_EQ(3, standin::CallCount(Call::RegSetValue));
+    const std::vector<std::pair<Call, int>> calls = RegistryCallsMade();
     for (const auto &[call, nth] : calls) {
         SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth);
         standin::ResetRegistry();
         standin::ResetFilterMapper();
-        standin::ClearRegistryFaults();
-        standin::FailNthRegistryCall(call, nth, injected);
+        standin::ClearFaults();
+        standin::FailNthCall(call, nth, injected);
         EXPECT_EQ(HRESULT_FROM_WIN32(injected), module.RegisterServer());
         ExpectWriterNotRegisteredWithMapper();
     }
@@ -276,7 +276,7 @@ TEST_F(Registration, EveryFailingRegistryCallStopsRegistrationAndIsReturned)
 
 TEST_F(Registration, KeepsWhatWasWrittenBeforeAFailure)
 {
-    standin::FailNthRegistryCall(RegistryCall::SetValue, 3, injected);
+    standin::FailNthCall(Call::RegSetValue, 3, injected);
     EXPECT_EQ(HRESULT_FROM_WIN32(injected), module.RegisterServer());
     EXPECT_EQ("Zelvo Sa WAV Writer", ReadRegistryString(writerClassKey, nullptr).value_or("(missing)"));
     EXPECT_TRUE(ReadRegistryString(writerServerKey, nullptr).has_value());
@@ -286,16 +286,16 @@ TEST_F(Registration, KeepsWhatWasWrittenBeforeAFailure)
 TEST_F(Registration, RemovalOfTheKeysAlwaysReportsSuccess)
 {
     ASSERT_EQ(S_OK, module.RegisterServer());
-    standin::ClearRegistryFaults();
+    standin::ClearFaults();
     ASSERT_EQ(S_OK, module.UnregisterServer());
-    EXPECT_GT(standin::RegistryCallCount(RegistryCall::DeleteKey), 1) << "the server key and the class key";
-    const std::vector<std::pair<RegistryCall, int>> calls = RegistryCallsMade();
+    EXPECT_GT(standin::CallCount(Call::RegDeleteKey), 1) << "the server key and the class key";
+    const std::vector<std::pair<Call, int>> calls = RegistryCallsMade();
     for (const auto &[call, nth] : calls) {
         SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(call) << ", number " << nth);
-        standin::ClearRegistryFaults();
+        standin::ClearFaults();
         ASSERT_EQ(S_OK, module.RegisterServer());
-        standin::ClearRegistryFaults();
-        standin::FailNthRegistryCall(call, nth, injected);
+        standin::ClearFaults();
+        standin::FailNthCall(call, nth, injected);
         EXPECT_EQ(S_OK, module.UnregisterServer());
         ExpectWriterNotRegisteredWithMapper();
     }

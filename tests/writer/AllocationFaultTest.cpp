@@ -265,7 +265,7 @@ TEST_P(AllocationFaultTest, EveryFailedAllocationIsReported)
         ASSERT_FALSE(HasFatalFailure());
         standin::ClearFaults();
         const HRESULT hr = row.act(clean);
-        allocations = standin::AllocationCount();
+        allocations = standin::CallCount(standin::Call::Allocation);
         ASSERT_EQ(hr, row.success);
         EXPECT_EQ(clean.handedOut, row.handsOut);
         row.check(clean, false);
@@ -277,7 +277,7 @@ TEST_P(AllocationFaultTest, EveryFailedAllocationIsReported)
         row.arrange(f);
         ASSERT_FALSE(HasFatalFailure());
         standin::ClearFaults();
-        standin::FailNthAllocation(nth);
+        standin::FailNthCall(standin::Call::Allocation, nth);
         const HRESULT hr = row.act(f);
         standin::ClearFaults();
         EXPECT_EQ(hr, row.failure);

@@ -25,8 +25,8 @@ TEST(Destruction, AWriterThatDidNothingLeavesNothing)
     }
     EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore);
 #ifndef _WIN32
-    for (auto call : {standin::FileCall::CreateFileA, standin::FileCall::CreateFileW, standin::FileCall::WriteFile,
-                      standin::FileCall::DeleteFileA, standin::FileCall::DeleteFileW})
+    for (auto call : {standin::Call::CreateFileA, standin::Call::CreateFileW, standin::Call::WriteFile,
+                      standin::Call::DeleteFileA, standin::Call::DeleteFileW})
         EXPECT_EQ(standin::CallCount(call), 0);
 #endif
 }
@@ -70,10 +70,10 @@ TEST_F(DestructionWithOutput, AFailedFinishStillClosesTheFile)
 {
     StreamAndDisconnect();
     standin::ClearFaults();
-    standin::FailNthCall(standin::FileCall::WriteFile, 1, ERROR_DISK_FULL);
+    standin::FailNthCall(standin::Call::WriteFile, 1, ERROR_DISK_FULL);
     writer.Reset();
-    EXPECT_EQ(standin::CallCount(standin::FileCall::WriteFile), 1);
-    EXPECT_EQ(standin::CallCount(standin::FileCall::CloseHandle), 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::WriteFile), 1);
+    EXPECT_EQ(standin::CallCount(standin::Call::CloseHandle), 1);
     standin::ClearFaults();
     const TestWav wav = TestWav::Read(name);
     EXPECT_EQ(wav.dataSize, 0u);

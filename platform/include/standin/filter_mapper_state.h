@@ -1,5 +1,6 @@
 // Test controls of the stand-in's filter mapper (native target only): what the mapper holds,
-// and ways to make it unavailable or make one of its calls fail. Not part of the platform.
+// and a way to make it unavailable. Not part of the platform. Its calls are made to fail
+// through the fault planner (faults.h).
 #pragma once
 
 #include <string>
@@ -36,18 +37,11 @@ struct RegisteredFilter {
 // the same table).
 std::vector<RegisteredFilter> RegisteredFilters();
 
-// Forgets every registration and every control below.
+// Forgets every registration and makes both mapper classes available again.
 void ResetFilterMapper();
 
 // CoCreateInstance of CLSID_FilterMapper2 or CLSID_FilterMapper answers REGDB_E_CLASSNOTREG
 // while that class is unavailable.
 void SetFilterMapperAvailable(REFCLSID mapperClass, bool available);
-
-// The mapper methods that can be made to fail; a call of IFilterMapper2 and of IFilterMapper
-// of the same name count as one.
-enum class MapperCall { UnregisterFilter, RegisterFilter, RegisterPin, RegisterPinType };
-
-// The next call of that method returns the failure instead of doing its work.
-void FailMapperCall(MapperCall call, HRESULT failure);
 
 }  // namespace standin
