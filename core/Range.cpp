@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace {
+#include "StreamTime.h"
 
-constexpr LONGLONG kUnitsPerSecond = 10'000'000;
+namespace {
 
 // An unsigned magnitude of up to 128 bits in four 32-bit limbs, low limb first: enough for
 // a 64-bit time times two 32-bit factors, which no 64-bit type holds. Products and

@@ -9,22 +9,13 @@
 #include <windows.h>
 
 #include "AudioFormat.h"
+#include "WavLimits.h"
 
 // A stretch of the file's header, written at its own offset.
 struct HeaderSpan {
     DWORD offset;
     DWORD length;
 };
-
-inline constexpr DWORD kWavHeaderBytes = 44;
-// The most data bytes the header can describe: the RIFF size, data size + 36, must fit in
-// 32 bits.
-inline constexpr LONGLONG kMaxWavDataBytes = 0xFFFFFFFFLL - 36;
-
-inline constexpr DWORD kRf64ReadyHeaderBytes = 80;
-// The most data bytes the RF64-ready layout describes as a plain WAV file: its RIFF size,
-// data size + 72, must fit in 32 bits. Past that the file is RF64.
-inline constexpr LONGLONG kMaxRf64ReadyWavDataBytes = 0xFFFFFFFFLL - 72;
 
 class CWavHeader {
 public:

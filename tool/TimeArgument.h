@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "StreamTime.h"
+
 struct TimeArgument {
     enum class Unit { Time, Frames };
     Unit unit = Unit::Time;
@@ -13,8 +15,6 @@ struct TimeArgument {
 
     bool operator==(const TimeArgument &other) const { return unit == other.unit && value == other.value; }
 };
-
-constexpr std::int64_t kUnitsPerSecond = 10'000'000;
 
 // Parses the text exactly, in decimal: "1.5" is 15,000,000 units. Fraction digits below the
 // 100 ns unit (past the 7th) are dropped. On failure returns false and sets *error to one
