@@ -4,9 +4,10 @@
 #   scripts/fuzz.sh [--time SECONDS | --runs COUNT] [--jobs N] [--max-len BYTES] [HARNESS...]
 #
 # HARNESS is a name of tests/fuzz without "_fuzz.cpp" (storable_format, write_path,
-# time_argument); all of them when none is given. Default: --time 60. The harnesses run
+# time_argument, wave_header); all of them when none is given. Default: --time 60. The harnesses run
 # nice'd, two at a time (the machine is shared); --jobs N splits each harness over N
-# processes instead (then one harness at a time, N at most 2), whose counts add up.
+# processes instead (then one harness at a time, N at most the machine's cores), whose
+# counts add up.
 # --max-len caps the length of the inputs libFuzzer makes (its own default otherwise).
 # Each harness starts from its checked-in corpus (tests/fuzz/corpus/NAME) and keeps what it
 # finds in build/native-fuzz/fuzz/corpus/NAME, which later runs start from as well; a crash
@@ -31,8 +32,9 @@ while [ $# -gt 0 ]; do
     *) harnesses+=("$1"); shift ;;
   esac
 done
-if [ "$jobs" -lt 1 ] || [ "$jobs" -gt 2 ]; then
-  echo "fuzz.sh: --jobs is 1 or 2" >&2
+cores=$(nproc)
+if [ "$jobs" -lt 1 ] || [ "$jobs" -gt "$cores" ]; then
+  echo "fuzz.sh: --jobs is 1 to $cores (the machine's cores)" >&2
   exit 2
 fi
 if [ ${#harnesses[@]} -eq 0 ]; then
