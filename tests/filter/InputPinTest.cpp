@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "FakeSample.h"
+
 namespace {
 
 using InputPinTest = WriterInGraph;
@@ -287,6 +289,14 @@ TEST_F(InputPinTest, StreamingAnswers)
     ULONG fetched = 1;
     EXPECT_EQ(types->Next(1, &next, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
+
+    // A sample whose memory cannot be had: the failure goes back upstream, which must not take
+    // the sample for stored.
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    FakeSample noMemory;
+    EXPECT_EQ(memInput->Receive(&noMemory), E_NOTIMPL);
+    ASSERT_EQ(graph.Stop(), S_OK);
 }
 
 // Every sample reaches the writer: while the filter is stopped, during a flush, after end of
