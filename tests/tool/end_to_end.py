@@ -680,7 +680,13 @@ class ToolDataSafety(unittest.TestCase):
             damaged[position] ^= 0xFF
         with open(flipped, "wb") as f:
             f.write(damaged)
-        for name, source in [("truncated", truncated), ("flipped bytes", flipped)]:
+        # STREAMINFO declaring one sample frame more than the stream holds: the 36-bit total
+        # at the end of the big-endian 64 bits at byte 18 of the file.
+        one_short = self.path("one-frame-short.flac")
+        fields = struct.unpack_from(">Q", whole, 18)[0]
+        with open(one_short, "wb") as f:
+            f.write(whole[:18] + struct.pack(">Q", fields + 1) + whole[26:])
+        for name, source in [("truncated", truncated), ("flipped bytes", flipped), ("one frame short", one_short)]:
             with self.subTest(name):
                 output = self.path(name.replace(" ", "-") + ".wav")
                 result = run_tool([source, output])
