@@ -298,6 +298,24 @@ TEST_F(ControlInterfacesTest, FinishWithoutDataDeletesTheFile)
     EXPECT_EQ(writer.control->Finish(), S_OK);
 }
 
+// A finish that fails reaches the host, which must not take the output for complete: a sink
+// whose Close fails. Once Close succeeds, so does the next Finish.
+TEST_F(ControlInterfacesTest, FinishReportsAFailedClose)
+{
+    ASSERT_EQ(writer.sink->SetFileName(Widen(dir.File("out.wav")).c_str(), nullptr), S_OK);
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    source.Pause();
+    ASSERT_EQ(source.Deliver({StreamBytes(1, 2 * chunk), chunk, false}).result, S_OK);
+
+    const HRESULT diskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    sink.SetCloseResult(diskFull);
+    EXPECT_EQ(writer.control->Finish(), diskFull);
+    sink.SetCloseResult(S_FALSE);
+    EXPECT_EQ(writer.control->Finish(), S_OK);
+    EXPECT_EQ(sink.Closes(), 2);
+}
+
 // Finish while the graph runs: the file is complete at once; later samples are taken and
 // dropped, and the filter's stop finds nothing left to finish.
 TEST_F(ControlInterfacesTest, FinishWhileStreaming)
