@@ -341,7 +341,8 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
 }
 
 // GetPosition takes no lock: another thread reads it while samples stream in and never sees
-// it go back or beyond what was sent.
+// it go back or beyond what was sent. It counts the stream's bytes, those skipped before the
+// range's start too, not the bytes in the file.
 TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
@@ -351,6 +352,8 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
     LONGLONG position = -1;
     ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
     EXPECT_EQ(position, 0);
+    const REFERENCE_TIME start = kUnitsPerSecond * 4 / 10; // 10 chunks
+    ASSERT_EQ(writer.config->SetStartTime(start), S_OK);
 
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     ASSERT_EQ(writer.filter->Run(0), S_OK);
@@ -375,6 +378,7 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
     ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
     EXPECT_EQ(position, total);
     EXPECT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(start, format), data.size()));
 }
 
 } // namespace
