@@ -324,6 +324,21 @@ TEST_F(InputPinTest, EverySampleReachesTheWriter)
     EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(start, format), data.size()));
 }
 
+// A write that fails is Receive's answer, so that the upstream filter stops delivering and
+// the graph learns that the output lost data.
+TEST_F(InputPinTest, AFailedWriteGoesBackUpstream)
+{
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const HRESULT diskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    sink.SetWriteResult(diskFull);
+    const DeliveryResult sent = source.Deliver({StreamBytes(0, 3 * chunk), chunk, false});
+    EXPECT_EQ(sent.result, diskFull);
+    EXPECT_EQ(sent.samples, 0);
+    ASSERT_EQ(graph.Stop(), S_OK);
+}
+
 // End of stream raises EC_COMPLETE once per end of stream while running, or at the run after
 // it; never while stopped or flushing. The output stays open.
 TEST_F(InputPinTest, EndOfStreamCompletion)
