@@ -146,6 +146,13 @@ bool ReconnectWithOutput(IGraphBuilder *graph, IPin *writerInput, AM_MEDIA_TYPE 
         console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
         return false;
     }
+    // Naming a WAV file creates it, in place of a file of that name: a format the file cannot
+    // take is refused before.
+    hr = options.raw ? S_OK : writer.CheckFileFormat(*type);
+    if (FAILED(hr)) {
+        console.Fail(ConnectionFailureText(options, format, hr));
+        return false;
+    }
     std::string sentence;
     if (!writer.SetOutput(options.output, options.raw, &sentence)) {
         console.Fail(sentence);

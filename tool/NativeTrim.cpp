@@ -57,12 +57,10 @@ int RunTrim(const Options &options, Console &console)
     WriterClient writer;
     ResolvedRange range;
     if (!writer.Create(options, &sentence) || !CheckOutputIsNotModule(options, writer, &sentence) ||
-        !PrepareRange(writer, options, format, input->Frames(), &range, &sentence) ||
-        !writer.SetOutput(options.output, options.raw, &sentence)) {
+        !PrepareRange(writer, options, format, input->Frames(), &range, &sentence)) {
         console.Fail(sentence);
         return 1;
     }
-    cleanup.Arm();
     // Only the range is read: the input from the range's first frame on, and the writer given
     // the range as it lies in that stream. Every byte of it still passes through the writer.
     StreamEnd end;
@@ -88,7 +86,19 @@ int RunTrim(const Options &options, Console &console)
         console.Fail("the graph cannot be built.");
         return 1;
     }
-    HRESULT hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
+    // Naming a WAV file creates it, in place of a file of that name: a format the file cannot
+    // take is refused before.
+    HRESULT hr = options.raw ? S_OK : writer.CheckFileFormat(source->OfferedType());
+    if (FAILED(hr)) {
+        console.Fail(ConnectionFailureText(options, format, hr));
+        return 1;
+    }
+    if (!writer.SetOutput(options.output, options.raw, &sentence)) {
+        console.Fail(sentence);
+        return 1;
+    }
+    cleanup.Arm();
+    hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
     if (FAILED(hr)) {
         console.Fail(ConnectionFailureText(options, format, hr));
         return 1;

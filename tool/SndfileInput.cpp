@@ -105,8 +105,9 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
     passThrough = IsWaveContainer(major) && IsStoredAsIs(subtype) && endian != SF_ENDIAN_BIG;
     format = StreamFormat{info.channels, decoding.bitsPerSample, info.samplerate, decoding.isFloat};
     // On a pipe the header's length is what the writer of the stream put there before it knew
-    // the length (ffmpeg writes 0xFFFFFFFF): the stream is read to its end.
-    frames = info.seekable ? info.frames : -1;
+    // the length (ffmpeg writes 0xFFFFFFFF): the stream is read to its end. libsndfile gives
+    // SF_COUNT_MAX for a file that does not declare its length (a FLAC stream's total of 0).
+    frames = info.seekable && info.frames != SF_COUNT_MAX ? info.frames : -1;
     if (format.channels <= 0 || format.channels > 0xFFFF || format.samplesPerSec <= 0) {
         *sentence = name + " has a format the writer cannot store (" + DescribeFormat(format) + ").";
         return false;

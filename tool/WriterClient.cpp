@@ -96,6 +96,16 @@ bool WriterClient::InstallProbeSink(std::string *sentence)
     return true;
 }
 
+HRESULT WriterClient::CheckFileFormat(const AM_MEDIA_TYPE &type)
+{
+    sink.Reset();
+    HRESULT hr = config->SetSink(0, nullptr);
+    const ComPtr<IPin> input = FindInput();
+    if (SUCCEEDED(hr))
+        hr = input ? input->QueryAccept(&type) : VFW_E_NOT_FOUND;
+    return hr == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
 std::string WriterClient::ModulePath() const
 {
     // The writer's table of methods lies in the module's own image.

@@ -1,5 +1,6 @@
 // A small filter and input pin built on the base classes, and the fakes around them: the
-// owner object, a graph with an event sink, a peer pin, an allocator, a clock and a sample.
+// owner object, a graph with an event sink, a peer pin, an allocator, a clock (and the sample
+// of FakeSample.h).
 // The fakes live on the stack and count their references instead of deleting themselves.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "FakeSample.h"
 #include "Streams.h"
 
 namespace testkit {
@@ -218,33 +220,6 @@ struct FakeClock : IReferenceClock {
     STDMETHODIMP AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR *) override { return E_NOTIMPL; }
     STDMETHODIMP AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR *) override { return E_NOTIMPL; }
     STDMETHODIMP Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
-};
-
-// A sample the base classes never look into.
-struct FakeSample : IMediaSample {
-    STDMETHODIMP QueryInterface(REFIID, void **ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP GetPointer(BYTE **) override { return E_NOTIMPL; }
-    STDMETHODIMP_(LONG) GetSize() override { return 0; }
-    STDMETHODIMP GetTime(REFERENCE_TIME *, REFERENCE_TIME *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetTime(REFERENCE_TIME *, REFERENCE_TIME *) override { return E_NOTIMPL; }
-    STDMETHODIMP IsSyncPoint() override { return E_NOTIMPL; }
-    STDMETHODIMP SetSyncPoint(BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP IsPreroll() override { return E_NOTIMPL; }
-    STDMETHODIMP SetPreroll(BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP_(LONG) GetActualDataLength() override { return 0; }
-    STDMETHODIMP SetActualDataLength(LONG) override { return E_NOTIMPL; }
-    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE **) override { return E_NOTIMPL; }
-    STDMETHODIMP SetMediaType(AM_MEDIA_TYPE *) override { return E_NOTIMPL; }
-    STDMETHODIMP IsDiscontinuity() override { return E_NOTIMPL; }
-    STDMETHODIMP SetDiscontinuity(BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP GetMediaTime(LONGLONG *, LONGLONG *) override { return E_NOTIMPL; }
-    STDMETHODIMP SetMediaTime(LONGLONG *, LONGLONG *) override { return E_NOTIMPL; }
 };
 
 // An audio type with a small format block.

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "FakeSample.h"
+
 namespace {
 
 using InputPinTest = WriterInGraph;
@@ -287,6 +289,14 @@ TEST_F(InputPinTest, StreamingAnswers)
     ULONG fetched = 1;
     EXPECT_EQ(types->Next(1, &next, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
+
+    // A sample whose memory cannot be had: the failure goes back upstream, which must not take
+    // the sample for stored.
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    FakeSample noMemory;
+    EXPECT_EQ(memInput->Receive(&noMemory), E_NOTIMPL);
+    ASSERT_EQ(graph.Stop(), S_OK);
 }
 
 // Every sample reaches the writer: while the filter is stopped, during a flush, after end of
@@ -312,6 +322,21 @@ TEST_F(InputPinTest, EverySampleReachesTheWriter)
     ASSERT_EQ(writer.filter->Stop(), S_OK);
 
     EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(start, format), data.size()));
+}
+
+// A write that fails is Receive's answer, so that the upstream filter stops delivering and
+// the graph learns that the output lost data.
+TEST_F(InputPinTest, AFailedWriteGoesBackUpstream)
+{
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const HRESULT diskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    sink.SetWriteResult(diskFull);
+    const DeliveryResult sent = source.Deliver({StreamBytes(0, 3 * chunk), chunk, false});
+    EXPECT_EQ(sent.result, diskFull);
+    EXPECT_EQ(sent.samples, 0);
+    ASSERT_EQ(graph.Stop(), S_OK);
 }
 
 // End of stream raises EC_COMPLETE once per end of stream while running, or at the run after

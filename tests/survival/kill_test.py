@@ -117,8 +117,13 @@ def check_switch(path, reported):
             problems.append(f"the header says {claim} data bytes, the file holds {present}")
         if claim % FRAME:
             problems.append(f"data size {claim} is not whole frames")
-        if claim < reported - SECOND:
+        # START bytes are the child's counters, not writes.
+        if reported > START and claim < reported - SECOND:
             problems.append(f"data size {claim}, but {reported} bytes were written before the kill")
+    if reported == START and present == 0:
+        # Killed before its first write: the header of an empty file (claiming nothing, as
+        # checked above), of which the readers give no frame count.
+        return problems, form.decode()
     last = max(claims)
     tail = min(last - START, 1 << 16)
     if tail > 0:

@@ -284,6 +284,14 @@ class ToolOutputs(unittest.TestCase):
         self.assertEqual(result.stdout, expected)
         self.assertEqual(result.stderr, b"", "--quiet prints nothing on success")
 
+        # A single frame of one byte is an output too.
+        source = make_input(self.folder, CASES[0])
+        _, data, _ = read_chunks(source)
+        result = run_tool(["--raw", "--start", "100s", "--stop", "101s", on_target(source), on_target(output)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), data[100:101])
+
     def test_flac_inputs_are_decoded_at_their_own_resolution(self):
         if ARGS.target == "windows":
             self.skipTest("libsndfile reads the non-WAV inputs natively")
@@ -494,9 +502,16 @@ class ToolDataSafety(unittest.TestCase):
         text = self.path("notes.wav")
         with open(text, "w") as f:
             f.write("not audio at all\n" * 100)
+        # 32-bit mono at 2^31 - 1 Hz: a byte rate that no WAV header holds.
+        fast = self.path("fast.wav")
+        fmt = struct.pack("<HHIIHH", 1, 1, 0x7FFFFFFF, 0x7FFFFFFF * 4 & 0xFFFFFFFF, 4, 32)
+        with open(fast, "wb") as f:
+            f.write(b"RIFF" + struct.pack("<I", 36 + 4000) + b"WAVEfmt " + struct.pack("<I", 16) + fmt + b"data" +
+                    struct.pack("<I", 4000) + bytes(4000))
         keep = self.path("keep.wav")
         for name, arguments, phrase in [
             ("start after the input's end", ["--start", "99", self.source, keep], "the range starts at"),
+            ("a format the file cannot store", [fast, keep], "is in a format the writer cannot store"),
             ("empty range", ["--start", "2", "--stop", "2", self.source, keep], "holds no whole sample frame"),
             ("text as input", [text, keep], "not in"),
             ("raw, start after the end", ["--raw", "--start", "99", self.source, keep], "the range starts at"),
@@ -680,7 +695,13 @@ class ToolDataSafety(unittest.TestCase):
             damaged[position] ^= 0xFF
         with open(flipped, "wb") as f:
             f.write(damaged)
-        for name, source in [("truncated", truncated), ("flipped bytes", flipped)]:
+        # STREAMINFO declaring one sample frame more than the stream holds: the 36-bit total
+        # at the end of the big-endian 64 bits at byte 18 of the file.
+        one_short = self.path("one-frame-short.flac")
+        fields = struct.unpack_from(">Q", whole, 18)[0]
+        with open(one_short, "wb") as f:
+            f.write(whole[:18] + struct.pack(">Q", fields + 1) + whole[26:])
+        for name, source in [("truncated", truncated), ("flipped bytes", flipped), ("one frame short", one_short)]:
             with self.subTest(name):
                 output = self.path(name.replace(" ", "-") + ".wav")
                 result = run_tool([source, output])
@@ -694,6 +715,17 @@ class ToolDataSafety(unittest.TestCase):
         # A range that ends before the break loses nothing.
         result = run_tool(["--stop", "0.2", truncated, self.path("before-break.wav")])
         self.assertEqual(result.returncode, 0, result.stderr)
+        # A stream of unknown length (a total of 0 in STREAMINFO) whose range starts past its end
+        # kept nothing: a failure, and no output.
+        unknown = self.path("unknown-length.flac")
+        with open(unknown, "wb") as f:
+            f.write(whole[:18] + struct.pack(">Q", fields >> 36 << 36) + whole[26:])
+        output = self.path("past-the-end.wav")
+        result = run_tool(["--start", "20", unknown, output])
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, "the range selects no audio of input")
+        self.assertFalse(os.path.exists(output))
 
     def test_signals_finish_the_output_and_exit_as_the_shell_expects(self):
         if ARGS.target == "windows":
@@ -797,10 +829,11 @@ class ToolDataSafety(unittest.TestCase):
                     self.assertEqual(w.readframes(w.getnframes()), self.data)
 
     def test_standard_input(self):
+        # Through a pipe, which cannot be positioned: the writer skips the bytes before the range.
         output = self.path("from-stdin.wav")
+        tool = start_tool(["--start", "0.25", "-", on_target(output)], stdin=subprocess.PIPE)
         with open(self.source, "rb") as stream:
-            tool = start_tool(["--start", "0.25", "-", on_target(output)], stdin=stream)
-            _, errors = tool.communicate(timeout=120)
+            _, errors = tool.communicate(stream.read(), timeout=120)
         message = errors.decode()
         if ARGS.target == "windows":
             self.assertEqual(tool.returncode, 1, message)
@@ -810,6 +843,7 @@ class ToolDataSafety(unittest.TestCase):
         self.assertEqual(tool.returncode, 0, message)
         with wave.open(output, "rb") as w:
             self.assertEqual(w.readframes(w.getnframes()), self.data[11025 * 4:])
+        self.assertIn(", %d bytes" % os.path.getsize(output), message, "the summary gives the file's size")
 
     def test_version(self):
         result = run_tool(["--version"])

@@ -298,6 +298,24 @@ TEST_F(ControlInterfacesTest, FinishWithoutDataDeletesTheFile)
     EXPECT_EQ(writer.control->Finish(), S_OK);
 }
 
+// A finish that fails reaches the host, which must not take the output for complete: a sink
+// whose Close fails. Once Close succeeds, so does the next Finish.
+TEST_F(ControlInterfacesTest, FinishReportsAFailedClose)
+{
+    ASSERT_EQ(writer.sink->SetFileName(Widen(dir.File("out.wav")).c_str(), nullptr), S_OK);
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    source.Pause();
+    ASSERT_EQ(source.Deliver({StreamBytes(1, 2 * chunk), chunk, false}).result, S_OK);
+
+    const HRESULT diskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    sink.SetCloseResult(diskFull);
+    EXPECT_EQ(writer.control->Finish(), diskFull);
+    sink.SetCloseResult(S_FALSE);
+    EXPECT_EQ(writer.control->Finish(), S_OK);
+    EXPECT_EQ(sink.Closes(), 2);
+}
+
 // Finish while the graph runs: the file is complete at once; later samples are taken and
 // dropped, and the filter's stop finds nothing left to finish.
 TEST_F(ControlInterfacesTest, FinishWhileStreaming)
@@ -323,7 +341,8 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
 }
 
 // GetPosition takes no lock: another thread reads it while samples stream in and never sees
-// it go back or beyond what was sent.
+// it go back or beyond what was sent. It counts the stream's bytes, those skipped before the
+// range's start too, not the bytes in the file.
 TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
@@ -333,6 +352,8 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
     LONGLONG position = -1;
     ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
     EXPECT_EQ(position, 0);
+    const REFERENCE_TIME start = kUnitsPerSecond * 4 / 10; // 10 chunks
+    ASSERT_EQ(writer.config->SetStartTime(start), S_OK);
 
     ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
     ASSERT_EQ(writer.filter->Run(0), S_OK);
@@ -357,6 +378,7 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
     ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
     EXPECT_EQ(position, total);
     EXPECT_EQ(writer.filter->Stop(), S_OK);
+    EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(start, format), data.size()));
 }
 
 } // namespace
