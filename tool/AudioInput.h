@@ -17,6 +17,9 @@ public:
     virtual const StreamFormat &Format() const = 0;
     // Frames in the input.
     virtual std::int64_t Frames() const = 0;
+    // Frames the input's header declares: more than Frames() for a file cut short, whose
+    // reading then breaks off before its declared length.
+    virtual std::int64_t DeclaredFrames() const { return Frames(); }
     // Positions the reading at a frame. false when the input cannot be positioned there.
     virtual bool SeekToFrame(std::int64_t frame) = 0;
     // Reads whole frames into the buffer, at most capacity bytes: the byte count, 0 at the

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <fstream>
+
 #include "ComApartment.h"
 #include "ComPtr.h"
 #include "HostSystem.h"
@@ -15,6 +17,7 @@
 #include "RangeChecks.h"
 #include "RunReport.h"
 #include "WavSettle.h"
+#include "WaveHeader.h"
 #include "WriterClient.h"
 
 namespace {
@@ -77,6 +80,31 @@ std::int64_t InputFrames(IGraphBuilder *graph, const StreamFormat &format)
         FAILED(seeking->GetDuration(&duration)) || duration <= 0)
         return -1;
     return FrameOfTime(duration, format.samplesPerSec);
+}
+
+// The frames a WAV, RF64 or Wave64 input's header declares, when the tool's own reader takes
+// the file in the format of the connection and the header declares more than the graph's
+// length (a file cut short, whose end the parser takes as the end of the stream); otherwise
+// the graph's length.
+std::int64_t DeclaredInputFrames(const std::string &input, const StreamFormat &format, std::int64_t inputFrames)
+{
+    std::ifstream file(FileSystemPath(input), std::ios::binary | std::ios::ate);
+    if (!file || inputFrames < 0)
+        return inputFrames;
+    const std::int64_t fileBytes = file.tellg();
+    const auto readAt = [&file](std::int64_t offset, void *buffer, std::size_t bytes) {
+        file.clear();
+        file.seekg(offset);
+        file.read(static_cast<char *>(buffer), static_cast<std::streamsize>(bytes));
+        return file.gcount() == static_cast<std::streamsize>(bytes);
+    };
+    WaveLayout layout;
+    if (!ParseWaveHeader(fileBytes, readAt, &layout) || layout.format.channels != format.channels ||
+        layout.format.bitsPerSample != format.bitsPerSample || layout.format.samplesPerSec != format.samplesPerSec ||
+        layout.format.isFloat != format.isFloat)
+        return inputFrames;
+    const std::int64_t declared = layout.declaredBytes / format.BlockAlign();
+    return declared > inputFrames ? declared : inputFrames;
 }
 
 // Runs the graph until the writer reports completion or the stream fails, showing progress.
@@ -238,9 +266,11 @@ int RunTrim(const Options &options, Console &console)
     if (!ReconnectWithOutput(graph.Get(), writerInput.Get(), type.Get(), writer, options, format, cleanup, console))
         return 1;
 
+    // The range is checked against what the input holds; the stream must reach the end the
+    // input declares (or the range's), or it broke off.
     StreamEnd end;
-    end.inputFrames = inputFrames;
-    end.expectedBytes = StreamBytesToConsume(range, format, inputFrames);
+    end.inputFrames = DeclaredInputFrames(options.input, format, inputFrames);
+    end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
     const std::int64_t startByte = range.startFrame * format.BlockAlign();
     console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
     cleanup.Keep();

@@ -64,7 +64,7 @@ int RunTrim(const Options &options, Console &console)
     // Only the range is read: the input from the range's first frame on, and the writer given
     // the range as it lies in that stream. Every byte of it still passes through the writer.
     StreamEnd end;
-    end.inputFrames = input->Frames();
+    end.inputFrames = input->DeclaredFrames();
     if (range.startFrame > 0 && range.startFrame < end.inputFrames && input->SeekToFrame(range.startFrame)) {
         end.inputOffset = range.startFrame * format.BlockAlign();
         end.inputFrames -= range.startFrame;

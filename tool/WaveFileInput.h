@@ -23,6 +23,7 @@ public:
 
     const StreamFormat &Format() const override { return layout.format; }
     std::int64_t Frames() const override { return layout.dataBytes / layout.format.BlockAlign(); }
+    std::int64_t DeclaredFrames() const override { return layout.declaredBytes / layout.format.BlockAlign(); }
 
     // At most Frames().
     bool SeekToFrame(std::int64_t frame) override;

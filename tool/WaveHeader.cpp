@@ -20,6 +20,8 @@ constexpr std::uint16_t kTagPcm = 1;
 constexpr std::uint16_t kTagFloat = 3;
 constexpr std::uint16_t kTagExtensible = 0xFFFE;
 constexpr std::uint32_t kSizeUnknown = 0xFFFFFFFF;
+// A declared size is kept as a signed 64-bit count; an RF64 size beyond it is as good as endless.
+constexpr std::uint64_t kMaxDeclaredBytes = 0x7FFFFFFFFFFFFFFFULL;
 // No writer puts more than a handful of chunks before the samples; a header that goes on
 // past this many is damaged (a run of zeros reads as empty chunks, 8 bytes each), and walking
 // it would read a large file a chunk header at a time. libsndfile then gets the file.
@@ -140,12 +142,15 @@ bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveL
                 dataBytes = ds64DataBytes;
             else if (container->openEndedData && (size == 0 || size == kSizeUnknown))
                 dataBytes = left;
+            const std::uint64_t declaredBytes =
+                dataBytes < kMaxDeclaredBytes ? dataBytes : kMaxDeclaredBytes;
             if (dataBytes > left)
                 dataBytes = left;
             const auto blockAlign = static_cast<std::uint64_t>(format.BlockAlign());
             layout->format = format;
             layout->dataOffset = body;
             layout->dataBytes = static_cast<std::int64_t>(dataBytes / blockAlign * blockAlign);
+            layout->declaredBytes = static_cast<std::int64_t>(declaredBytes / blockAlign * blockAlign);
             return true;
         }
 

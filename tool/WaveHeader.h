@@ -16,7 +16,10 @@
 struct WaveLayout {
     StreamFormat format;
     std::int64_t dataOffset = 0; // of the first sample byte in the file
-    std::int64_t dataBytes = 0;  // whole frames
+    std::int64_t dataBytes = 0;  // whole frames, inside the file
+    // Whole frames the header declares: more than dataBytes for a file cut short, otherwise
+    // equal to it.
+    std::int64_t declaredBytes = 0;
 };
 
 // Reads exactly `bytes` bytes at `offset` of the file into `buffer`; false when the file
@@ -27,7 +30,7 @@ using ReadAtFunction = std::function<bool(std::int64_t offset, void *buffer, std
 // this reader takes.
 //
 // The data chunk runs as far as its size says, but never past the end of the file: a size of
-// 0 or 0xFFFFFFFF in a WAV file (a writer that could not go back to fill it in) and a size
-// beyond the end (a file cut short) both mean the samples up to the end of the file. An RF64
-// file's sizes come from its ds64 chunk.
+// 0 or 0xFFFFFFFF in a WAV file (a writer that could not go back to fill it in) means the
+// samples up to the end of the file, and so does a size beyond the end (a file cut short),
+// whose declared length is then kept apart. An RF64 file's sizes come from its ds64 chunk.
 bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveLayout *layout);

@@ -72,5 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Require(layout.dataOffset >= 0 && layout.dataOffset <= fileBytes, "data that starts outside the file");
     Require(layout.dataBytes >= 0 && layout.dataBytes <= fileBytes - layout.dataOffset, "data past the end of the file");
     Require(layout.dataBytes % frame == 0, "data that is not whole frames");
+    Require(layout.declaredBytes >= layout.dataBytes && layout.declaredBytes % frame == 0,
+            "a declared length shorter than the data or not of whole frames");
     return 0;
 }

@@ -91,6 +91,7 @@ struct HeaderCase {
     std::int64_t dataOffset;
     std::int64_t dataBytes;
     std::int64_t fileBytes = -1; // the size the file claims beyond its bytes here (the rest unread)
+    std::int64_t declaredBytes = -1; // the data the header declares, when not dataBytes
 };
 
 void PrintTo(const HeaderCase &row, std::ostream *out) { *out << row.name; }
@@ -124,6 +125,7 @@ TEST_P(WaveHeaders, GiveTheSamplesPlaceAndFormat)
     EXPECT_EQ(row.format.isFloat, layout.format.isFloat);
     EXPECT_EQ(row.dataOffset, layout.dataOffset);
     EXPECT_EQ(row.dataBytes, layout.dataBytes);
+    EXPECT_EQ(row.declaredBytes >= 0 ? row.declaredBytes : row.dataBytes, layout.declaredBytes);
 }
 
 const StreamFormat kCd{2, 16, 44100, false};
@@ -157,9 +159,24 @@ INSTANTIATE_TEST_SUITE_P(
                    true, kCd, 44, 400},
         HeaderCase{"DataSizeZeroWithNothingAfterIt",
                    [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", {}, 0)})); }, true, kCd, 44, 0},
+        // Cut short: read to the end, the declared length kept apart (in whole frames).
         HeaderCase{"CutShortReadToTheEnd",
-                   [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 4000)})); },
-                   true, kCd, 44, 400},
+                   [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 4002)})); },
+                   true, kCd, 44, 400, -1, 4000},
+        HeaderCase{"Rf64CutShort",
+                   [] {
+                       return Riff(Cat({Ds64(kFiveGiB + 72, kFiveGiB), Chunk("fmt ", Fmt(1, 2, 44100, 16)),
+                                        Chunk("data", Samples(40), 0xFFFFFFFF)}),
+                                   "RF64");
+                   },
+                   true, kCd, 80, 40, -1, static_cast<std::int64_t>(kFiveGiB)},
+        HeaderCase{"Rf64SizeBeyondASignedCount",
+                   [] {
+                       return Riff(Cat({Ds64(~0ULL, ~0ULL), Chunk("fmt ", Fmt(1, 2, 44100, 16)),
+                                        Chunk("data", Samples(40), 0xFFFFFFFF)}),
+                                   "RF64");
+                   },
+                   true, kCd, 80, 40, -1, 0x7FFFFFFFFFFFFFFCLL},
         // A run of zeros after the fmt chunk reads as empty chunks: the walk gives up rather than
         // read a large file 8 bytes at a time.
         HeaderCase{"EmptyChunksWithoutEnd",

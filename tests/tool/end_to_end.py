@@ -727,6 +727,26 @@ class ToolDataSafety(unittest.TestCase):
         self.assert_one_sentence(message, "the range selects no audio of input")
         self.assertFalse(os.path.exists(output))
 
+    def test_a_wav_cut_short_is_a_failure_that_keeps_what_it_holds(self):
+        # The header declares two seconds; the file holds one.
+        held = random_bytes("cut short", 44100 * 4)
+        source = self.path("cut-short.wav")
+        fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+        with open(source, "wb") as f:
+            f.write(b"RIFF" + struct.pack("<I", 36 + 2 * len(held)) + b"WAVEfmt " + struct.pack("<I", 16) + fmt +
+                    b"data" + struct.pack("<I", 2 * len(held)) + held)
+        output = self.path("from-cut-short.wav")
+        result = run_tool([on_target(source), on_target(output)])
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, "breaks off at")
+        self.assertIn("is a valid WAV file of them", message)
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), held)
+        # A range that ends before the break loses nothing.
+        result = run_tool(["--stop", "0.5", on_target(source), on_target(self.path("before-break.wav"))])
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_signals_finish_the_output_and_exit_as_the_shell_expects(self):
         if ARGS.target == "windows":
             # Wine turns SIGINT into the console's Ctrl-C (it ends a program at SIGTERM before
