@@ -99,9 +99,7 @@ std::int64_t DeclaredInputFrames(const std::string &input, const StreamFormat &f
         return file.gcount() == static_cast<std::streamsize>(bytes);
     };
     WaveLayout layout;
-    if (!ParseWaveHeader(fileBytes, readAt, &layout) || layout.format.channels != format.channels ||
-        layout.format.bitsPerSample != format.bitsPerSample || layout.format.samplesPerSec != format.samplesPerSec ||
-        layout.format.isFloat != format.isFloat)
+    if (!ParseWaveHeader(fileBytes, readAt, &layout) || !(layout.format == format))
         return inputFrames;
     const std::int64_t declared = layout.declaredBytes / format.BlockAlign();
     return declared > inputFrames ? declared : inputFrames;
@@ -174,19 +172,8 @@ bool ReconnectWithOutput(IGraphBuilder *graph, IPin *writerInput, AM_MEDIA_TYPE 
         console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
         return false;
     }
-    // Naming a WAV file creates it, in place of a file of that name: a format the file cannot
-    // take is refused before.
-    hr = options.raw ? S_OK : writer.CheckFileFormat(*type);
-    if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(options, format, hr));
+    if (!NameOutput(writer, options, format, *type, cleanup, console))
         return false;
-    }
-    std::string sentence;
-    if (!writer.SetOutput(options.output, options.raw, &sentence)) {
-        console.Fail(sentence);
-        return false;
-    }
-    cleanup.Arm();
     hr = graph->ConnectDirect(peer.Get(), writerInput, type);
     if (FAILED(hr)) {
         console.Fail(ConnectionFailureText(options, format, hr));

@@ -86,19 +86,9 @@ int RunTrim(const Options &options, Console &console)
         console.Fail("the graph cannot be built.");
         return 1;
     }
-    // Naming a WAV file creates it, in place of a file of that name: a format the file cannot
-    // take is refused before.
-    HRESULT hr = options.raw ? S_OK : writer.CheckFileFormat(source->OfferedType());
-    if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(options, format, hr));
+    if (!NameOutput(writer, options, format, source->OfferedType(), cleanup, console))
         return 1;
-    }
-    if (!writer.SetOutput(options.output, options.raw, &sentence)) {
-        console.Fail(sentence);
-        return 1;
-    }
-    cleanup.Arm();
-    hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
+    HRESULT hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
     if (FAILED(hr)) {
         console.Fail(ConnectionFailureText(options, format, hr));
         return 1;

@@ -1,10 +1,16 @@
-// The output removed again when the run fails after making it and before anything streams
-// into it.
+// The output made by the run: named only once the writer takes the stream's format, and
+// removed again when the run fails after making it and before anything streams into it.
 #pragma once
+
+#include <windows.h>
+#include <dshow.h>
 
 #include <string>
 
+#include "Messages.h"
 #include "Options.h"
+#include "StreamFormat.h"
+#include "WriterClient.h"
 
 // Removes an output the run made: a regular file only, never a device such as /dev/null.
 void RemoveOutputFile(const std::string &path);
@@ -27,3 +33,9 @@ private:
     const Options &options;
     bool armed = false;
 };
+
+// Names the output (the writer creates a WAV file at once, in place of a file of that name),
+// for a WAV output only after the writer's input has said it takes the stream's type for a
+// file, and arms the cleanup. false with the failure reported.
+bool NameOutput(WriterClient &writer, const Options &options, const StreamFormat &format, const AM_MEDIA_TYPE &type,
+                OutputCleanup &cleanup, Console &console);

@@ -11,6 +11,11 @@ struct StreamFormat {
     bool isFloat = false;
 
     int BlockAlign() const { return channels * bitsPerSample / 8; }
+    bool operator==(const StreamFormat &other) const
+    {
+        return channels == other.channels && bitsPerSample == other.bitsPerSample &&
+               samplesPerSec == other.samplesPerSec && isFloat == other.isFloat;
+    }
 };
 
 // "16-bit PCM, 2 channels, 44100 Hz".

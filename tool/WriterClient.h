@@ -32,7 +32,7 @@ public:
 
     // Whether the writer's input, not connected, takes the type for a WAV file, asked before
     // the file is named (naming it creates it, replacing a file of that name): S_OK, or
-    // VFW_E_TYPE_NOT_ACCEPTED. A probe sink goes first, as the file's needs are asked.
+    // VFW_E_TYPE_NOT_ACCEPTED. Any sink is removed first, so that the file's needs are asked.
     HRESULT CheckFileFormat(const AM_MEDIA_TYPE &type);
     // Installs a sink without an output, so that the writer can be connected (and the stream's
     // format learnt) before the output is named. false with *sentence naming the cause.

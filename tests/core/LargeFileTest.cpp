@@ -13,6 +13,7 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 #include "WavHeader.h"
 
 #ifndef _WIN32
@@ -46,10 +47,8 @@ struct LargeHeader {
             return h;
         }
         h.present = std::filesystem::file_size(path) - 80;
-        auto u32 = [&](size_t at) {
-            return static_cast<DWORD>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<DWORD>(b[at + 3]) << 24);
-        };
-        auto u64 = [&](size_t at) { return u32(at) | static_cast<ULONGLONG>(u32(at + 4)) << 32; };
+        auto u32 = [&](size_t at) { return static_cast<DWORD>(LittleEndianAt(b, at, 4)); };
+        auto u64 = [&](size_t at) { return LittleEndianAt(b, at, 8); };
         auto tag = [&](size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); };
         h.form = tag(0);
         h.firstChunk = tag(12);

@@ -12,6 +12,15 @@
 // Stream times count 100 ns units: the tests' one definition of a second.
 inline constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 
+// The little-endian number of `count` bytes (at most 8) at offset `at` of a file's bytes.
+inline ULONGLONG LittleEndianAt(const std::vector<BYTE> &bytes, size_t at, int count)
+{
+    ULONGLONG value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + static_cast<size_t>(i)];
+    return value;
+}
+
 struct TestWav {
     bool complete = false; // 44 bytes of header at least, with the four tags in place
     DWORD riffSize = 0;
@@ -32,8 +41,8 @@ struct TestWav {
         TestWav wav;
         if (bytes.size() < 44)
             return wav;
-        auto u16 = [&](size_t at) { return static_cast<WORD>(bytes[at] | bytes[at + 1] << 8); };
-        auto u32 = [&](size_t at) { return static_cast<DWORD>(u16(at) | static_cast<DWORD>(u16(at + 2)) << 16); };
+        auto u16 = [&](size_t at) { return static_cast<WORD>(LittleEndianAt(bytes, at, 2)); };
+        auto u32 = [&](size_t at) { return static_cast<DWORD>(LittleEndianAt(bytes, at, 4)); };
         auto tag = [&](size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); };
         wav.complete = tag(0) == "RIFF" && tag(8) == "WAVE" && tag(12) == "fmt " && u32(16) == 16 && tag(36) == "data";
         wav.riffSize = u32(4);
