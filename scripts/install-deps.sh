@@ -11,6 +11,7 @@
 #            GStreamer plugins, GoogleTest's sources, the independent readers
 #   windows-x86  the same for the x86 module, whose tests run under Wine's 32-bit loader (wine32,
 #            with 32-bit GStreamer plugins for Wine's parsers) from Debian's i386 architecture
+#   ccache   the compiler cache the test suite's builds share (scripts/test.sh)
 #   fuzz     the fuzz harnesses (preset native-fuzz, with the native group): clang and its
 #            libFuzzer runtime
 set -eu
@@ -31,13 +32,14 @@ declare -A group=(
                  wine64 libwine-dev gstreamer1.0-plugins-good
                  wine32:i386 gstreamer1.0-plugins-good:i386
                  libsndfile1 sox ffmpeg"
+  [ccache]="ccache"
   [fuzz]="clang libclang-rt-14-dev cmake make"
 )
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(module tool native windows windows-x86 fuzz)
+[ ${#wanted[@]} -gt 0 ] || wanted=(module tool native windows windows-x86 ccache fuzz)
 packages=()
 for g in "${wanted[@]}"; do
-  [ -n "${group[$g]+set}" ] || { echo "$0: no group '$g' (module, tool, deb, native, windows, windows-x86, fuzz)" >&2; exit 2; }
+  [ -n "${group[$g]+set}" ] || { echo "$0: no group '$g' (module, tool, deb, native, windows, windows-x86, ccache, fuzz)" >&2; exit 2; }
   read -r -a more <<<"$(echo ${group[$g]})"
   packages+=("${more[@]}")
 done
