@@ -32,14 +32,11 @@ LONGLONG BytesPerSecond(const AudioFormat &format)
     return static_cast<LONGLONG>(format.samplesPerSec) * format.channels * (format.bitsPerSample / 8);
 }
 
-class HeaderUpdates : public testing::TestWithParam<UpdateCase> {};
-
-TEST_P(HeaderUpdates, TheHeaderFollowsTheDataSecondBySecond)
+// Streams one file of the row through `core` (a file already finished before it or none) and
+// checks after every Write that the header in the file describes the data of the last whole
+// second, and at the finish all of it.
+void StreamCheckingTheHeader(CWavWriterCore &core, const std::string &path, const UpdateCase &row)
 {
-    const UpdateCase &row = GetParam();
-    TempDir dir;
-    const std::string path = dir.File("growing.wav");
-    CWavWriterCore core;
     core.SetFormat(row.format);
     ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
     ASSERT_EQ(core.ComputeRange(), S_OK);
@@ -70,6 +67,15 @@ TEST_P(HeaderUpdates, TheHeaderFollowsTheDataSecondBySecond)
     EXPECT_EQ(wav.data, StreamBytes(0, static_cast<size_t>(row.total)));
 }
 
+class HeaderUpdates : public testing::TestWithParam<UpdateCase> {};
+
+TEST_P(HeaderUpdates, TheHeaderFollowsTheDataSecondBySecond)
+{
+    TempDir dir;
+    CWavWriterCore core;
+    StreamCheckingTheHeader(core, dir.File("growing.wav"), GetParam());
+}
+
 constexpr AudioFormat kTelephone{1, 8, 8000, WAVE_FORMAT_PCM};
 constexpr AudioFormat kCd{2, 16, 44100, WAVE_FORMAT_PCM};
 constexpr AudioFormat kFloat{2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT};
@@ -82,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                     UpdateCase{"CdInOddBuffers", kCd, 4092, 600000},
                     UpdateCase{"FloatInLargeBuffers", kFloat, 65536, 1200000}),
     testing::PrintToStringParamName());
+
+// A second file of the same writer counts its seconds from its own start: its first update
+// comes after its first second, however far the file before it had gone.
+TEST(HeaderUpdates, ASecondFileOfTheWriterIsUpdatedFromItsFirstSecond)
+{
+    TempDir dir;
+    CWavWriterCore core;
+    StreamCheckingTheHeader(core, dir.File("first.wav"), {"CdFirst", kCd, 4092, 600000});
+    StreamCheckingTheHeader(core, dir.File("second.wav"), {"TelephoneSecond", kTelephone, 1000, 20000});
+}
 
 #ifndef _WIN32
 // A header update that fails leaves the stream as it was: the data goes on behind the data,

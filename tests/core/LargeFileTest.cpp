@@ -1,7 +1,10 @@
 // Large-file mode 1: the 80-byte header with its JUNK chunk, a plain WAV file up to the 32-bit
-// sizes and RF64 past them, the mode's effect at the next output, and the steps to RF64, each
-// of which leaves a valid file that describes no more than the data present. The files past
-// 4 GiB are sparse: the counters start near the limit, as after that many bytes of writes.
+// sizes and RF64 past them, the mode's effect at the next output, a second file of the same
+// writer, and the steps to RF64, each of which leaves a valid file that describes no more than
+// the data present; and the edges of both modes byte by byte: the last byte a plain WAV file
+// holds, the first past it, a file that ends where its offset's low 32 bits are all ones. The
+// files past 4 GiB are sparse: the counters start near the limit, as after that many bytes of
+// writes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,6 +27,8 @@ namespace {
 
 constexpr AudioFormat kCd{2, 16, 44100, WAVE_FORMAT_PCM};
 constexpr LONGLONG kSecond = 176400;
+// Frames of one byte: every data size is a whole number of frames, the limits to the byte.
+constexpr AudioFormat kMono8{1, 8, 8000, WAVE_FORMAT_PCM, 1};
 // The last whole 4-byte frame a plain RF64-ready file describes: 4,294,967,223 rounded down.
 constexpr LONGLONG kPlainLimit = 4'294'967'220;
 
@@ -92,9 +97,9 @@ struct LargeHeader {
 struct LargeOutput {
     explicit LargeOutput(std::string path) : path(std::move(path)) {}
 
-    HRESULT Open(LONG mode)
+    HRESULT Open(LONG mode, const AudioFormat &format = kCd)
     {
-        core.SetFormat(kCd);
+        core.SetFormat(format);
         EXPECT_EQ(core.SetLargeFileMode(mode), S_OK);
         EXPECT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
         EXPECT_EQ(core.ComputeRange(), S_OK);
@@ -127,7 +132,7 @@ protected:
     CWavWriterCore &core = out.core;
     LONGLONG &fed = out.fed;
 
-    HRESULT Open(LONG mode) { return out.Open(mode); }
+    HRESULT Open(LONG mode, const AudioFormat &format = kCd) { return out.Open(mode, format); }
     void StartAt(LONGLONG written) { out.StartAt(written); }
     HRESULT Feed(LONG count) { return out.Feed(count); }
 };
@@ -244,6 +249,131 @@ TEST_F(LargeFileTest, TheUpdatesCarryTheFileAcrossTheLimit)
     }
     EXPECT_EQ(forms, (std::vector<std::string>{"RIFF", "RIFF", "RF64", "RF64", "RF64"}));
 }
+
+// A second file of the same writer starts afresh: its header follows its own data from its
+// first second on, and it is a plain WAV file up to its own limit and RF64 past it, as the
+// first file was.
+TEST_F(LargeFileTest, ASecondFileCrossesTheLimitAfresh)
+{
+    core.SetFormat(kCd);
+    ASSERT_EQ(core.SetLargeFileMode(1), S_OK);
+    for (const std::string &name : {dir.File("first.wav"), dir.File("second.wav")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(core.SetFileName(Widen(name).c_str()), S_OK);
+        ASSERT_EQ(core.ComputeRange(), S_OK);
+        ASSERT_EQ(core.OpenOutput(), S_OK);
+        StartAt(kPlainLimit - kSecond);
+        ASSERT_EQ(Feed(static_cast<LONG>(kSecond)), S_OK);
+        const LargeHeader plain = LargeHeader::Read(name, 4);
+        EXPECT_EQ(plain.problem, "");
+        EXPECT_EQ(plain.form, "RIFF");
+        EXPECT_EQ(plain.highestClaim, static_cast<ULONGLONG>(kPlainLimit)) << "the header follows the data";
+
+        ASSERT_EQ(Feed(static_cast<LONG>(kSecond)), S_OK);
+        const LargeHeader crossed = LargeHeader::Read(name, 4);
+        EXPECT_EQ(crossed.problem, "");
+        EXPECT_EQ(crossed.form, "RF64");
+        EXPECT_EQ(crossed.firstChunk, "ds64");
+        EXPECT_EQ(crossed.lowestClaim, static_cast<ULONGLONG>(kPlainLimit + kSecond));
+
+        ASSERT_EQ(core.Finish(), S_OK);
+        const LargeHeader finished = LargeHeader::Read(name, 4);
+        EXPECT_EQ(finished.problem, "");
+        EXPECT_EQ(finished.form, "RF64");
+        EXPECT_EQ(finished.data32, 0xFFFFFFFFu);
+        EXPECT_EQ(finished.data64, static_cast<ULONGLONG>(kPlainLimit + kSecond));
+        EXPECT_EQ(finished.present, finished.data64);
+    }
+}
+
+// The form and the data size that the header of a file of either mode describes, as a reader
+// sees them, and the data bytes behind the header; `problem` names the first fault.
+struct DataHeader {
+    std::string form, problem;
+    ULONGLONG data = 0, present = 0;
+
+    static DataHeader Read(const std::string &path, LONG mode)
+    {
+        DataHeader d;
+        if (mode == 1) {
+            const LargeHeader h = LargeHeader::Read(path, 1);
+            d.form = h.form;
+            d.problem = h.problem;
+            d.data = h.highestClaim;
+            d.present = h.present;
+            if (d.problem.empty() && h.lowestClaim != h.highestClaim)
+                d.problem = "two data sizes";
+            return d;
+        }
+        const TestWav wav = TestWav::Parse(ReadFileBytesAt(path, 0, 44));
+        d.form = wav.complete ? "RIFF" : "";
+        d.data = wav.dataSize;
+        d.present = std::filesystem::file_size(path) - 44;
+        if (!wav.complete)
+            d.problem = "the chunks are not in place";
+        else if (ULONGLONG{wav.riffSize} != d.data + 36)
+            d.problem = "the RIFF size does not match the data size";
+        else if (d.data > d.present)
+            d.problem = "more data described than present";
+        return d;
+    }
+};
+
+const HRESULT kTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+
+struct EdgeRow {
+    const char *name;
+    LONG mode;
+    LONGLONG taken; // the data bytes the file holds after a Write of the 100 before them
+    LONG beyond;    // bytes of that Write past them, which the file refuses
+    const char *form;
+};
+
+std::ostream &operator<<(std::ostream &out, const EdgeRow &row) { return out << row.name; }
+
+const EdgeRow kEdges[] = {
+    // Mode 0: 4,294,967,259 bytes (RIFF size 0xFFFFFFFF) and not one more.
+    {"Mode0UpToTheLastByte", 0, 4'294'967'259, 0, "RIFF"},
+    {"Mode0NotOneByteMore", 0, 4'294'967'259, 1, "RIFF"},
+    // Mode 1: a plain WAV file up to 4,294,967,223 bytes (RIFF size 0xFFFFFFFF), RF64 from the
+    // next byte on.
+    {"Mode1UpToTheLastPlainByte", 1, 4'294'967'223, 0, "RIFF"},
+    {"Mode1Rf64FromTheNextByte", 1, 4'294'967'224, 0, "RF64"},
+    // Files whose end, header and data, lies at an offset whose low 32 bits are all ones, as a
+    // failed seek and an unknown size are reported: 0xFFFFFFFF and 0x1FFFFFFFF.
+    {"Mode0EndingAtOffset0xFFFFFFFF", 0, 0xFFFFFFFFLL - 44, 0, "RIFF"},
+    {"Mode1EndingAtOffset0xFFFFFFFF", 1, 0xFFFFFFFFLL - 80, 0, "RIFF"},
+    {"Mode1EndingAtOffset0x1FFFFFFFF", 1, 0x1FFFFFFFFLL - 80, 0, "RF64"},
+};
+
+class LargeFileEdges : public LargeFileTest, public testing::WithParamInterface<EdgeRow> {};
+
+// Frames of one byte: the header, brought up to date behind the Write and final after the
+// finish, describes every byte taken, and the file holds nothing more.
+TEST_P(LargeFileEdges, TheHeaderDescribesTheFileToTheByte)
+{
+    const EdgeRow &row = GetParam();
+    ASSERT_EQ(Open(row.mode, kMono8), S_OK);
+    StartAt(row.taken - 100);
+    EXPECT_EQ(Feed(100 + row.beyond), row.beyond ? kTooLarge : S_OK);
+    EXPECT_EQ(core.BytesWritten(), row.taken);
+    const DataHeader updated = DataHeader::Read(path, row.mode);
+    EXPECT_EQ(updated.problem, "");
+    EXPECT_EQ(updated.form, row.form);
+    EXPECT_EQ(updated.data, static_cast<ULONGLONG>(row.taken));
+
+    ASSERT_EQ(core.Finish(), S_OK);
+    const DataHeader finished = DataHeader::Read(path, row.mode);
+    EXPECT_EQ(finished.problem, "");
+    EXPECT_EQ(finished.form, row.form);
+    EXPECT_EQ(finished.data, static_cast<ULONGLONG>(row.taken));
+    EXPECT_EQ(finished.present, static_cast<ULONGLONG>(row.taken));
+    const LONGLONG header = row.mode == 1 ? 80 : 44;
+    EXPECT_EQ(ReadFileBytesAt(path, static_cast<std::uint64_t>(header + row.taken - 100), 200),
+              StreamBytes(row.taken - 100, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, LargeFileEdges, testing::ValuesIn(kEdges), testing::PrintToStringParamName());
 
 #ifndef _WIN32
 struct SwitchFault {
