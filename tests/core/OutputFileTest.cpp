@@ -22,6 +22,20 @@ TEST_F(OutputFileTest, SettingTheNameCreatesAnEmptyFile)
     EXPECT_EQ(std::wstring(core.FileName()), Widen(path));
 }
 
+// Naming a file that exists empties it at once, before any connection, and it stays empty
+// while no output is opened.
+TEST_F(OutputFileTest, SettingTheNameEmptiesAnExistingFileAtOnce)
+{
+    const std::string path = dir.File("existing.wav");
+    WriteFileBytes(path, StreamBytes(0, 5000));
+    EXPECT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+    EXPECT_EQ(core.Finish(), S_OK);
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+}
+
 TEST_F(OutputFileTest, TheConnectionWritesThePlaceholderHeader)
 {
     const std::string path = dir.File("placeholder.wav");
@@ -106,6 +120,28 @@ TEST_F(OutputFileTest, ANameWithoutAnAnsiFormWithinMaxPathIsKeptButFails)
     EXPECT_EQ(core.SetFileName(name.c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     EXPECT_EQ(std::wstring(core.FileName()), name);
     EXPECT_EQ(core.OpenOutput(), E_FAIL);
+}
+
+// The longest name the writer takes: 259 characters, which with the terminator fill MAX_PATH.
+// The file is created, written and, for an output that stays empty, deleted by exactly it.
+TEST_F(OutputFileTest, ANameOf259CharactersIsTheFilesName)
+{
+    std::string path = dir.File("");
+    path.append(MAX_PATH - 1 - path.size(), 'n');
+    ASSERT_EQ(core.SetFileName(Widen(path).c_str()), S_OK);
+    EXPECT_TRUE(ReadFileBytes(path).empty());
+    ASSERT_EQ(Connect(path), S_OK);
+    FeedInBuffers(100);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, 100));
+
+    ASSERT_EQ(core.OpenOutput(), S_OK);
+    EXPECT_EQ(ReadFileBytes(path).size(), 44u);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_FALSE(FileExists(path)) << "the empty output is deleted";
+    EXPECT_TRUE(dir.Names().empty());
 }
 
 TEST_F(OutputFileTest, ANameOverMaxPathChangesNothing)

@@ -78,8 +78,9 @@ TEST_F(ControlInterfacesTest, CurrentFileBeforeAnyNameIsNullWithAZeroedType)
     EXPECT_EQ(std::memcmp(&type, &zero, sizeof type), 0);
 }
 
-// A name that does not fit, one without an ANSI form within MAX_PATH bytes, one in a folder
-// that does not exist, and one that can be created.
+// A name that does not fit, one without an ANSI form within MAX_PATH bytes, the longest that
+// fits, one in a folder that does not exist, one that can be created, and the name of a file
+// that exists, which is emptied at once.
 struct NameRow {
     const char *name;
     std::function<std::string(const TempDir &)> make;
@@ -102,9 +103,17 @@ const NameRow kNames[] = {
      HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), false, false},
     {"Exactly260", [](const TempDir &d) { return PaddedTo(d, MAX_PATH); }, HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
      true, false},
+    {"Exactly259", [](const TempDir &d) { return PaddedTo(d, MAX_PATH - 1); }, S_OK, true, true},
     {"MissingFolder", [](const TempDir &d) { return d.File("missing/out.wav"); },
      HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), true, false},
     {"ExistingFolder", [](const TempDir &d) { return d.File("out.wav"); }, S_OK, true, true},
+    {"ExistingFile",
+     [](const TempDir &d) {
+         const std::string name = d.File("existing.wav");
+         WriteFileBytes(name, std::vector<BYTE>(5000, 0x5A));
+         return name;
+     },
+     S_OK, true, true},
 };
 
 class FileNameTest : public ControlInterfacesTest, public testing::WithParamInterface<NameRow> {};
