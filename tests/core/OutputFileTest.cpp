@@ -201,4 +201,33 @@ TEST_F(OutputFileTest, TheHeaderCarriesTheFloatTag)
     EXPECT_EQ(wav.avgBytesPerSec, 384'000u);
 }
 
+// The largest byte rate the header's 32-bit field holds, 0xFFFFFFFF (frames of 3 bytes at
+// 1,431,655,765 Hz), reaches the header whole in both large-file modes; a second of audio is
+// that many bytes, so no update comes before the finish.
+TEST_F(OutputFileTest, AByteRateOfAll32BitsReachesTheHeader)
+{
+    core.SetFormat({1, 24, 0x55555555, WAVE_FORMAT_PCM, 3});
+    for (const LONG mode : {0, 1}) {
+        SCOPED_TRACE("large-file mode " + std::to_string(mode));
+        const std::string path = dir.File("rate" + std::to_string(mode) + ".wav");
+        ASSERT_EQ(core.SetLargeFileMode(mode), S_OK);
+        ASSERT_EQ(Connect(path), S_OK);
+        fed = 0;
+        FeedInBuffers(3000, 1000);
+        const size_t header = mode == 1 ? 80 : 44;
+        const size_t fmt = header - 32; // the fmt chunk: 12 bytes in, or 48 behind the JUNK chunk
+        EXPECT_EQ(LittleEndianAt(ReadFileBytes(path), header - 4, 4), 0u) << "no second has reached the file";
+        ASSERT_EQ(core.Finish(), S_OK);
+        const std::vector<BYTE> bytes = ReadFileBytes(path);
+        ASSERT_EQ(bytes.size(), header + 3000);
+        EXPECT_EQ(std::string(bytes.begin() + fmt, bytes.begin() + fmt + 4), "fmt ");
+        EXPECT_EQ(LittleEndianAt(bytes, fmt + 12, 4), 0x55555555u) << "samples per second";
+        EXPECT_EQ(LittleEndianAt(bytes, fmt + 16, 4), 0xFFFFFFFFu) << "bytes per second";
+        EXPECT_EQ(LittleEndianAt(bytes, fmt + 20, 2), 3u) << "block align";
+        EXPECT_EQ(LittleEndianAt(bytes, fmt + 22, 2), 24u) << "bits per sample";
+        EXPECT_EQ(LittleEndianAt(bytes, header - 4, 4), 3000u) << "data size";
+        EXPECT_EQ(std::vector<BYTE>(bytes.begin() + header, bytes.end()), StreamBytes(0, 3000));
+    }
+}
+
 } // namespace

@@ -49,6 +49,9 @@ const FormatRow kRows[] = {
     {"ExtensiblePcm24",      kFile,       WAVE_FORMAT_EXTENSIBLE, 6,     24,  96000,      18,   40,   true,  MEDIASUBTYPE_PCM,        S_OK,     WAVE_FORMAT_PCM,        24,  18},
     {"ExtensibleFloat",      kFile,       WAVE_FORMAT_EXTENSIBLE, 2,     32,  44100,      8,    40,   true,  MEDIASUBTYPE_IEEE_FLOAT, S_OK,     WAVE_FORMAT_IEEE_FLOAT, 32,  8},
     {"LargestByteRate",      kFile,       WAVE_FORMAT_PCM,        1,     16,  0x7FFFFFFF, 2,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  2},
+    // 3 x 0x55555555 = 0xFFFFFFFF, all of the header's 32 bits; 4 x 0x40000000 = 2^32 is one more.
+    {"ByteRateOfAll32Bits",  kFile,       WAVE_FORMAT_PCM,        1,     24,  0x55555555, 3,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        24,  3},
+    {"ByteRateOf2To32",      kFile,       WAVE_FORMAT_PCM,        1,     32,  0x40000000, 4,    18,   true,  GUID_NULL,               kRefused, 0,                      0,   0},
     // A block align of 0 is channels x containers; samples of odd bits are stored in theirs.
     {"ZeroBlockAlign",       kFile,       WAVE_FORMAT_PCM,        2,     16,  44100,      0,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        16,  4},
     {"ZeroBlockAlign20Bits", kFile,       WAVE_FORMAT_PCM,        2,     20,  8000,       0,    18,   true,  GUID_NULL,               S_OK,     WAVE_FORMAT_PCM,        24,  6},
