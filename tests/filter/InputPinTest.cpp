@@ -175,7 +175,10 @@ const SinkFormatRow kSinkFormats[] = {
     // Frame 3 of 12-bit stereo packed into 3-byte frames starts at byte 9, frame 203 at 609.
     {"PackedFramesTrimmed",     WAVE_FORMAT_PCM,        2, 8000,  12,  3,    18,   3'750,  253'750, S_OK,         9,   609},
     {"ZeroAlignTrimmed",        WAVE_FORMAT_IEEE_FLOAT, 2, 8000,  32,  0,    18,   1'250,  2'500,   S_OK,         8,   16},
+    // A stop alone is a range: 20 frames of 16-bit mono, and no compressed stream.
+    {"OnlyAStopTrimmed",        WAVE_FORMAT_PCM,        1, 8000,  16,  2,    18,   0,      25'000,  S_OK,         0,   40},
     {"Mp3WithARange",           kMp3,                   2, 44100, 0,   1,    30,   1'250,  0,       kNotAccepted, 0,   0},
+    {"Mp3WithOnlyAStop",        kMp3,                   2, 44100, 0,   1,    30,   0,      1'250,   kNotAccepted, 0,   0},
     {"NoFormatBlock",           WAVE_FORMAT_PCM,        2, 44100, 16,  4,    0,    0,      0,       kNotAccepted, 0,   0},
     {"ShortFormatBlock",        WAVE_FORMAT_PCM,        2, 44100, 16,  4,    15,   0,      0,       kNotAccepted, 0,   0},
     {"NoChannels",              kMp3,                   0, 44100, 0,   1,    30,   0,      0,       kNotAccepted, 0,   0},
