@@ -100,6 +100,38 @@ TEST_F(FileFaultTest, AFailedFinalHeaderIsTriedAgainAndTheStreamStaysBehindTheDa
     EXPECT_EQ(wav.data, StreamBytes(0, 110));
 }
 
+// After a failed finish the host connects again for the same name: the earlier file, still
+// held for its finish, gives way (finished, or closed as it is when that fails again), and the
+// new output is a file of the new stream alone, which no handle holds after its finish.
+TEST_F(FileFaultTest, AFailedFinishThenANewOutputOfTheSameName)
+{
+    for (const bool failsAgain : {false, true}) {
+        SCOPED_TRACE(failsAgain ? "the earlier finish fails again" : "the earlier finish succeeds");
+        const std::string path = dir.File(failsAgain ? "fails-again.wav" : "retried.wav");
+        ASSERT_EQ(Connect(path), S_OK);
+        fed = 0;
+        ASSERT_EQ(Feed(100), S_OK);
+        standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL);
+        ASSERT_EQ(core.Finish(), E_FAIL);
+        if (failsAgain)
+            standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL);
+
+        ASSERT_EQ(core.ComputeRange(), S_OK);
+        ASSERT_EQ(core.OpenOutput(), S_OK);
+        standin::ClearFaults();
+        fed = 1000;
+        ASSERT_EQ(Feed(40), S_OK);
+        ASSERT_EQ(core.Finish(), S_OK);
+        const TestWav wav = TestWav::Read(path);
+        EXPECT_TRUE(wav.SizesMatch());
+        EXPECT_EQ(wav.data, StreamBytes(1000, 40));
+        const HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "no handle is left open";
+        if (exclusive != INVALID_HANDLE_VALUE)
+            CloseHandle(exclusive);
+    }
+}
+
 TEST_F(FileFaultTest, TheWriterClosesAFileWhoseFinishFailed)
 {
     const std::string path = dir.File("abandoned.wav");
