@@ -120,9 +120,10 @@ def check_switch(path, reported):
         # START bytes are the child's counters, not writes.
         if reported > START and claim < reported - SECOND:
             problems.append(f"data size {claim}, but {reported} bytes were written before the kill")
-    if reported == START and present == 0:
-        # Killed before its first write: the header of an empty file (claiming nothing, as
-        # checked above), of which the readers give no frame count.
+    if reported == START and max(claims) == 0:
+        # Killed before its first Write returned: the header of an empty file (claiming nothing,
+        # as checked above), behind which lies at most part of that first write. The readers
+        # take a size of 0 as unknown and count whatever follows, so they are not asked.
         return problems, form.decode()
     last = max(claims)
     tail = min(last - START, 1 << 16)
