@@ -40,7 +40,7 @@ bool WaveFileInput::Open(const std::string &path)
         }
         return true;
     };
-    if (!ParseWaveHeader(static_cast<std::int64_t>(status.st_size), readAt, &layout))
+    if (!ParseWaveHeader(static_cast<std::int64_t>(status.st_size), readAt, &layout, &problem))
         return false;
     return SeekToFrame(0);
 }

@@ -20,6 +20,9 @@ public:
     // Opens the file and reads its header: false when it cannot be opened or is not a file
     // this reader takes (then libsndfile reads it, or says what is wrong with it).
     bool Open(const std::string &path);
+    // After a failed Open: for a file that no reader can read as it is, the sentence saying what
+    // is wrong with it (libsndfile is not asked then); otherwise empty.
+    std::string Refusal() const { return problem.empty() ? std::string() : name + " " + problem + "."; }
 
     const StreamFormat &Format() const override { return layout.format; }
     std::int64_t Frames() const override { return layout.dataBytes / layout.format.BlockAlign(); }
@@ -35,6 +38,7 @@ public:
 private:
     int descriptor = -1;
     std::string name; // as the user is told of it
+    std::string problem; // ParseWaveHeader's
     WaveLayout layout;
     std::int64_t position = 0; // in the data
     int error = 0;             // errno of the failure

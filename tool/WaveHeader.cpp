@@ -1,6 +1,7 @@
 #include "WaveHeader.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,7 +70,9 @@ const Container *ContainerOf(const unsigned char *start, std::int64_t fileBytes)
 }
 
 // A fmt chunk's body (at least 16 bytes, 40 with the extension) as a format this reader takes.
-bool ParseFormat(const unsigned char *fmt, std::uint64_t fmtBytes, StreamFormat *format)
+// Float samples of another size than 32 or 64 bits are refused with *problem set: no reader
+// here, nor libsndfile, reads them.
+bool ParseFormat(const unsigned char *fmt, std::uint64_t fmtBytes, StreamFormat *format, std::string *problem)
 {
     if (fmtBytes < 16)
         return false;
@@ -85,27 +88,81 @@ bool ParseFormat(const unsigned char *fmt, std::uint64_t fmtBytes, StreamFormat 
     const auto bits = static_cast<int>(LittleEndian(fmt + 14, 2));
     const bool pcm = tag == kTagPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool isFloat = tag == kTagFloat && (bits == 32 || bits == 64);
+    if (tag == kTagFloat && !isFloat) {
+        *problem = "holds " + std::to_string(bits) +
+                   "-bit float samples, which the tool does not read (it reads float samples of 32 and 64 bits)";
+        return false;
+    }
     if (!(pcm || isFloat) || channels == 0 || rate == 0 || rate > 0x7FFFFFFF || blockAlign != channels * bits / 8)
         return false;
     *format = StreamFormat{channels, bits, static_cast<std::int32_t>(rate), isFloat};
     return true;
 }
 
+// A chunk identifier as text: its four characters when they are printable, else empty.
+std::string IdText(const unsigned char *id)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return {};
+    }
+    return std::string(reinterpret_cast<const char *>(id), 4);
+}
+
+// Whether the RIFF size shows that a data chunk of size 0, whose header ends at `next`, is
+// really empty: the RIFF size is a real one (neither 0 nor 0xFFFFFFFF, what a writer leaves
+// that could not go back), and what it covers after the data chunk's header is whole chunks,
+// each with a printable identifier, that end exactly where the RIFF size ends (with or without
+// the last chunk's pad byte). A RIFF size that ends at the data chunk's header (a placeholder
+// header never filled in) or anything else leaves the data running to the end of the file.
+bool RiffSizeShowsEmptyData(std::uint64_t riffBytes, std::int64_t next, std::int64_t fileBytes,
+                            const ReadAtFunction &readAt)
+{
+    // A RIFF size of 0, or one that ends at the data chunk's header, covers no chunk after it.
+    if (riffBytes == kSizeUnknown)
+        return false;
+    const auto end = static_cast<std::int64_t>(8 + riffBytes);
+    if (end > fileBytes)
+        return false;
+    for (int chunks = 0; chunks < kMostChunksBeforeData && end - next >= 8; ++chunks) {
+        unsigned char header[8];
+        if (!readAt(next, header, sizeof header) || IdText(header).empty())
+            return false;
+        const std::uint64_t size = LittleEndian(header + 4, 4);
+        const std::int64_t chunkEnd = next + 8 + static_cast<std::int64_t>(size);
+        const std::int64_t padded = chunkEnd + static_cast<std::int64_t>(size & 1);
+        if (chunkEnd == end || padded == end)
+            return true;
+        if (padded > end)
+            return false;
+        next = padded;
+    }
+    return false;
+}
+
 } // namespace
 
-bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveLayout *layout)
+bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveLayout *layout, std::string *problem)
 {
+    std::string found;
+    problem = problem ? problem : &found;
+    problem->clear();
     unsigned char start[40] = {};
     if (fileBytes < 12 || !readAt(0, start, fileBytes < 40 ? 12 : 40))
         return false;
     const Container *container = ContainerOf(start, fileBytes);
     if (!container)
         return false;
+    const std::uint64_t riffBytes = LittleEndian(start + 4, 4); // a RIFF or RF64 file's
 
     const int headerBytes = container->idBytes + container->sizeBytes;
     bool haveFormat = false;
     StreamFormat format;
-    std::uint64_t ds64DataBytes = 0; // RF64: read from the ds64 chunk, always the first
+    // RF64: the sizes of the ds64 chunk, which comes first. An RF64 file without it has only
+    // its 32-bit sizes, and one that gives them as 0xFFFFFFFF has no known length.
+    bool haveDs64 = false;
+    std::uint64_t ds64DataBytes = 0;
+    std::string firstId;
     int chunks = 0;
     for (std::int64_t pos = container->firstChunk; pos + headerBytes <= fileBytes && chunks < kMostChunksBeforeData;
          ++chunks) {
@@ -121,26 +178,41 @@ bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveL
         const auto left = static_cast<std::uint64_t>(fileBytes - body);
         const unsigned char *id = header;
 
-        if (container->rf64 && pos == container->firstChunk) {
-            // The ds64 chunk comes first: the RIFF size, then the data size, 64 bits each.
+        if (pos == container->firstChunk)
+            firstId = IdText(id);
+        if (container->rf64 && pos == container->firstChunk && std::memcmp(id, "ds64", 4) == 0) {
+            // The ds64 chunk: the RIFF size, then the data size, 64 bits each.
             unsigned char sizes[16];
-            if (std::memcmp(id, "ds64", 4) != 0 || bodyBytes < 16 || left < 16 || !readAt(body, sizes, 16))
+            if (bodyBytes < 16 || left < 16 || !readAt(body, sizes, 16))
                 return false;
             ds64DataBytes = LittleEndian(sizes + 8, 8);
+            haveDs64 = true;
         } else if (std::memcmp(id, container->fmtId, static_cast<std::size_t>(container->idBytes)) == 0) {
-            unsigned char fmt[40] = {};
-            const std::uint64_t fmtBytes = bodyBytes < 40 ? bodyBytes : 40;
-            if (fmtBytes > left || !readAt(body, fmt, static_cast<std::size_t>(fmtBytes)) ||
-                !ParseFormat(fmt, fmtBytes, &format))
-                return false;
-            haveFormat = true;
+            // The first fmt chunk is the file's format, as every reader takes it; a later one
+            // is skipped.
+            if (!haveFormat) {
+                unsigned char fmt[40] = {};
+                const std::uint64_t fmtBytes = bodyBytes < 40 ? bodyBytes : 40;
+                if (fmtBytes > left || !readAt(body, fmt, static_cast<std::size_t>(fmtBytes)) ||
+                    !ParseFormat(fmt, fmtBytes, &format, problem))
+                    return false;
+                haveFormat = true;
+            }
         } else if (std::memcmp(id, container->dataId, static_cast<std::size_t>(container->idBytes)) == 0) {
             if (!haveFormat)
                 return false;
             std::uint64_t dataBytes = bodyBytes;
+            if (container->rf64 && !haveDs64) {
+                if (size != kSizeUnknown)
+                    return false; // its own 32-bit sizes: libsndfile reads such a file
+                *problem = "is an RF64 file whose first chunk is " + (firstId.empty() ? "not" : "'" + firstId + "', not") +
+                           " the ds64 chunk that holds its sizes, so the length of its audio is not known";
+                return false;
+            }
             if (container->rf64 && size == kSizeUnknown)
                 dataBytes = ds64DataBytes;
-            else if (container->openEndedData && (size == 0 || size == kSizeUnknown))
+            else if (container->openEndedData &&
+                     (size == kSizeUnknown || (size == 0 && !RiffSizeShowsEmptyData(riffBytes, body, fileBytes, readAt))))
                 dataBytes = left;
             const std::uint64_t declaredBytes =
                 dataBytes < kMaxDeclaredBytes ? dataBytes : kMaxDeclaredBytes;

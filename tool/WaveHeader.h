@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "StreamFormat.h"
 
@@ -27,10 +28,17 @@ struct WaveLayout {
 using ReadAtFunction = std::function<bool(std::int64_t offset, void *buffer, std::size_t bytes)>;
 
 // The layout of a file of fileBytes bytes, read through readAt; false when it is not a file
-// this reader takes.
+// this reader takes. For a file that no reader can read as it is (float samples of another
+// size than 32 or 64 bits, an RF64 file without its ds64 chunk whose sizes stand for that
+// chunk's), *problem, when given, is set to what is wrong, as the end of a sentence about the
+// input ("holds 16-bit float samples, ..."); it is left empty for a file left to libsndfile.
 //
-// The data chunk runs as far as its size says, but never past the end of the file: a size of
-// 0 or 0xFFFFFFFF in a WAV file (a writer that could not go back to fill it in) means the
-// samples up to the end of the file, and so does a size beyond the end (a file cut short),
-// whose declared length is then kept apart. An RF64 file's sizes come from its ds64 chunk.
-bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveLayout *layout);
+// The first fmt chunk is the format; a later one is skipped. The data chunk runs as far as
+// its size says, but never past the end of the file: a size of 0xFFFFFFFF in a WAV file (a
+// writer that could not go back to fill it in) means the samples up to the end of the file,
+// and so does a size of 0, unless the RIFF size shows the chunk empty (RiffSizeShowsEmptyData
+// in WaveHeader.cpp: the RIFF size covers whole chunks after it); a size beyond the end (a file
+// cut short) also reads to the end, its declared length then kept apart. An RF64 file's sizes
+// come from its ds64 chunk.
+bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveLayout *layout,
+                     std::string *problem = nullptr);

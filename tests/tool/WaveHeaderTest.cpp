@@ -182,6 +182,63 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"EmptyChunksWithoutEnd",
                    [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Bytes(16)})); }, false, kNone, 0, 0,
                    std::int64_t{1} << 40},
+        // A data size of 0 is an empty chunk when the RIFF size covers whole chunks after it: the
+        // LIST chunk there is no audio. It means "to the end" when the RIFF size is unknown or ends
+        // at the data chunk's header (a placeholder never filled in).
+        HeaderCase{"EmptyDataChunkBeforeAList",
+                   [] {
+                       return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", {}),
+                                        Chunk("LIST", Cat({Text("INFOISFT"), Le(6, 4), Text("tests"), Le(0, 1)}))}));
+                   },
+                   true, kCd, 44, 0},
+        HeaderCase{"EmptyDataChunkBeforeAnOddChunkWithoutItsPad",
+                   [] {
+                       Bytes file = Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", {}), Chunk("note", Text("abc"))}));
+                       file.pop_back();
+                       file[4] = static_cast<unsigned char>(file.size() - 8);
+                       return file;
+                   },
+                   true, kCd, 44, 0},
+        HeaderCase{"DataSizeZeroWhereTheRiffSizeEnds",
+                   [] {
+                       Bytes file = Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 0)}));
+                       file[4] = 36;
+                       return file;
+                   },
+                   true, kCd, 44, 400},
+        HeaderCase{"DataSizeZeroRiffSizeUnknown",
+                   [] {
+                       Bytes file = Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", {}),
+                                              Chunk("LIST", Cat({Text("INFOISFT"), Le(6, 4), Text("tests"), Le(0, 1)}))}));
+                       for (int i = 4; i < 8; ++i)
+                           file[static_cast<std::size_t>(i)] = 0xFF;
+                       return file;
+                   },
+                   true, kCd, 44, 24},
+        // Silence after a data size of 0 is no chain of chunks: its identifiers are not printable.
+        HeaderCase{"DataSizeZeroBeforeSilence",
+                   [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Bytes(400), 0)})); }, true,
+                   kCd, 44, 400},
+        // Of two fmt chunks the first is the format, as every other reader takes it.
+        HeaderCase{"TwoFmtChunks",
+                   [] {
+                       return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("fmt ", Fmt(1, 1, 8000, 16)),
+                                        Chunk("data", Samples(400))}));
+                   },
+                   true, kCd, 68, 400},
+        HeaderCase{"TwoWave64FmtChunks",
+                   [] {
+                       return W64(Cat({W64Chunk("fmt ", Fmt(1, 2, 44100, 16)), W64Chunk("fmt ", Fmt(3, 1, 8000, 32)),
+                                       W64Chunk("data", Samples(400))}));
+                   },
+                   true, kCd, 40 + 40 + 40 + 24, 400},
+        // A first fmt chunk the reader does not take is not replaced by a later one.
+        HeaderCase{"AdpcmBeforeAPcmFmt",
+                   [] {
+                       return Riff(Cat({Chunk("fmt ", Fmt(2, 2, 44100, 4, 2048)), Chunk("fmt ", Fmt(1, 2, 44100, 16)),
+                                        Chunk("data", Samples(4))}));
+                   },
+                   false, kNone, 0, 0},
         HeaderCase{"PartFrameDropped",
                    [] { return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(403))})); }, true, kCd,
                    44, 400},
@@ -259,5 +316,92 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Flac", [] { return Cat({Text("fLaC"), Samples(60)}); }, false, kNone, 0, 0},
         HeaderCase{"TooShort", [] { return Text("RIFF\x04"); }, false, kNone, 0, 0}),
     [](const testing::TestParamInfo<HeaderCase> &info) { return std::string(info.param.name); });
+
+// Every file of the table above is taken, or left to libsndfile: none is refused outright.
+TEST_P(WaveHeaders, LeaveNoProblemForAFileTakenOrLeftToLibsndfile)
+{
+    const HeaderCase &row = GetParam();
+    const Bytes file = row.file();
+    const std::int64_t fileBytes = row.fileBytes >= 0 ? row.fileBytes : static_cast<std::int64_t>(file.size());
+    const auto readAt = [&file, fileBytes](std::int64_t offset, void *buffer, std::size_t bytes) {
+        if (offset < 0 || offset + static_cast<std::int64_t>(bytes) > fileBytes)
+            return false;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const auto at = static_cast<std::size_t>(offset) + i;
+            static_cast<unsigned char *>(buffer)[i] = at < file.size() ? file[at] : 0;
+        }
+        return true;
+    };
+    WaveLayout layout;
+    std::string problem = "left over";
+    EXPECT_EQ(row.taken, ParseWaveHeader(fileBytes, readAt, &layout, &problem));
+    EXPECT_EQ(problem, "");
+}
+
+// Files that no reader can read as they are: refused with what is wrong, not left to
+// libsndfile (which reports only an internal error for them).
+struct RefusedHeader {
+    const char *name;
+    std::function<Bytes()> file;
+    const char *problem;
+};
+
+void PrintTo(const RefusedHeader &row, std::ostream *out) { *out << row.name; }
+
+class RefusedHeaders : public testing::TestWithParam<RefusedHeader> {};
+
+TEST_P(RefusedHeaders, SayWhatIsWrong)
+{
+    const Bytes file = GetParam().file();
+    const auto readAt = [&file](std::int64_t offset, void *buffer, std::size_t bytes) {
+        if (offset < 0 || offset + bytes > file.size())
+            return false;
+        std::memcpy(buffer, file.data() + offset, bytes);
+        return true;
+    };
+    WaveLayout layout;
+    std::string problem;
+    EXPECT_FALSE(ParseWaveHeader(static_cast<std::int64_t>(file.size()), readAt, &layout, &problem));
+    EXPECT_EQ(problem, GetParam().problem);
+    // Without a place for the problem the file is refused all the same.
+    EXPECT_FALSE(ParseWaveHeader(static_cast<std::int64_t>(file.size()), readAt, &layout));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedHeaders,
+    testing::Values(
+        RefusedHeader{"Float16",
+                      [] { return Riff(Cat({Chunk("fmt ", Fmt(3, 2, 44100, 16)), Chunk("data", Samples(400))})); },
+                      "holds 16-bit float samples, which the tool does not read (it reads float samples of 32 and 64 bits)"},
+        RefusedHeader{"Float24Extensible",
+                      [] { return Riff(Cat({Chunk("fmt ", FmtExtensible(3, 2, 48000, 24)), Chunk("data", Samples(60))})); },
+                      "holds 24-bit float samples, which the tool does not read (it reads float samples of 32 and 64 bits)"},
+        RefusedHeader{"Wave64Float16",
+                      [] { return W64(Cat({W64Chunk("fmt ", Fmt(3, 1, 8000, 16)), W64Chunk("data", Samples(10))})); },
+                      "holds 16-bit float samples, which the tool does not read (it reads float samples of 32 and 64 bits)"},
+        RefusedHeader{"Rf64WithJunkFirst",
+                      [] {
+                          return Riff(Cat({Chunk("JUNK", Bytes(28)), Chunk("fmt ", Fmt(1, 2, 44100, 16)),
+                                           Chunk("data", Samples(400), 0xFFFFFFFF)}),
+                                      "RF64");
+                      },
+                      "is an RF64 file whose first chunk is 'JUNK', not the ds64 chunk that holds its sizes, so the "
+                      "length of its audio is not known"},
+        RefusedHeader{"Rf64WithFmtFirst",
+                      [] {
+                          return Riff(Cat({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", Samples(400), 0xFFFFFFFF)}),
+                                      "RF64");
+                      },
+                      "is an RF64 file whose first chunk is 'fmt ', not the ds64 chunk that holds its sizes, so the "
+                      "length of its audio is not known"},
+        RefusedHeader{"Rf64WithAnUnprintableFirstChunk",
+                      [] {
+                          return Riff(Cat({Chunk("\x01\x02\x03\x04", Bytes(4)), Chunk("fmt ", Fmt(1, 2, 44100, 16)),
+                                           Chunk("data", Samples(400), 0xFFFFFFFF)}),
+                                      "RF64");
+                      },
+                      "is an RF64 file whose first chunk is not the ds64 chunk that holds its sizes, so the length of "
+                      "its audio is not known"}),
+    [](const testing::TestParamInfo<RefusedHeader> &info) { return std::string(info.param.name); });
 
 } // namespace

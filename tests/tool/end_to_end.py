@@ -870,6 +870,67 @@ class ToolDataSafety(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.decode().strip(), "wavwriter " + ARGS.version)
 
+    def test_headers_read_as_every_other_reader_reads_them(self):
+        if ARGS.target == "windows":
+            self.skipTest("the Windows graph reads WAV files with the system's parser")
+        fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+        other = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
+        info = b"INFOISFT" + struct.pack("<I", 6) + b"tests\0"
+
+        def riff(chunks, form=b"RIFF", size=None):
+            return form + struct.pack("<I", 4 + len(chunks) if size is None else size) + b"WAVE" + chunks
+
+        def chunk(name, body, size=None):
+            return name + struct.pack("<I", len(body) if size is None else size) + body + b"\0" * (len(body) % 2)
+
+        # Two fmt chunks: the first is the format, as Python's wave, sox and ffmpeg take it.
+        source = self.path("two-fmt.wav")
+        with open(source, "wb") as f:
+            f.write(riff(chunk(b"fmt ", fmt) + chunk(b"fmt ", other) + chunk(b"data", self.data)))
+        output = self.path("two-fmt.out.wav")
+        result = run_tool([source, output])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(soxi(source)["channels"], "2", "sox reads the first")
+        with wave.open(output, "rb") as w:
+            self.assertEqual((w.getnchannels(), w.getframerate()), (2, 44100))
+            self.assertEqual(w.readframes(w.getnframes()), self.data)
+
+        # An empty data chunk, the RIFF size covering a LIST chunk after it: no audio at all.
+        source = self.path("empty-data.wav")
+        with open(source, "wb") as f:
+            f.write(riff(chunk(b"fmt ", fmt) + chunk(b"data", b"") + chunk(b"LIST", info)))
+        with wave.open(source, "rb") as w:
+            self.assertEqual(w.getnframes(), 0, "Python's wave reads no audio")
+        output = self.path("empty-data.out.wav")
+        result = run_tool([source, output])
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, "input '%s' holds no audio." % source)
+        self.assertFalse(os.path.exists(output))
+
+        # Files no reader here reads: a sentence saying what is wrong, not libsndfile's
+        # "Unspecified internal error".
+        half = struct.pack("<HHIIHH", 3, 2, 44100, 44100 * 4, 4, 16)
+        for name, blob, phrase in [
+            ("16-bit float", riff(chunk(b"fmt ", half) + chunk(b"data", self.data)),
+             "holds 16-bit float samples, which the tool does not read (it reads float samples of 32 and 64 bits)."),
+            ("RF64 with JUNK first",
+             riff(chunk(b"JUNK", bytes(28)) + chunk(b"fmt ", fmt) + chunk(b"data", self.data, 0xFFFFFFFF), b"RF64",
+                  0xFFFFFFFF),
+             "is an RF64 file whose first chunk is 'JUNK', not the ds64 chunk that holds its sizes, so the length of "
+             "its audio is not known."),
+        ]:
+            with self.subTest(name):
+                source = self.path(name.replace(" ", "-") + ".wav")
+                with open(source, "wb") as f:
+                    f.write(blob)
+                output = self.path(name.replace(" ", "-") + ".out.wav")
+                result = run_tool([source, output])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, "input '%s' %s" % (source, phrase))
+                self.assertFalse(os.path.exists(output))
+
 
 def main():
     global ARGS, SNDFILE
