@@ -66,6 +66,17 @@ HRESULT CWavWriterInputPin::CheckSampleType(IMediaSample *sample)
 
 STDMETHODIMP CWavWriterInputPin::Receive(IMediaSample *sample)
 {
+    const HRESULT hr = Take(sample);
+    // The upstream filter stops on the failure; the graph learns from the writer why the
+    // stream ended, as from a renderer that cannot render (NotifyEvent takes the filter lock
+    // for itself, the receive lock is let go by then).
+    if (FAILED(hr) && !failureRaised.exchange(true))
+        m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
+}
+
+HRESULT CWavWriterInputPin::Take(IMediaSample *sample)
+{
     if (!sample)
         return E_POINTER;
     CAutoLock lock(&writer->receiveLock);
@@ -78,6 +89,12 @@ STDMETHODIMP CWavWriterInputPin::Receive(IMediaSample *sample)
     if (hr != S_OK)
         return hr;
     return writer->Write(data, sample->GetActualDataLength());
+}
+
+HRESULT CWavWriterInputPin::Active()
+{
+    failureRaised = false;
+    return CRenderedInputPin::Active();
 }
 
 STDMETHODIMP CWavWriterInputPin::ReceiveCanBlock() { return S_FALSE; }

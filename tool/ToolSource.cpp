@@ -217,10 +217,11 @@ private:
             sample.Reset();
             position += bytes;
             if (hr != S_OK) {
-                if (FAILED(hr)) {
+                // The writer, which refused the sample, raises EC_ERRORABORT with the failure;
+                // the source's own would wait for the filter lock that its Stop holds while it
+                // waits for this thread.
+                if (FAILED(hr))
                     deliveryFailure = hr;
-                    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-                }
                 return;
             }
         }

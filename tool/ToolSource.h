@@ -6,8 +6,9 @@
 // GetAllocator, SetProperties, NotifyAllocator. Pause commits the allocator and starts the
 // source's streaming thread: GetBuffer, read whole frames straight into the sample, Receive,
 // Release; EndOfStream at the end of the input or of the bytes the run delivers. The thread
-// stops at the first failed delivery (raising EC_ERRORABORT), at a read error, when told to
-// stop reading (the writer's EC_COMPLETE), or when the filter stops.
+// stops at the first failed delivery (the writer that refused it raises EC_ERRORABORT), at a
+// read error (raising EC_ERRORABORT), when told to stop reading (the writer's EC_COMPLETE), or
+// when the filter stops.
 #pragma once
 
 #include <functional>

@@ -342,6 +342,42 @@ TEST_F(InputPinTest, AFailedWriteGoesBackUpstream)
     ASSERT_EQ(graph.Stop(), S_OK);
 }
 
+// The graph learns why the stream ended from the writer: the first failed write of a run
+// raises EC_ERRORABORT with the write's failure (the upstream filter may take it for its own
+// end of stream and say nothing). A later failure of the same run raises nothing more; a new
+// run from stopped raises it again. Writes that succeed raise nothing.
+TEST_F(InputPinTest, AFailedWriteRaisesErrorAbortOncePerRun)
+{
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    EXPECT_EQ(source.Deliver({StreamBytes(0, 2 * chunk), chunk, false}).result, S_OK);
+    EXPECT_EQ(graph.Count(EC_ERRORABORT), 0u);
+
+    const HRESULT diskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    sink.SetWriteResult(diskFull);
+    EXPECT_EQ(source.Deliver({StreamBytes(0, 2 * chunk), chunk, false}).result, diskFull);
+    ASSERT_EQ(graph.Count(EC_ERRORABORT), 1u);
+    const CTestGraph::Event event = graph.Events().back();
+    EXPECT_EQ(event.code, EC_ERRORABORT);
+    EXPECT_EQ(event.param1, diskFull);
+    EXPECT_EQ(source.Deliver({StreamBytes(0, chunk), chunk, false}).result, diskFull);
+    EXPECT_EQ(graph.Count(EC_ERRORABORT), 1u);
+    // The end of stream that follows still completes.
+    EXPECT_EQ(source.EndOfStream(), S_OK);
+    EXPECT_EQ(Completions(), 1u);
+
+    ASSERT_EQ(graph.Stop(), S_OK); // closes the sink: it goes in once more
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const HRESULT tooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    sink.SetWriteResult(tooLarge);
+    EXPECT_EQ(source.Deliver({StreamBytes(0, chunk), chunk, false}).result, tooLarge);
+    ASSERT_EQ(graph.Count(EC_ERRORABORT), 2u);
+    EXPECT_EQ(graph.Events().back().param1, tooLarge);
+    ASSERT_EQ(graph.Stop(), S_OK);
+}
+
 // End of stream raises EC_COMPLETE once per end of stream while running, or at the run after
 // it; never while stopped or flushing. The output stays open.
 TEST_F(InputPinTest, EndOfStreamCompletion)

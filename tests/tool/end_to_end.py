@@ -931,6 +931,42 @@ class ToolDataSafety(unittest.TestCase):
                 self.assert_one_sentence(message, "input '%s' %s" % (source, phrase))
                 self.assertFalse(os.path.exists(output))
 
+    def test_a_full_disk_is_named_so(self):
+        # A 64 KiB tmpfs in the build folder, mounted as the core's full-disk tests mount theirs.
+        if os.geteuid() != 0:
+            self.skipTest("mounting the small file system needs root")
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core", "full_disk.sh")
+        disk = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ARGS.tool))), "tool-full-disk")
+        subprocess.run(["sh", script, "mount", disk], check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["sh", script, "unmount", disk], check=True)
+        if not os.path.ismount(disk):
+            self.skipTest("the small file system cannot be mounted")
+        source = self.path("full-disk.in.wav")
+        audio = random_bytes("full disk", 3 * 44100 * 4)
+        write_wav(source, 1, 2, 44100, 16, audio)
+        for name, options, kept in [("WAV", [], "is a valid WAV file of them."),
+                                    ("raw", ["--raw"], "as raw samples in")]:
+            with self.subTest(name):
+                for leftover in os.listdir(disk):  # of a row that failed: the disk is for this row
+                    os.remove(os.path.join(disk, leftover))
+                output = os.path.join(disk, "out." + name)
+                result = run_tool(options + [on_target(source), on_target(output)])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, message)
+                self.assert_one_sentence(message, "writing output '%s' failed: the disk is full; kept the first " %
+                                         on_target(output))
+                self.assertIn(kept, message)
+                self.assertNotIn("breaks off", message)
+                if options:
+                    with open(output, "rb") as f:
+                        stored = f.read()
+                else:
+                    with wave.open(output, "rb") as w:
+                        stored = w.readframes(w.getnframes())
+                self.assertEqual(len(stored), kept_bytes(message))
+                self.assertGreater(len(stored), 0)
+                self.assertEqual(stored, audio[:len(stored)])
+
 
 def main():
     global ARGS, SNDFILE
