@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "WavLimits.h"
+#include "WidePath.h"
 
 namespace {
 
@@ -158,15 +159,15 @@ bool CheckInputFile(const std::string &path, std::string *sentence)
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         const int error = errno;
-        *sentence = error == ENOENT ? "input '" + path + "' does not exist."
-                                    : "cannot read input '" + path + "': " + ErrnoText(error) + ".";
+        *sentence = error == ENOENT ? "input '" + ShownName(path) + "' does not exist."
+                                    : "cannot read input '" + ShownName(path) + "': " + ErrnoText(error) + ".";
         return false;
     }
     struct stat status {};
     const bool isFolder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
     close(descriptor);
     if (isFolder) {
-        *sentence = "input '" + path + "' is a folder, not a file.";
+        *sentence = "input '" + ShownName(path) + "' is a folder, not a file.";
         return false;
     }
     return true;

@@ -184,18 +184,18 @@ bool CheckInputFile(const std::string &path, std::string *sentence)
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         *sentence = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                        ? "input '" + path + "' does not exist."
-                        : "cannot read input '" + path + "': " + SystemErrorText(HRESULT_FROM_WIN32(error)) + ".";
+                        ? "input '" + ShownName(path) + "' does not exist."
+                        : "cannot read input '" + ShownName(path) + "': " + SystemErrorText(HRESULT_FROM_WIN32(error)) + ".";
         return false;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        *sentence = "input '" + path + "' is a folder, not a file.";
+        *sentence = "input '" + ShownName(path) + "' is a folder, not a file.";
         return false;
     }
     const CFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen()) {
-        *sentence = "cannot read input '" + path + "': " + SystemErrorText(HRESULT_FROM_WIN32(GetLastError())) + ".";
+        *sentence = "cannot read input '" + ShownName(path) + "': " + SystemErrorText(HRESULT_FROM_WIN32(GetLastError())) + ".";
         return false;
     }
     return true;

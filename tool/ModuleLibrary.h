@@ -18,8 +18,9 @@ public:
     ModuleLibrary(const ModuleLibrary &) = delete;
     ModuleLibrary &operator=(const ModuleLibrary &) = delete;
 
-    // false with *error set to the system's text when the library cannot be loaded or lacks
-    // the export.
+    // false with *error set to why, as the end of a sentence, when the library cannot be
+    // loaded (the loader's reason; "it is not a module (...)" for a file that does not start as
+    // one) or lacks the export.
     bool Load(const std::string &path, std::string *error);
 
     // The module's DllGetClassObject.

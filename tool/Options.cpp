@@ -134,6 +134,8 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
         if (positional.size() != 2) {
             fail(positional.size() < 2 ? "missing " + std::string(positional.empty() ? "INPUT and OUTPUT" : "OUTPUT") + "."
                                        : "too many arguments: expected INPUT and OUTPUT.");
+        } else if (positional[0].empty() || positional[1].empty()) {
+            fail(std::string(positional[0].empty() ? "INPUT" : "OUTPUT") + " is an empty name.");
         } else if (positional[1] == "-" && !options->raw) {
             fail("OUTPUT '-' (standard output) needs --raw: a WAV file is finished by rewriting its header.");
         }

@@ -5,6 +5,30 @@
 #include "HostSystem.h"
 #include "WidePath.h"
 
+namespace {
+
+// A name that ends in a separator names a folder, which a name for a file to be made must not
+// (the system would say only that it cannot be created, or that access is denied).
+bool CheckNameOfAFile(const std::string &output, const std::string &shown, std::string *sentence)
+{
+#ifdef _WIN32
+    const char *const separators = "/\\";
+#else
+    const char *const separators = "/";
+#endif
+    const std::size_t end = output.find_last_not_of(separators);
+    if (end == output.size() - 1)
+        return true;
+    const std::string folder = output.substr(0, end + 1);
+    const bool missing = KindOfPath(folder) == PathKind::Missing;
+    *sentence = shown + " names a folder (its name ends in '" + output.substr(end + 1, 1) + "'), but " +
+                (missing ? "there is no folder '" + ShownName(folder) + "'" : "'" + ShownName(folder) + "' is not a folder") +
+                "; name a file.";
+    return false;
+}
+
+} // namespace
+
 bool CheckOutput(const Options &options, std::string *sentence)
 {
     const std::string &output = options.output;
@@ -44,6 +68,7 @@ bool CheckOutput(const Options &options, std::string *sentence)
                             "Use --raw to write samples to a device.";
         return false;
     case PathKind::Missing:
+        return CheckNameOfAFile(output, shown, sentence);
     case PathKind::File:
         break;
     }

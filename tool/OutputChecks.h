@@ -9,8 +9,9 @@
 
 // The output's name checked before anything is made, false with *sentence naming the cause:
 // a name the writer would turn into another (bytes that are not UTF-8), one too long for it,
-// the input itself (it would be truncated before it is read), a folder, and for a WAV file a
-// device (NUL, /dev/null: a WAV file is finished by rewriting its header).
+// the input itself (it would be truncated before it is read), a folder or a name that ends in a
+// separator (it names a folder), and for a WAV file a device (NUL, /dev/null: a WAV file is
+// finished by rewriting its header).
 bool CheckOutput(const Options &options, std::string *sentence);
 
 // Refuses an output that is the file of the writer's module in use (the module would be

@@ -65,12 +65,23 @@ std::string ShownName(const std::string &name)
         else if (lead >= 0xC0)
             length = 2;
         std::wstring wide;
+        char escaped[8];
         if (i + length <= name.size() && ExactWidePath(name.substr(i, length), &wide)) {
-            shown += name.substr(i, length);
+            // A control character would steer the terminal (colours, the cursor, the title):
+            // C0 and DEL as \xHH, C1 as \uHHHH.
+            const auto code = static_cast<unsigned>(wide[0]);
+            if (code < 0x20 || code == 0x7F) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+                shown += escaped;
+            } else if (code >= 0x80 && code <= 0x9F) {
+                std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
+                shown += escaped;
+            } else {
+                shown += name.substr(i, length);
+            }
             i += length;
             continue;
         }
-        char escaped[8];
         std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
         shown += escaped;
         ++i;

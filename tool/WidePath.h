@@ -13,7 +13,9 @@ bool ExactWidePath(const std::string &path, std::wstring *wide);
 // its bytes are not UTF-8).
 std::wstring WidePath(const std::string &path);
 
-// The name as the user is shown it: bytes that are not UTF-8 as \xHH.
+// The name as the user is shown it, the one form of every name in the tool's sentences: bytes
+// that are not UTF-8 as \xHH, and control characters, which would steer the terminal, as
+// \xHH (C0 and DEL) or \uHHHH (C1).
 std::string ShownName(const std::string &name);
 
 // A wide string from the platform as the tool's UTF-8 text.

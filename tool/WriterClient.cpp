@@ -41,11 +41,11 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
     if (named || PathExists(path)) {
         std::string error;
         if (!PathExists(path)) {
-            *sentence = "the writer's module '" + path + "' does not exist.";
+            *sentence = "the writer's module '" + ShownName(path) + "' does not exist.";
             return false;
         }
         if (!module.Load(path, &error)) {
-            *sentence = "cannot load the writer's module '" + path + "': " + error + ".";
+            *sentence = "cannot load the writer's module '" + ShownName(path) + "': " + error + ".";
             return false;
         }
         ComPtr<IClassFactory> factory;
@@ -53,7 +53,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
         if (SUCCEEDED(hr))
             hr = factory->CreateInstance(nullptr, IID_IUnknown, writer.PutVoid());
         if (FAILED(hr)) {
-            *sentence = "the module '" + path + "' cannot create the writer: " + SystemErrorText(hr) + ".";
+            *sentence = "the module '" + ShownName(path) + "' cannot create the writer: " + SystemErrorText(hr) + ".";
             return false;
         }
     } else {
@@ -66,7 +66,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
             return false;
         }
 #else
-        *sentence = "the writer's module '" + path + "' does not exist; name it with --module or " +
+        *sentence = "the writer's module '" + ShownName(path) + "' does not exist; name it with --module or " +
                     kModuleEnvironmentVariable + ".";
         return false;
 #endif

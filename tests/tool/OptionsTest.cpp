@@ -134,4 +134,22 @@ TEST(HelpOption, WinsOverEveryOtherError)
     }
 }
 
+// An empty name is no file: a usage error that says which of the two it is, as much after "--".
+TEST(EmptyNames, AreUsageErrorsNamingTheArgument)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        const char *error;
+    };
+    for (const Row &row : {Row{{"", "out.wav"}, "INPUT is an empty name."},
+                           Row{{"in.wav", ""}, "OUTPUT is an empty name."},
+                           Row{{"--raw", "--", "", "-"}, "INPUT is an empty name."},
+                           Row{{"", ""}, "INPUT is an empty name."}}) {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(ParseOptions(row.arguments, &options, &error)) << row.error;
+        EXPECT_EQ(error, row.error);
+    }
+}
+
 } // namespace

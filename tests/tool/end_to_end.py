@@ -967,6 +967,88 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertGreater(len(stored), 0)
                 self.assertEqual(stored, audio[:len(stored)])
 
+    def test_names_are_shown_with_their_control_characters_escaped(self):
+        # A name's control characters would steer the terminal; every sentence shows them
+        # escaped, as it shows bytes that are not UTF-8 (natively; on Windows the arguments come
+        # as wide characters).
+        escape = "\x1b[31mRED"
+        rows = [
+            ("a missing input", [self.path("nope" + escape + ".wav"), self.path("out.wav")], 1,
+             "nope\\x1B[31mRED.wav"),
+            ("a missing module", ["--module", self.path("mod" + escape + ".ax"), self.source, self.path("out.wav")], 1,
+             "mod\\x1B[31mRED.ax"),
+            ("an output, and a bell", [self.source, self.path("out" + escape + "\a.wav")], None,
+             "out\\x1B[31mRED\\x07.wav"),
+        ]
+        if ARGS.target != "windows":
+            missing = os.fsdecode(os.path.join(self.folder.encode(), b"nope\xff\x1b[31mRED.wav"))
+            text = self.path("notes" + escape + ".wav")
+            with open(text, "w") as f:
+                f.write("not audio at all\n" * 100)
+            rows += [
+                ("a byte that is not UTF-8", [missing, self.path("out.wav")], 1, "nope\\xFF\\x1B[31mRED.wav"),
+                ("an input that is not audio", [text, self.path("out.wav")], 1, "notes\\x1B[31mRED.wav"),
+                ("a C1 control", [self.source, self.path("out\u009b1m.wav")], 0, "out\\u009B1m.wav"),
+            ]
+        for name, arguments, status, shown in rows:
+            with self.subTest(name):
+                result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
+                message = result.stderr.decode("utf-8", errors="replace")
+                if status is not None:
+                    self.assertEqual(result.returncode, status, message)
+                # The tool's sentences and its summary, which starts with the output's name (under
+                # Wine, Wine's libraries may add lines of theirs).
+                lines = [line for line in message.splitlines()
+                         if line.startswith("wavwriter: ") or line.startswith(on_target(self.folder))]
+                self.assertTrue(any(shown in line for line in lines), message)
+                for line in lines:
+                    self.assertNotIn("\x1b", line)
+                    self.assertNotIn("\x07", line)
+                    self.assertNotIn("\u009b", line)
+
+    def test_output_names_that_name_a_folder(self):
+        afile = self.path("a-file")
+        with open(afile, "wb") as f:
+            f.write(b"the user's own file")
+        rows = [
+            ("a missing folder", self.path("no-folder") + "/",
+             "names a folder (its name ends in '/'), but there is no folder '%s'" % on_target(self.path("no-folder"))),
+            ("a file", afile + "/", "names a folder (its name ends in '/'), but '%s' is not a folder" % on_target(afile)),
+        ]
+        if ARGS.target == "windows":
+            rows.append(("a missing folder, Windows' separator", self.path("no-folder") + "\\",
+                         "names a folder (its name ends in '\\'), but there is no folder"))
+        for name, output, phrase in rows:
+            for raw in [[], ["--raw"]]:
+                with self.subTest(name, raw=raw):
+                    result = run_tool(raw + [on_target(self.source), on_target(output)])
+                    message = result.stderr.decode()
+                    self.assertEqual(result.returncode, 1, message)
+                    self.assert_one_sentence(message, phrase)
+                    self.assertNotIn("Permission denied", message)
+                    self.assertFalse(os.path.exists(self.path("no-folder")))
+                    with open(afile, "rb") as f:
+                        self.assertEqual(f.read(), b"the user's own file")
+        # An empty name is no file at all: a usage error.
+        for arguments, phrase in [([on_target(self.source), ""], "OUTPUT is an empty name."),
+                                  (["", on_target(self.path("from-nothing.wav"))], "INPUT is an empty name.")]:
+            with self.subTest(arguments=arguments):
+                result = run_tool(arguments)
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 2, message)
+                self.assertIn("wavwriter: " + phrase, message)
+                self.assertFalse(os.path.exists(self.path("from-nothing.wav")))
+
+    def test_a_module_that_is_no_module_is_named_so(self):
+        result = run_tool(["--module", on_target(self.source), on_target(self.source), on_target(self.path("m.wav"))])
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, "cannot load the writer's module '%s': it is not a module (" %
+                                 on_target(self.source))
+        self.assertNotIn("could not be found", message)
+        self.assertNotIn("%1", message)
+        self.assertFalse(os.path.exists(self.path("m.wav")))
+
 
 def main():
     global ARGS, SNDFILE
