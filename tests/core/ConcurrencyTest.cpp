@@ -36,6 +36,7 @@ TEST(Concurrency, ThePositionOnlyGrowsWhileTheStreamRuns)
         last = position;
         core.SetStopTime(time); // takes effect only at the next connection
         grewOnly = grewOnly && core.StopTime() == time;
+        std::this_thread::yield(); // the streaming thread needs the cores too
     }
     stream.join();
     EXPECT_TRUE(grewOnly);

@@ -4,10 +4,14 @@
 #include "WriterInGraph.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <iterator>
 #include <sstream>
 
+#include "AtExit.h"
 #include "FakeSample.h"
+#include "TestGate.h"
 
 namespace {
 
@@ -421,6 +425,62 @@ TEST_F(InputPinTest, EndOfStreamLeavesTheOutputOpen)
     EXPECT_EQ(open.data, data);
     ASSERT_EQ(graph.Stop(), S_OK);
     EXPECT_TRUE(TestWav::Read(name).SizesMatch());
+}
+
+// An end of stream that comes from another thread while a sample is still on its way into the
+// host sink (its Write held up there): the completion waits for the sample. EndOfStream
+// returns, with EC_COMPLETE raised, only after the sample's bytes have reached the sink, and
+// the output stays open as after any end of stream.
+TEST_F(InputPinTest, EndOfStreamWaitsForASampleStillInTheSink)
+{
+    struct Ended {
+        HRESULT result;
+        std::vector<BYTE> bytes; // what the sink held when EndOfStream returned
+        size_t completions;
+        int closes;
+    };
+    TestGate gate;
+    std::future<Ended> ending;
+    // Whatever happens below, nothing waits at the gate or still runs when the test's objects go.
+    const AtExit release{[&] {
+        gate.Open();
+        source.WaitForDelivery();
+        if (ending.valid())
+            ending.wait();
+        sink.SetOnWrite(nullptr);
+    }};
+    sink.SetOnWrite([&] { gate.Pass(); });
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const std::vector<BYTE> data = StreamBytes(0, chunk);
+    source.StartDelivery({data, chunk, false});
+    ASSERT_TRUE(gate.WaitForArrivals(1)) << "the sample never reached the sink";
+
+    ending = std::async(std::launch::async, [&] {
+        const HRESULT result = source.EndOfStream();
+        return Ended{result, sink.Bytes(), Completions(), sink.Closes()};
+    });
+    // A bounded wait for what must not come: an end of stream done while the sample is held.
+    EXPECT_TRUE(ending.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout)
+        << "EndOfStream returned while the sample was still in the sink's Write";
+    EXPECT_EQ(Completions(), 0u);
+    gate.Open();
+
+    const DeliveryResult sent = source.WaitForDelivery();
+    EXPECT_EQ(sent.result, S_OK);
+    EXPECT_EQ(sent.samples, 1);
+    ASSERT_TRUE(ending.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+        << "EndOfStream never returned";
+    const Ended ended = ending.get();
+    EXPECT_EQ(ended.result, S_OK);
+    EXPECT_EQ(ended.bytes, data) << "the completion came before the sample's bytes";
+    EXPECT_EQ(ended.completions, 1u);
+    EXPECT_EQ(ended.closes, 0) << "the end of stream closed the output";
+    EXPECT_EQ(Completions(), 1u);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(sink.Bytes(), data);
 }
 
 // A writer that has streamed and connects again: the earlier file is finished with its own

@@ -3,10 +3,18 @@
 // against ConnectedTo. Each pair runs on two threads at once, round after round; meant for
 // ThreadSanitizer (the native-tsan preset), which sees an unguarded access even when the
 // results look right, and each test also checks what the reading thread got.
+//
+// The reading thread yields after each call, and the changing thread never waits for it to
+// be scheduled except where a round needs something of it (an event), so neither starves the
+// other on a machine whose cores are all busy. The threads meet only through the objects
+// under test (and, for the events, the graph): a handshake of their own between the calls
+// would order the accesses and hide an unguarded one from ThreadSanitizer.
 #include "WriterInGraph.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cwchar>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -15,15 +23,21 @@ constexpr int kRounds = 2000;
 
 class SharedStateTest : public WriterInGraph {
 protected:
-    // Runs reader on a thread of its own until the writer's rounds on this thread are done.
+    // Runs reader on a thread of its own, yielding after each call, from before the first of
+    // the changer's rounds on this thread until they are done.
     template <class Reader, class Changer>
     void Race(Reader reader, Changer changer, int rounds = kRounds)
     {
-        std::atomic<bool> done{false};
+        std::atomic<bool> started{false}, done{false};
         std::thread reading([&] {
-            while (!done.load())
+            started = true;
+            while (!done.load()) {
                 reader();
+                std::this_thread::yield();
+            }
         });
+        while (!started.load())
+            std::this_thread::yield();
         for (int round = 0; round < rounds; ++round)
             changer(round);
         done = true;
@@ -52,23 +66,44 @@ TEST_F(SharedStateTest, QueryFilterInfoWhileTheNameChanges)
 }
 
 // Events raised while the filter leaves the graph and joins it again: once JoinFilterGraph(NULL)
-// has returned, no event of the filter reaches the graph any more. Each round waits for an
-// event while joined, so the two threads meet in every round.
+// has returned, no event of the filter reaches the graph any more. Each round the filter joins,
+// waits for an event of the other thread, and leaves while that thread goes on raising events,
+// until one of them finds the filter outside the graph; then that thread waits for the next
+// round. So the events of a round are few, and each round has the two threads meet.
 TEST_F(SharedStateTest, NotifyEventWhileTheFilterLeavesTheGraph)
 {
+    constexpr int kJoins = kRounds / 10;
+    std::mutex roundLock;
+    std::condition_variable roundStarted;
+    int joins = 0; // rounds in which the filter has joined the graph
     std::atomic<int> lateEvents{0};
-    Race([&] { Filter()->NotifyEvent(EC_COMPLETE, S_OK, 0); },
-         [&](int) {
-             EXPECT_EQ(writer.filter->JoinFilterGraph(&graph, L"Writer"), S_OK);
-             const size_t joined = Completions();
-             EXPECT_TRUE(graph.WaitForEvent(EC_COMPLETE, joined + 1));
-             EXPECT_EQ(writer.filter->JoinFilterGraph(nullptr, nullptr), S_OK);
-             const size_t left = Completions();
-             std::this_thread::yield();
-             if (Completions() != left)
-                 ++lateEvents;
-         },
-         kRounds / 10);
+    std::thread raising([&] {
+        for (int seen = 0; seen < kJoins;) {
+            {
+                std::unique_lock<std::mutex> hold(roundLock);
+                roundStarted.wait(hold, [&] { return joins > seen; });
+                seen = joins;
+            }
+            while (Filter()->NotifyEvent(EC_COMPLETE, S_OK, 0) == S_OK)
+                std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < kJoins; ++round) {
+        EXPECT_EQ(writer.filter->JoinFilterGraph(&graph, L"Writer"), S_OK);
+        const size_t joined = Completions();
+        {
+            const std::lock_guard<std::mutex> hold(roundLock);
+            ++joins;
+        }
+        roundStarted.notify_one();
+        EXPECT_TRUE(graph.WaitForEvent(EC_COMPLETE, joined + 1));
+        EXPECT_EQ(writer.filter->JoinFilterGraph(nullptr, nullptr), S_OK);
+        const size_t left = Completions();
+        std::this_thread::yield();
+        if (Completions() != left)
+            ++lateEvents;
+    }
+    raising.join();
     EXPECT_EQ(lateEvents.load(), 0);
 }
 

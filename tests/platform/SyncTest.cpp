@@ -29,7 +29,7 @@ TEST(Sync, CriticalSectionIsRecursiveAndHeldUntilTheLastLeave)
         LeaveCriticalSection(&section);
     });
     while (!asking)
-        ;
+        std::this_thread::yield();
     // Give a wrongly free section time to let the other thread in.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     released = true;
@@ -39,8 +39,8 @@ TEST(Sync, CriticalSectionIsRecursiveAndHeldUntilTheLastLeave)
     DeleteCriticalSection(&section);
 }
 
-// The threads meet through spinning on atomics only: a wait of the thread library may itself
-// set the last error.
+// The threads meet through atomics only, yielding while they spin: a wait of the thread
+// library (a condition variable, a join) may itself set the last error.
 TEST(Sync, ThreadsHaveTheirOwnLastError)
 {
     std::atomic<bool> otherSet{false}, mineSet{false};
@@ -49,11 +49,11 @@ TEST(Sync, ThreadsHaveTheirOwnLastError)
         SetLastError(ERROR_ACCESS_DENIED);
         otherSet = true;
         while (!mineSet)
-            ;
+            std::this_thread::yield();
         otherError = GetLastError();
     });
     while (!otherSet)
-        ;
+        std::this_thread::yield();
     SetLastError(ERROR_DISK_FULL);
     mineSet = true;
     const DWORD myError = GetLastError();

@@ -4,9 +4,10 @@
 // It records each Open (mode, name, whether the name is a real BSTR), the count and bytes of
 // each Write (the bytes only of a Write it lets succeed), whether every Write found its
 // out-variable at 0, the Close calls, and the calls of the methods the writer never makes. It
-// can be told Open's, Write's and Close's results, and a function that runs inside Close
-// (outside the sink's lock, so it may call into the writer). Write sets its out-variable to
-// -1: the writer must not rely on it.
+// can be told Open's, Write's and Close's results, and functions that run inside Write (before
+// it records anything, so a Write held there has not reached the sink yet) and inside Close;
+// both run outside the sink's lock, so they may call into the writer or wait
+// (TestGate.h). Write sets its out-variable to -1: the writer must not rely on it.
 //
 // References: the sink starts with one, the test's own, as a COM object comes to its creator;
 // it lives on the test's stack and never deletes itself. References() == 1 says that the
@@ -75,6 +76,7 @@ public:
     STDMETHODIMP Flush() override { return Other(); }
     STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
     {
+        Run(onWrite);
         const std::lock_guard<std::mutex> hold(lock);
         donePresetToZero = donePresetToZero && *done == 0;
         *done = -1;
@@ -85,13 +87,7 @@ public:
     }
     STDMETHODIMP Close() override
     {
-        std::function<void()> run;
-        {
-            const std::lock_guard<std::mutex> hold(lock);
-            run = onClose;
-        }
-        if (run)
-            run();
+        Run(onClose);
         const std::lock_guard<std::mutex> hold(lock);
         ++closes;
         return closeResult;
@@ -112,6 +108,11 @@ public:
     {
         const std::lock_guard<std::mutex> hold(lock);
         closeResult = result;
+    }
+    void SetOnWrite(std::function<void()> run)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        onWrite = std::move(run);
     }
     void SetOnClose(std::function<void()> run)
     {
@@ -158,6 +159,17 @@ public:
     }
 
 private:
+    // Runs the function a call was given, outside the lock.
+    void Run(const std::function<void()> &given)
+    {
+        std::function<void()> run;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            run = given;
+        }
+        if (run)
+            run();
+    }
     HRESULT Other()
     {
         const std::lock_guard<std::mutex> hold(lock);
@@ -170,6 +182,7 @@ private:
     HRESULT openResult = S_OK;
     HRESULT writeResult = S_OK;
     HRESULT closeResult = S_OK;
+    std::function<void()> onWrite;
     std::function<void()> onClose;
     std::vector<OpenCall> opens;
     std::vector<BYTE> bytes;

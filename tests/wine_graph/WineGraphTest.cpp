@@ -3,18 +3,19 @@
 // from its own thread through the writer's allocator. Windows target only (run under Wine).
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <chrono>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 #include <dshow.h>
 
+#include "AtExit.h"
 #include "ComApartment.h"
 #include "RecordingSink.h"
 #include "TestFiles.h"
+#include "TestGate.h"
 #include "TestMedia.h"
 #include "TestStream.h"
 #include "TestWav.h"
@@ -223,34 +224,16 @@ TEST_F(WineGraphTest, TheWriterCompletesOnceAtTheRangeEnd)
     EXPECT_TRUE(wav.data == std::vector<BYTE>(sourceData.begin(), sourceData.begin() + BytesAt(stop)));
 }
 
-// Runs its function when it goes out of scope.
-struct AtExit {
-    std::function<void()> run;
-    ~AtExit() { run(); }
-};
-
-// A host sink whose Write waits until the test opens its gate: the writer behind it cannot
-// finish streaming before then.
-class GatedSink : public CRecordingSink {
-public:
-    ~GatedSink() { OpenGate(); }
-
-    STDMETHODIMP Write(LONG count, const BYTE *data, LONG *done) override
-    {
-        gate.wait();
-        return CRecordingSink::Write(count, data, done);
-    }
-    void OpenGate() { std::call_once(opened, [this] { opener.set_value(); }); }
-
-private:
-    std::once_flag opened;
-    std::promise<void> opener;
-    std::shared_future<void> gate = opener.get_future().share();
-};
-
 // Two writers in one graph, one with a stop time: the graph manager counts one completion per
 // renderer, so WaitForCompletion returns only when both writers are done, and the second
 // writer, still streaming when the first has finished, loses nothing to the host's Stop.
+//
+// The second writer's sink holds every Write at a gate until the test opens it. The graph
+// manager runs the renderers only after it has paused every filter, and a parser streams from
+// its pause on: a sample may already be held at the gate, inside the writer's Receive, which
+// keeps the writer's filter lock (a Stop must not finish the output in the middle of a
+// Write), when the graph manager calls the writer's Run, which needs that lock. So the graph
+// is run from a thread of its own, whose Run may return only once the gate is open.
 TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
 {
     const REFERENCE_TIME stop = kUnitsPerSecond / 10;
@@ -268,12 +251,17 @@ TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
     ComPtr<IFileSourceFilter> file = QueryAs<IFileSourceFilter>(secondReader.Get(), IID_IFileSourceFilter);
     ASSERT_TRUE(file);
     ASSERT_EQ(file->Load(Widen(secondSource).c_str(), nullptr), S_OK);
-    GatedSink gated; // outlives the writer that holds it
+    TestGate gate;
+    CRecordingSink gated; // outlives the writer that holds it
+    gated.SetOnWrite([&] { gate.Pass(std::chrono::milliseconds(kCompletionWaitMs)); });
     TestWriter second;
-    // Whatever happens below, the gate opens and the graph stops and goes before the second
-    // chain's objects do.
+    std::future<HRESULT> running;
+    // Whatever happens below, the gate opens, the graph's Run returns, and the graph stops and
+    // goes before the second chain's objects do.
     const AtExit stopFirst{[&] {
-        gated.OpenGate();
+        gate.Open();
+        if (running.valid())
+            running.wait();
         if (control)
             control->Stop();
         control.Reset();
@@ -290,12 +278,20 @@ TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
     ASSERT_EQ(graph->ConnectDirect(PinOf(secondParser.Get(), PINDIR_OUTPUT).Get(), second.input.Get(), nullptr),
               S_OK);
 
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    running = std::async(std::launch::async, [&] {
+        const CComApartment threadCom{COINIT_MULTITHREADED};
+        return control->Run();
+    });
+    ASSERT_TRUE(gate.WaitForArrivals(1, std::chrono::milliseconds(kCompletionWaitMs)))
+        << "no sample reached the second writer's sink";
     LONG code = 0;
     // The first writer completes at once; the second waits at its sink's gate, so the graph
     // is not complete yet (a bounded wait for what must not come).
     EXPECT_EQ(events->WaitForCompletion(3000, &code), E_ABORT);
-    gated.OpenGate();
+    gate.Open();
+    ASSERT_TRUE(running.wait_for(std::chrono::milliseconds(kCompletionWaitMs)) == std::future_status::ready)
+        << "the graph's Run did not return once the gate was open";
+    EXPECT_TRUE(SUCCEEDED(running.get()));
     EXPECT_EQ(events->WaitForCompletion(kCompletionWaitMs, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);

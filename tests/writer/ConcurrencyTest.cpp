@@ -51,6 +51,7 @@ TEST(Concurrency, StreamingWhileTheWriterIsDrivenFromOtherThreads)
         while (!done.load()) {
             for (const IID *iid : asked)
                 QueryAs<IUnknown>(writer.unknown.Get(), *iid);
+            std::this_thread::yield(); // the streaming and the rounds need the cores too
         }
     });
 

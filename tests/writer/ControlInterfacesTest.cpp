@@ -376,6 +376,7 @@ TEST_F(ControlInterfacesTest, PositionFromAnotherThreadWhileStreaming)
             writer.control->GetPosition(&now);
             orderly = orderly && now >= last && now <= total && now % chunk == 0;
             last = now;
+            std::this_thread::yield(); // the streaming thread needs the cores too
         }
     });
     source.StartDelivery({data, chunk, false});
