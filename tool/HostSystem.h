@@ -58,8 +58,9 @@ std::string ModulePathOf(const void *address);
 // UTF-8 bytes.
 void WriteStderr(const std::string &text);
 
-// Checks that the input is a file the tool may read. false with *sentence naming the cause
-// (missing, a folder, not readable) in one sentence.
+// On Windows: checks that the input is a file the tool may read. false with *sentence naming
+// the cause (missing, a folder, not readable) in one sentence. (Natively InputDescriptor opens
+// the input and says so.)
 bool CheckInputFile(const std::string &path, std::string *sentence);
 
 // The system's text for a failure code (a Win32 error as HRESULT, or another HRESULT), as a

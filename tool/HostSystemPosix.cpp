@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,10 @@
 
 namespace {
 
-// The first signal that asked the process to end; later ones change nothing.
-volatile sig_atomic_t interruptSignal = 0;
+// The first signal that asked the process to end; later ones change nothing. Read by every
+// thread of the run (a lock-free atomic is safe in a signal handler).
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores it");
 // A pipe the handler writes a byte into: it wakes every thread that waits for a descriptor
 // (WaitUntilReady) and stays readable, so that a wait that begins later ends at once as well.
 int wakeRead = -1;
@@ -23,8 +26,8 @@ int wakeWrite = -1;
 
 void OnInterrupt(int signal)
 {
-    if (interruptSignal == 0)
-        interruptSignal = signal;
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, signal);
     const int saved = errno;
     const ssize_t written = write(wakeWrite, "", 1); // a full pipe is awake already
     static_cast<void>(written);
@@ -182,25 +185,6 @@ void WriteStderr(const std::string &text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-}
-
-bool CheckInputFile(const std::string &path, std::string *sentence)
-{
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        *sentence = error == ENOENT ? "input '" + path + "' does not exist."
-                                    : "cannot read input '" + path + "': " + ErrnoText(error) + ".";
-        return false;
-    }
-    struct stat status {};
-    const bool isFolder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
-    close(descriptor);
-    if (isFolder) {
-        *sentence = "input '" + path + "' is a folder, not a file.";
-        return false;
-    }
-    return true;
 }
 
 std::string SystemErrorText(HRESULT hr)

@@ -275,7 +275,7 @@ bool SndfileInput::OpenStream(std::shared_ptr<InputStream> input, std::string *s
     }
     SF_INFO info{};
     file = sf_open_fd(feed->Descriptor(), SFM_READ, &info, SF_FALSE);
-    if (input->Interrupted()) {
+    if (InterruptStatus() != 0) { // the feed stopped: libsndfile met the end of what it had
         sentence->clear();
         return false;
     }

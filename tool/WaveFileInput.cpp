@@ -147,7 +147,9 @@ long WaveFileInput::ReadStream(unsigned char *buffer, long capacity)
             return -1;
         }
         if (got == 0) {
-            brokeInFrame = filled > 0;
+            // A stream of unknown length that ends within a frame broke off; one of a known
+            // length falls short of it (RunReport.h says so).
+            brokeInFrame = filled > 0 && !lengthKnown;
             return brokeInFrame ? -1 : 0;
         }
         filled += got;
