@@ -10,7 +10,7 @@
   end open; the file then holds exactly the range's bytes sent, which the test knows.
 - SIGKILL: the header of the file left describes all but at most the last second sent.
 - Standard input read like a named file: sizes the header does not know (0, sox's
-  placeholder) read to the end, the large-file choice by the declared length, inputs cut
+  placeholders, what sox writes to a pipe) read to the end, the large-file choice by the declared length, inputs cut
   short (WAV, AIFF, AIFC, AU; piped, redirected, named, through a named pipe) a failure that
   keeps a valid WAV file of the frames that arrived, FLAC, CAF and VOC on a pipe refused with
   a sentence that says to name the file.
@@ -361,6 +361,24 @@ class StandardInput(Base):
                     status, message = self.run_tool(options + [source, output], stdin=subprocess.DEVNULL)
                 self.assertEqual(status, 0, message)
                 self.assert_holds_exactly(output, header_bytes, self.audio)
+
+    def test_what_sox_writes_to_a_pipe_is_read_to_its_end(self):
+        # sox, writing to a pipe, puts a placeholder where the length goes (0x7FFFF000 bytes in
+        # a WAV header, 0x7F000000 in an AIFF one) when it does not know it beforehand.
+        for kind in ["wav", "aiff"]:
+            with self.subTest(kind):
+                synth = ["-n", "-r", "8000", "-c", "2", "-b", "16"]
+                effects = ["synth", "1", "sine", "440", "trim", "0", "-0.25"]
+                reference = self.path("sox-pipe-%s.raw" % kind)
+                sox(synth + ["-t", "raw", "-e", "signed-integer", "-L", reference] + effects)
+                with open(reference, "rb") as f:
+                    samples = f.read()
+                producer = subprocess.run(["sox", "-V1", "-D"] + synth + ["-t", kind, "-"] + effects,
+                                          capture_output=True, check=True)
+                output = self.path("sox-pipe-%s.wav" % kind)
+                status, message = self.run_tool(["-", output], stdin_bytes=producer.stdout)
+                self.assertEqual(status, 0, message)
+                self.assert_holds_exactly(output, 80, samples)  # a stream of unknown length
 
     def test_a_declared_length_sets_the_choice_and_the_range_as_for_a_file(self):
         stream = wav_header(44100, 2, 16, len(self.audio)) + self.audio
