@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "HostSystem.h"
@@ -58,6 +59,13 @@ constexpr std::int64_t kMostDeclaredFrames = std::int64_t{1} << 48;
 // The sample bytes sox declares in the AIFF header of a stream it cannot go back in (a pipe)
 // when it does not know the length.
 constexpr std::int64_t kSoxUnknownAiffBytes = 0x7F000000;
+
+// Formats whose samples run to the end of the input when their header gives no length (IRCAM
+// never does, AU may not): bytes there that make no whole frame are a frame cut off.
+bool RunsToTheEnd(int major)
+{
+    return major == SF_FORMAT_IRCAM || major == SF_FORMAT_AU;
+}
 
 // libsndfile's texts, some of which end in a period of their own, as the middle of a sentence.
 std::string LibraryText(const char *text)
@@ -179,6 +187,14 @@ public:
     // errno of a failed read of the stream, 0 without one.
     int Error() const { return error.load(); }
 
+    // The stream's bytes libsndfile has read so far.
+    std::int64_t Consumed() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        int waiting = 0;
+        return pumped - (ioctl(readEnd, FIONREAD, &waiting) == 0 ? waiting : 0);
+    }
+
 private:
     void Run()
     {
@@ -193,7 +209,13 @@ private:
                     open = false;
                     break;
                 }
-                const ssize_t written = write(writeEnd, buffer.data() + done, static_cast<std::size_t>(got - done));
+                ssize_t written = 0;
+                {
+                    // Never waits: the end is non-blocking.
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    written = write(writeEnd, buffer.data() + done, static_cast<std::size_t>(got - done));
+                    pumped += std::max<ssize_t>(written, 0);
+                }
                 if (written > 0)
                     done += written;
                 else if (written < 0 && errno != EAGAIN && errno != EINTR)
@@ -209,6 +231,8 @@ private:
     int writeEnd = -1;
     std::thread thread;
     std::atomic<int> error{0};
+    mutable std::mutex mutex; // the pumped count with the bytes in the pipe
+    std::int64_t pumped = 0;  // written into the pipe
 };
 
 SndfileInput::SndfileInput() = default;
@@ -247,6 +271,11 @@ bool SndfileInput::OpenFile(const std::string &path, std::shared_ptr<InputDescri
     if (header)
         sf_close(header);
     declaredFrames = frames >= 0 && declared > frames ? declared : frames;
+    runsToTheEnd = header && declared < 0 && storedFrameBytes > 0 && RunsToTheEnd(info.format & SF_FORMAT_TYPEMASK);
+    dataStart = endless.position; // where libsndfile left it: the first sample
+    // A file that ends within a frame is read one frame further, to its end, which says so.
+    if (frames >= 0 && runsToTheEnd && (descriptor->Size() - dataStart) % storedFrameBytes != 0)
+        declaredFrames = frames + 1;
     return true;
 }
 
@@ -296,6 +325,8 @@ bool SndfileInput::OpenStream(std::shared_ptr<InputStream> input, std::string *s
     if (!TakeFormat(info, sentence))
         return false;
     frames = declaredFrames = Declared(info);
+    runsToTheEnd = declaredFrames < 0 && storedFrameBytes > 0 && RunsToTheEnd(info.format & SF_FORMAT_TYPEMASK);
+    dataStart = feed->Consumed(); // libsndfile reads no further than the header before a read
     return true;
 }
 
@@ -311,7 +342,7 @@ bool SndfileInput::TakeFormat(const SF_INFO &info, std::string *sentence)
         *sentence = name + " has a format the writer cannot store (" + DescribeFormat(format) + ").";
         return false;
     }
-    storedFrameBytes = decoding.storedBytes > 0 ? decoding.storedBytes * format.channels : 1;
+    storedFrameBytes = decoding.storedBytes * format.channels;
     switch (decoding.bitsPerSample) {
     case 8:
         sample = Sample::Unsigned8;
@@ -361,7 +392,7 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
         const long arrived = feed->Arrived();
         if (arrived < 0)
             return 0; // the run stops
-        wanted = std::min<sf_count_t>(wanted, std::max<sf_count_t>(1, arrived / storedFrameBytes));
+        wanted = std::min<sf_count_t>(wanted, std::max<sf_count_t>(1, arrived / std::max(1, storedFrameBytes)));
     }
     if (wanted <= 0)
         return 0;
@@ -369,6 +400,8 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
         const sf_count_t read = sf_read_raw(file, buffer, wanted * blockAlign);
         if (read < 0 || (read == 0 && (sf_error(file) != SF_ERR_NO_ERROR || (feed && feed->Error() != 0))))
             return -1;
+        if (read == 0)
+            return EndsWithinFrame() ? -1 : 0;
         bytesRead += read / blockAlign * blockAlign;
         return static_cast<long>(read / blockAlign * blockAlign);
     }
@@ -390,7 +423,7 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
         break;
     }
     if (framesRead <= 0)
-        return sf_error(file) != SF_ERR_NO_ERROR || (feed && feed->Error() != 0) ? -1 : 0;
+        return sf_error(file) != SF_ERR_NO_ERROR || (feed && feed->Error() != 0) || EndsWithinFrame() ? -1 : 0;
     bytesRead += framesRead * blockAlign;
 
     const sf_count_t count = framesRead * format.channels;
@@ -428,10 +461,21 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
     return static_cast<long>(framesRead * blockAlign);
 }
 
+bool SndfileInput::EndsWithinFrame()
+{
+    if (!runsToTheEnd)
+        return false;
+    const std::int64_t bytes = (feed ? feed->Consumed() : descriptor->Size()) - dataStart;
+    brokeInFrame = bytes % storedFrameBytes != 0;
+    return brokeInFrame;
+}
+
 std::string SndfileInput::ReadError() const
 {
     const int blockAlign = format.BlockAlign();
     const std::string at = FormatDuration(blockAlign > 0 ? bytesRead / blockAlign : 0, format.samplesPerSec);
+    if (brokeInFrame)
+        return name + " breaks off at " + at + ", within a sample frame";
     if (feed && feed->Error() != 0)
         return name + " cannot be read at " + at + ": " + ErrnoText(feed->Error());
     return name + " is damaged at " + at + ": " + LibraryText(sf_strerror(file));

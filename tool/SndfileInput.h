@@ -57,6 +57,8 @@ private:
     // cannot know: -1 when it declares none (libsndfile then counts to the end of such an
     // input) or a placeholder.
     std::int64_t Declared(const SF_INFO &info) const;
+    // At the end of the samples: whether the input ended within a frame (then a failure).
+    bool EndsWithinFrame();
 
     std::shared_ptr<InputDescriptor> descriptor;
     std::unique_ptr<Feed> feed; // a stream's
@@ -65,10 +67,14 @@ private:
     std::int64_t bytesRead = 0; // the position in the input's samples
     StreamFormat format;
     Sample sample = Sample::Signed16;
-    int storedFrameBytes = 1; // of a frame in the input, 1 when its encoding varies
+    int storedFrameBytes = 0; // of a frame in the input, 0 when its encoding varies
     std::int64_t frames = -1;
     std::int64_t declaredFrames = -1;
     bool passThrough = false;
+    // The samples run to the end of the input (RunsToTheEnd), from dataStart on.
+    bool runsToTheEnd = false;
+    std::int64_t dataStart = 0;
+    bool brokeInFrame = false;
     // Decoded samples on their way to bytes: doubles, or ints or floats in the same storage.
     std::vector<double> scratch;
 };

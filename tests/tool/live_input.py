@@ -10,9 +10,10 @@
   end open; the file then holds exactly the range's bytes sent, which the test knows.
 - SIGKILL: the header of the file left describes all but at most the last second sent.
 - Standard input read like a named file: sizes the header does not know (0, sox's
-  placeholders, what sox writes to a pipe) read to the end, the large-file choice by the declared length, inputs cut
-  short (WAV, AIFF, AIFC, AU; piped, redirected, named, through a named pipe) a failure that
-  keeps a valid WAV file of the frames that arrived, FLAC, CAF and VOC on a pipe refused with
+  placeholders, what sox writes to a pipe) read to the end, the large-file choice by the
+  declared length, inputs cut short (WAV, AIFF, AIFC, AU before their declared length, IRCAM
+  within a frame; piped, redirected, named, through a named pipe) a failure that keeps a valid
+  WAV file of the frames that arrived, FLAC, CAF and VOC on a pipe refused with
   a sentence that says to name the file.
 
 No test waits for a time: each waits for a state (the output's size, the signals the tool
@@ -63,6 +64,8 @@ def data_offset(blob, kind):
         return blob.index(b"SSND") + 16
     if kind == "au":
         return struct.unpack_from(">I", blob, 4)[0]
+    if kind == "ircam":
+        return 1024
     raise ValueError(kind)
 
 
@@ -392,7 +395,13 @@ class StandardInput(Base):
         self.assertFalse(os.path.exists(self.path("after-end.wav")))
 
     def test_inputs_cut_short_fail_and_keep_what_arrived(self):
-        for kind in ["wav", "aiff", "aifc", "au"]:
+        # An IRCAM header declares no length: its samples run to the end of the input, and a
+        # cut shows where it leaves part of a frame.
+        for kind, phrase in [("wav", "before its declared length (1.000 s)"),
+                             ("aiff", "before its declared length (1.000 s)"),
+                             ("aifc", "before its declared length (1.000 s)"),
+                             ("au", "before its declared length (1.000 s)"),
+                             ("ircam", "within a sample frame")]:
             whole = self.path("whole." + kind)
             sox(["-n", "-r", "8000", "-c", "2", "-b", "16", whole, "synth", "1", "whitenoise"])
             decoded = self.path("whole-%s.raw" % kind)
@@ -402,18 +411,17 @@ class StandardInput(Base):
             with open(decoded, "rb") as f:
                 samples = f.read()
             cut = self.path("cut." + kind)
-            held = len(blob) * 6 // 10
+            # 60% of the frames and half of the next.
+            frames = (len(blob) - data_offset(blob, kind)) // 4 * 6 // 10
             with open(cut, "wb") as f:
-                f.write(blob[:held])
-            frames = (held - data_offset(blob, kind)) // 4
+                f.write(blob[:data_offset(blob, kind) + frames * 4 + 2])
             ways = ["pipe", "redirect", "named pipe"] + ([] if kind == "wav" else ["named"])
             for way in ways:
                 with self.subTest(kind=kind, way=way):
                     output = self.path("from-cut-%s-%s.wav" % (kind, way.replace(" ", "-")))
                     status, message = self.cut_short_run(way, cut, output)
                     self.assertEqual(status, 1, message)
-                    self.assert_one_sentence(message, "breaks off at", "before its declared length (1.000 s)",
-                                             "kept the first %d bytes" % (frames * 4))
+                    self.assert_one_sentence(message, "breaks off at", phrase, "kept the first %d bytes" % (frames * 4))
                     self.assertTrue(wav_data(output) == samples[:frames * 4], "the frames that arrived")
                     self.assertEqual(soxi_samples(output), frames)
 
@@ -434,7 +442,7 @@ class StandardInput(Base):
             with open(fifo, "wb") as pipe:
                 pipe.write(data)
 
-        writer = threading.Thread(target=feed)
+        writer = threading.Thread(target=feed, daemon=True)
         writer.start()
         try:
             return self.run_tool([fifo, output], stdin=subprocess.DEVNULL)
