@@ -28,6 +28,13 @@ int InterruptStatus();
 std::string InterruptText();
 // The run has finished its output: a console event that waits for it may let the process end.
 void InterruptAnswered();
+// Natively: waits until the descriptor is ready for the poll(2) events asked (POLLIN,
+// POLLOUT) or reports an error or its end (Ready), or until `watched`, a second descriptor
+// when not -1, reports an error or hang-up (Watched). Interrupted as soon as a request to end
+// the process has been recorded, before or while waiting: the signal handler wakes every
+// thread that waits.
+enum class Readiness { Ready, Watched, Interrupted };
+Readiness WaitUntilReady(int descriptor, short events, int watched = -1);
 
 // Whether a file exists at the path (of any kind).
 bool PathExists(const std::string &path);
@@ -51,8 +58,9 @@ std::string ModulePathOf(const void *address);
 // UTF-8 bytes.
 void WriteStderr(const std::string &text);
 
-// Checks that the input is a file the tool may read. false with *sentence naming the cause
-// (missing, a folder, not readable) in one sentence.
+// On Windows: checks that the input is a file the tool may read. false with *sentence naming
+// the cause (missing, a folder, not readable) in one sentence. (Natively InputDescriptor opens
+// the input and says so.)
 bool CheckInputFile(const std::string &path, std::string *sentence);
 
 // The system's text for a failure code (a Win32 error as HRESULT, or another HRESULT), as a

@@ -1,26 +1,37 @@
 #include "HostSystem.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "WavLimits.h"
-#include "WidePath.h"
 
 namespace {
 
-// The first signal that asked the process to end; later ones change nothing.
-volatile sig_atomic_t interruptSignal = 0;
+// The first signal that asked the process to end; later ones change nothing. Read by every
+// thread of the run (a lock-free atomic is safe in a signal handler).
+std::atomic<int> interruptSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores it");
+// A pipe the handler writes a byte into: it wakes every thread that waits for a descriptor
+// (WaitUntilReady) and stays readable, so that a wait that begins later ends at once as well.
+int wakeRead = -1;
+int wakeWrite = -1;
 
 void OnInterrupt(int signal)
 {
-    if (interruptSignal == 0)
-        interruptSignal = signal;
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, signal);
+    const int saved = errno;
+    const ssize_t written = write(wakeWrite, "", 1); // a full pipe is awake already
+    static_cast<void>(written);
+    errno = saved;
 }
 
 // The signals a run answers by finishing its output, and how the user is told of each.
@@ -54,6 +65,11 @@ const ErrorName kFileErrors[] = {
 
 void WatchInterrupt()
 {
+    int wake[2];
+    if (wakeRead < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead = wake[0];
+        wakeWrite = wake[1];
+    }
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -74,6 +90,23 @@ std::string InterruptText()
 }
 
 void InterruptAnswered() {}
+
+Readiness WaitUntilReady(int descriptor, short events, int watched)
+{
+    pollfd waits[3] = {{descriptor, events, 0}, {wakeRead, POLLIN, 0}, {watched, 0, 0}};
+    while (interruptSignal == 0) {
+        const int ready = poll(waits, watched >= 0 ? 3 : 2, -1);
+        if (interruptSignal != 0)
+            break;
+        if (ready < 0 && errno != EINTR)
+            return Readiness::Ready; // the call that follows meets the failure
+        if (ready > 0 && waits[0].revents != 0)
+            return Readiness::Ready;
+        if (ready > 0 && waits[2].revents != 0)
+            return Readiness::Watched;
+    }
+    return Readiness::Interrupted;
+}
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -152,25 +185,6 @@ void WriteStderr(const std::string &text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
-}
-
-bool CheckInputFile(const std::string &path, std::string *sentence)
-{
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        *sentence = error == ENOENT ? "input '" + ShownName(path) + "' does not exist."
-                                    : "cannot read input '" + ShownName(path) + "': " + ErrnoText(error) + ".";
-        return false;
-    }
-    struct stat status {};
-    const bool isFolder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
-    close(descriptor);
-    if (isFolder) {
-        *sentence = "input '" + ShownName(path) + "' is a folder, not a file.";
-        return false;
-    }
-    return true;
 }
 
 std::string SystemErrorText(HRESULT hr)

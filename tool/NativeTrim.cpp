@@ -48,6 +48,11 @@ int RunTrim(const Options &options, Console &console)
     std::string sentence;
     std::unique_ptr<AudioInput> input;
     if (!CheckOutput(options, &sentence) || !(input = OpenAudioInput(options.input, &sentence))) {
+        if (sentence.empty() && InterruptStatus() != 0) {
+            console.Fail("interrupted " + InterruptText() + " before the header of " + InputName(options.input) +
+                         " had arrived; nothing was written.");
+            return InterruptStatus();
+        }
         console.Fail(sentence);
         return 1;
     }
@@ -79,7 +84,7 @@ int RunTrim(const Options &options, Console &console)
     source.Attach(CToolSource::Create(
         format, StreamPlan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer)},
         [&input](BYTE *buffer, long capacity) { return input->Read(buffer, capacity); },
-        [&graph] { return graph.Count(EC_COMPLETE) == 0; }));
+        [&graph] { return graph.Count(EC_COMPLETE) == 0 && InterruptStatus() == 0; }));
     const ComPtr<IPin> writerInput = writer.FindInput();
     if (!source || !writerInput || FAILED(graph.AddFilter(source.Get(), L"Source")) ||
         FAILED(graph.AddFilter(writer.Filter(), L"Zelvo WAV Writer"))) {

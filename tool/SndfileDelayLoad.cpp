@@ -1,6 +1,7 @@
 // libsndfile as a delay-loaded library: the tool is not linked with it, and these definitions
 // of the few libsndfile calls it makes load the library (with its codec libraries) at the
-// first call, which is always an sf_open, an sf_open_fd or an sf_error, and forward to it. A
+// first call, which is always an sf_open, an sf_open_fd, an sf_open_virtual or an sf_error,
+// and forward to it. A
 // run that never asks libsndfile for anything (--help, a usage error, an input the tool reads
 // itself) does not pay for loading it: measured, that is about 1.4 ms of a run of a few
 // milliseconds.
@@ -56,6 +57,12 @@ SNDFILE *sf_open_fd(int descriptor, int mode, SF_INFO *info, int closeDescriptor
 {
     static const auto call = Resolve<decltype(&sf_open_fd)>("sf_open_fd");
     return call ? call(descriptor, mode, info, closeDescriptor) : nullptr;
+}
+
+SNDFILE *sf_open_virtual(SF_VIRTUAL_IO *io, int mode, SF_INFO *info, void *user)
+{
+    static const auto call = Resolve<decltype(&sf_open_virtual)>("sf_open_virtual");
+    return call ? call(io, mode, info, user) : nullptr;
 }
 
 int sf_error(SNDFILE *file)

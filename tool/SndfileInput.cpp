@@ -1,32 +1,71 @@
 #include "SndfileInput.h"
 
-#include <cstring>
-
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "HostSystem.h"
 #include "ProgressLine.h"
-#include "WidePath.h"
 
 namespace {
 
 struct Decoding {
-    int subtype;           // SF_FORMAT_* subtype of the input
-    int bitsPerSample;     // of the bytes delivered
+    int subtype;       // SF_FORMAT_* subtype of the input
+    int bitsPerSample; // of the bytes delivered
     bool isFloat;
+    int storedBytes;   // of a sample in the input; 0 when the encoding varies
 };
 
-// What each of libsndfile's encodings becomes. Anything not listed (lossy, companded, ADPCM)
-// is decoded to 16-bit.
+// What each of libsndfile's encodings becomes. Anything not listed (lossy, ADPCM) is decoded
+// to 16-bit.
 const Decoding kDecodings[] = {
-    {SF_FORMAT_PCM_S8, 8, false},   {SF_FORMAT_PCM_U8, 8, false},   {SF_FORMAT_DPCM_8, 8, false},
-    {SF_FORMAT_PCM_16, 16, false},  {SF_FORMAT_DPCM_16, 16, false}, {SF_FORMAT_DWVW_16, 16, false},
-    {SF_FORMAT_ALAC_16, 16, false}, {SF_FORMAT_PCM_24, 24, false},  {SF_FORMAT_DWVW_24, 24, false},
-    {SF_FORMAT_ALAC_20, 24, false}, {SF_FORMAT_ALAC_24, 24, false}, {SF_FORMAT_PCM_32, 32, false},
-    {SF_FORMAT_ALAC_32, 32, false}, {SF_FORMAT_DWVW_N, 32, false},  {SF_FORMAT_FLOAT, 32, true},
-    {SF_FORMAT_DOUBLE, 64, true},
+    {SF_FORMAT_PCM_S8, 8, false, 1},   {SF_FORMAT_PCM_U8, 8, false, 1},   {SF_FORMAT_DPCM_8, 8, false, 1},
+    {SF_FORMAT_PCM_16, 16, false, 2},  {SF_FORMAT_DPCM_16, 16, false, 2}, {SF_FORMAT_DWVW_16, 16, false, 0},
+    {SF_FORMAT_ALAC_16, 16, false, 0}, {SF_FORMAT_PCM_24, 24, false, 3},  {SF_FORMAT_DWVW_24, 24, false, 0},
+    {SF_FORMAT_ALAC_20, 24, false, 0}, {SF_FORMAT_ALAC_24, 24, false, 0}, {SF_FORMAT_PCM_32, 32, false, 4},
+    {SF_FORMAT_ALAC_32, 32, false, 0}, {SF_FORMAT_DWVW_N, 32, false, 0},  {SF_FORMAT_FLOAT, 32, true, 4},
+    {SF_FORMAT_DOUBLE, 64, true, 8},   {SF_FORMAT_ULAW, 16, false, 1},    {SF_FORMAT_ALAW, 16, false, 1},
 };
-const Decoding kDefaultDecoding = {0, 16, false};
+const Decoding kDefaultDecoding = {0, 16, false, 0};
+
+const Decoding &DecodingOf(int subtype)
+{
+    for (const Decoding &row : kDecodings) {
+        if (row.subtype == subtype)
+            return row;
+    }
+    return kDefaultDecoding;
+}
+
+// Formats libsndfile reads only where it can seek, by the bytes they start with: from a pipe
+// it loses sync (FLAC), reads no samples (CAF) or refuses (VOC).
+struct SeekingFormat {
+    const char *magic;
+    const char *name;
+};
+const SeekingFormat kSeekingFormats[] = {{"fLaC", "FLAC"}, {"caff", "CAF"}, {"Creative Voice File", "VOC"}};
+
+// A declared length past this many frames (years of audio) is what libsndfile counts to the
+// end of an input of unknown length for a header that declares none (IRCAM, raw-like formats).
+constexpr std::int64_t kMostDeclaredFrames = std::int64_t{1} << 48;
+// The sample bytes sox declares in the AIFF header of a stream it cannot go back in (a pipe)
+// when it does not know the length.
+constexpr std::int64_t kSoxUnknownAiffBytes = 0x7F000000;
+
+// Formats whose samples run to the end of the input when their header gives no length (IRCAM
+// never does, AU may not): bytes there that make no whole frame are a frame cut off.
+bool RunsToTheEnd(int major)
+{
+    return major == SF_FORMAT_IRCAM || major == SF_FORMAT_AU;
+}
 
 // libsndfile's texts, some of which end in a period of their own, as the middle of a sentence.
 std::string LibraryText(const char *text)
@@ -64,7 +103,139 @@ void PutLittleEndian(unsigned char *out, std::uint32_t value, int bytes)
         out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// A file as libsndfile sees an input whose length it cannot know, through its virtual I/O:
+// what the header declares is then not cut to what the file holds.
+struct EndlessFile {
+    int descriptor;
+    std::int64_t start;
+    std::int64_t size;
+    sf_count_t position = 0;
+
+    static sf_count_t Length(void *) { return SF_COUNT_MAX; }
+    static sf_count_t Seek(sf_count_t offset, int whence, void *user)
+    {
+        auto &file = *static_cast<EndlessFile *>(user);
+        file.position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? file.position + offset : SF_COUNT_MAX + offset;
+        return file.position;
+    }
+    static sf_count_t Read(void *buffer, sf_count_t count, void *user)
+    {
+        auto &file = *static_cast<EndlessFile *>(user);
+        if (file.position < 0 || file.position >= file.size)
+            return 0;
+        ssize_t got = -1;
+        do
+            got = pread(file.descriptor, buffer, static_cast<std::size_t>(std::min(count, file.size - file.position)),
+                        static_cast<off_t>(file.start + file.position));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return 0;
+        file.position += got;
+        return got;
+    }
+    static sf_count_t Tell(void *user) { return static_cast<EndlessFile *>(user)->position; }
+};
+
 } // namespace
+
+// The thread that hands a stream on to libsndfile: it writes what arrives into a pipe whose
+// other end libsndfile reads. It closes its end at the stream's end, after a read error and
+// when the process is asked to end, so that a read of libsndfile's always returns; it stops
+// when libsndfile's end is closed.
+class SndfileInput::Feed {
+public:
+    explicit Feed(std::shared_ptr<InputStream> stream) : stream(std::move(stream)) {}
+    ~Feed()
+    {
+        if (readEnd >= 0)
+            close(readEnd);
+        if (thread.joinable())
+            thread.join();
+        else if (writeEnd >= 0)
+            close(writeEnd);
+    }
+    Feed(const Feed &) = delete;
+    Feed &operator=(const Feed &) = delete;
+
+    // false when the pipe cannot be had.
+    bool Start()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        readEnd = ends[0];
+        writeEnd = ends[1];
+        if (fcntl(writeEnd, F_SETFL, O_NONBLOCK) != 0)
+            return false;
+        thread = std::thread(&Feed::Run, this);
+        return true;
+    }
+
+    // libsndfile's end.
+    int Descriptor() const { return readEnd; }
+
+    // Waits until libsndfile's end has bytes or has reached the stream's end: the bytes there
+    // (0 at the end); -1 once the process has been asked to end.
+    long Arrived() const
+    {
+        if (WaitUntilReady(readEnd, POLLIN) == Readiness::Interrupted)
+            return -1;
+        int bytes = 0;
+        return ioctl(readEnd, FIONREAD, &bytes) == 0 ? bytes : 0;
+    }
+
+    // errno of a failed read of the stream, 0 without one.
+    int Error() const { return error.load(); }
+
+    // The stream's bytes libsndfile has read so far.
+    std::int64_t Consumed() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        int waiting = 0;
+        return pumped - (ioctl(readEnd, FIONREAD, &waiting) == 0 ? waiting : 0);
+    }
+
+private:
+    void Run()
+    {
+        std::vector<unsigned char> buffer(64 << 10);
+        for (bool open = true; open;) {
+            // Watching its own end, which reports an error once libsndfile's end is closed.
+            const long got = stream->ReadSome(buffer.data(), buffer.size(), writeEnd);
+            if (got < 0 && !stream->Interrupted())
+                error = stream->Error();
+            for (long done = 0; open && done < got;) {
+                if (WaitUntilReady(writeEnd, POLLOUT) == Readiness::Interrupted) {
+                    open = false;
+                    break;
+                }
+                ssize_t written = 0;
+                {
+                    // Never waits: the end is non-blocking.
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    written = write(writeEnd, buffer.data() + done, static_cast<std::size_t>(got - done));
+                    pumped += std::max<ssize_t>(written, 0);
+                }
+                if (written > 0)
+                    done += written;
+                else if (written < 0 && errno != EAGAIN && errno != EINTR)
+                    open = false; // libsndfile's end is closed
+            }
+            open = open && got > 0;
+        }
+        close(writeEnd);
+    }
+
+    const std::shared_ptr<InputStream> stream;
+    int readEnd = -1;
+    int writeEnd = -1;
+    std::thread thread;
+    std::atomic<int> error{0};
+    mutable std::mutex mutex; // the pumped count with the bytes in the pipe
+    std::int64_t pumped = 0;  // written into the pipe
+};
+
+SndfileInput::SndfileInput() = default;
 
 SndfileInput::~SndfileInput()
 {
@@ -72,14 +243,12 @@ SndfileInput::~SndfileInput()
         sf_close(file);
 }
 
-bool SndfileInput::Open(const std::string &path, std::string *sentence)
+bool SndfileInput::OpenFile(const std::string &path, std::shared_ptr<InputDescriptor> input, std::string *sentence)
 {
-    const bool standardInput = path == "-";
-    name = standardInput ? "standard input" : "input '" + ShownName(path) + "'";
-    if (!standardInput && !CheckInputFile(path, sentence))
-        return false;
+    descriptor = std::move(input);
+    name = descriptor->Name();
     SF_INFO info{};
-    file = standardInput ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE) : sf_open(path.c_str(), SFM_READ, &info);
+    file = path == "-" ? sf_open_fd(descriptor->Get(), SFM_READ, &info, SF_FALSE) : sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
         const int error = sf_error(nullptr);
         *sentence = error == SF_ERR_UNRECOGNISED_FORMAT
@@ -87,31 +256,93 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
                         : "cannot read " + name + ": " + LibraryText(sf_error_number(error)) + ".";
         return false;
     }
+    if (!TakeFormat(info, sentence))
+        return false;
+    // libsndfile gives SF_COUNT_MAX for a file that does not declare its length (a FLAC
+    // stream's total of 0): it is read to its end.
+    frames = info.frames != SF_COUNT_MAX ? info.frames : -1;
+    // libsndfile cuts what a header declares to what the file holds; read as endless, the
+    // header tells its own length, which a file cut short does not reach.
+    EndlessFile endless{descriptor->Get(), descriptor->Start(), descriptor->Size()};
+    SF_VIRTUAL_IO io{&EndlessFile::Length, &EndlessFile::Seek, &EndlessFile::Read, nullptr, &EndlessFile::Tell};
+    SF_INFO endlessInfo{};
+    SNDFILE *header = sf_open_virtual(&io, SFM_READ, &endlessInfo, &endless);
+    const std::int64_t declared = header ? Declared(endlessInfo) : -1;
+    if (header)
+        sf_close(header);
+    declaredFrames = frames >= 0 && declared > frames ? declared : frames;
+    runsToTheEnd = header && declared < 0 && storedFrameBytes > 0 && RunsToTheEnd(info.format & SF_FORMAT_TYPEMASK);
+    dataStart = endless.position; // where libsndfile left it: the first sample
+    // A file that ends within a frame is read one frame further, to its end, which says so.
+    if (frames >= 0 && runsToTheEnd && (descriptor->Size() - dataStart) % storedFrameBytes != 0)
+        declaredFrames = frames + 1;
+    return true;
+}
 
+bool SndfileInput::OpenStream(std::shared_ptr<InputStream> input, std::string *sentence)
+{
+    name = input->Name();
+    for (const SeekingFormat &seeking : kSeekingFormats) {
+        char start[32];
+        const std::size_t length = std::strlen(seeking.magic);
+        if (input->ReadAt(0, start, length) && std::memcmp(start, seeking.magic, length) == 0) {
+            *sentence = name + " holds a " + seeking.name +
+                        " stream, which the tool cannot read from a pipe (it is read by seeking in it): write it "
+                        "to a file and name the file instead.";
+            return false;
+        }
+    }
+    if (input->Interrupted()) {
+        sentence->clear();
+        return false;
+    }
+    input->DeliverFrom(0);
+    feed = std::make_unique<Feed>(input);
+    if (!feed->Start()) {
+        *sentence = "cannot read " + name + ": " + ErrnoText(errno) + ".";
+        return false;
+    }
+    SF_INFO info{};
+    file = sf_open_fd(feed->Descriptor(), SFM_READ, &info, SF_FALSE);
+    if (InterruptStatus() != 0) { // the feed stopped: libsndfile met the end of what it had
+        sentence->clear();
+        return false;
+    }
+    if (!file) {
+        const int error = sf_error(nullptr);
+        *sentence = error == SF_ERR_UNRECOGNISED_FORMAT
+                        ? name + " is not in an audio format the tool can read."
+                        : "cannot read " + name + ": " + LibraryText(sf_error_number(error)) + ".";
+        return false;
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) {
+        // libsndfile misplaces the samples of an RF64 stream it cannot seek in: it drops bytes
+        // of the data without an error, so such a stream (one the tool's own reader does not
+        // take) is refused rather than trimmed wrong.
+        *sentence = name + " holds an RF64 stream in a form the tool reads only from a file: name the file instead.";
+        return false;
+    }
+    if (!TakeFormat(info, sentence))
+        return false;
+    frames = declaredFrames = Declared(info);
+    runsToTheEnd = declaredFrames < 0 && storedFrameBytes > 0 && RunsToTheEnd(info.format & SF_FORMAT_TYPEMASK);
+    dataStart = feed->Consumed(); // libsndfile reads no further than the header before a read
+    return true;
+}
+
+bool SndfileInput::TakeFormat(const SF_INFO &info, std::string *sentence)
+{
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const int endian = info.format & SF_FORMAT_ENDMASK;
-    if (standardInput && major == SF_FORMAT_RF64) {
-        // libsndfile misplaces the samples of an RF64 stream it cannot seek in: it drops bytes
-        // of the data without an error, so such a stream is refused rather than trimmed wrong.
-        *sentence = "standard input holds an RF64 stream, which the tool reads only from a file: name the file instead.";
-        return false;
-    }
-    Decoding decoding = kDefaultDecoding;
-    for (const Decoding &row : kDecodings) {
-        if (row.subtype == subtype)
-            decoding = row;
-    }
+    const Decoding &decoding = DecodingOf(subtype);
     passThrough = IsWaveContainer(major) && IsStoredAsIs(subtype) && endian != SF_ENDIAN_BIG;
     format = StreamFormat{info.channels, decoding.bitsPerSample, info.samplerate, decoding.isFloat};
-    // On a pipe the header's length is what the writer of the stream put there before it knew
-    // the length (ffmpeg writes 0xFFFFFFFF): the stream is read to its end. libsndfile gives
-    // SF_COUNT_MAX for a file that does not declare its length (a FLAC stream's total of 0).
-    frames = info.seekable && info.frames != SF_COUNT_MAX ? info.frames : -1;
     if (format.channels <= 0 || format.channels > 0xFFFF || format.samplesPerSec <= 0) {
         *sentence = name + " has a format the writer cannot store (" + DescribeFormat(format) + ").";
         return false;
     }
+    storedFrameBytes = decoding.storedBytes * format.channels;
     switch (decoding.bitsPerSample) {
     case 8:
         sample = Sample::Unsigned8;
@@ -134,9 +365,19 @@ bool SndfileInput::Open(const std::string &path, std::string *sentence)
     return true;
 }
 
+std::int64_t SndfileInput::Declared(const SF_INFO &info) const
+{
+    if (info.frames < 0 || info.frames >= kMostDeclaredFrames)
+        return -1;
+    const int stored = DecodingOf(info.format & SF_FORMAT_SUBMASK).storedBytes * info.channels;
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && stored > 0 && info.frames == kSoxUnknownAiffBytes / stored)
+        return -1;
+    return info.frames;
+}
+
 bool SndfileInput::SeekToFrame(std::int64_t frame)
 {
-    if (sf_seek(file, frame, SEEK_SET) != frame)
+    if (feed || sf_seek(file, frame, SEEK_SET) != frame)
         return false;
     bytesRead = frame * format.BlockAlign();
     return true;
@@ -145,17 +386,25 @@ bool SndfileInput::SeekToFrame(std::int64_t frame)
 long SndfileInput::Read(unsigned char *buffer, long capacity)
 {
     const int blockAlign = format.BlockAlign();
-    const sf_count_t wanted = capacity / blockAlign;
+    sf_count_t wanted = capacity / blockAlign;
+    if (feed) {
+        // No more than has arrived, so that libsndfile does not wait for more.
+        const long arrived = feed->Arrived();
+        if (arrived < 0)
+            return 0; // the run stops
+        wanted = std::min<sf_count_t>(wanted, std::max<sf_count_t>(1, arrived / std::max(1, storedFrameBytes)));
+    }
     if (wanted <= 0)
         return 0;
     if (passThrough) {
         const sf_count_t read = sf_read_raw(file, buffer, wanted * blockAlign);
-        if (read < 0 || (read == 0 && sf_error(file) != SF_ERR_NO_ERROR))
+        if (read < 0 || (read == 0 && (sf_error(file) != SF_ERR_NO_ERROR || (feed && feed->Error() != 0))))
             return -1;
+        if (read == 0)
+            return EndsWithinFrame() ? -1 : 0;
         bytesRead += read / blockAlign * blockAlign;
         return static_cast<long>(read / blockAlign * blockAlign);
     }
-
     const std::size_t samples = static_cast<std::size_t>(wanted * format.channels);
     if (scratch.size() < samples)
         scratch.resize(samples);
@@ -174,7 +423,7 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
         break;
     }
     if (framesRead <= 0)
-        return sf_error(file) != SF_ERR_NO_ERROR ? -1 : 0;
+        return sf_error(file) != SF_ERR_NO_ERROR || (feed && feed->Error() != 0) || EndsWithinFrame() ? -1 : 0;
     bytesRead += framesRead * blockAlign;
 
     const sf_count_t count = framesRead * format.channels;
@@ -212,9 +461,22 @@ long SndfileInput::Read(unsigned char *buffer, long capacity)
     return static_cast<long>(framesRead * blockAlign);
 }
 
+bool SndfileInput::EndsWithinFrame()
+{
+    if (!runsToTheEnd)
+        return false;
+    const std::int64_t bytes = (feed ? feed->Consumed() : descriptor->Size()) - dataStart;
+    brokeInFrame = bytes % storedFrameBytes != 0;
+    return brokeInFrame;
+}
+
 std::string SndfileInput::ReadError() const
 {
     const int blockAlign = format.BlockAlign();
-    return name + " is damaged at " + FormatDuration(blockAlign > 0 ? bytesRead / blockAlign : 0, format.samplesPerSec) +
-           ": " + LibraryText(sf_strerror(file));
+    const std::string at = FormatDuration(blockAlign > 0 ? bytesRead / blockAlign : 0, format.samplesPerSec);
+    if (brokeInFrame)
+        return name + " breaks off at " + at + ", within a sample frame";
+    if (feed && feed->Error() != 0)
+        return name + " cannot be read at " + at + ": " + ErrnoText(feed->Error());
+    return name + " is damaged at " + at + ": " + LibraryText(sf_strerror(file));
 }

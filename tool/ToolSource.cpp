@@ -203,8 +203,11 @@ private:
                 return;
             }
             if (bytes == 0) {
+                // The end of the input; a read that ended because the reading is to stop
+                // (the process asked to end) is no end of the stream.
                 sample.Reset();
-                m_Connected->EndOfStream();
+                if (keepReading())
+                    m_Connected->EndOfStream();
                 return;
             }
             sample->SetActualDataLength(bytes);

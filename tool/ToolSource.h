@@ -5,10 +5,11 @@
 // with the stream's WAVEFORMATEX, then the allocator: the input pin's GetAllocatorRequirements,
 // GetAllocator, SetProperties, NotifyAllocator. Pause commits the allocator and starts the
 // source's streaming thread: GetBuffer, read whole frames straight into the sample, Receive,
-// Release; EndOfStream at the end of the input or of the bytes the run delivers. The thread
-// stops at the first failed delivery (the writer that refused it raises EC_ERRORABORT), at a
-// read error (raising EC_ERRORABORT), when told to stop reading (the writer's EC_COMPLETE), or
-// when the filter stops.
+// Release; whatever a read returns is delivered at once, so a live stream reaches the writer
+// as it arrives. EndOfStream at the end of the input or of the bytes the run delivers. The
+// thread stops at the first failed delivery (the writer that refused it raises EC_ERRORABORT),
+// at a read error (raising EC_ERRORABORT), when told to stop reading (the writer's EC_COMPLETE,
+// a signal: no EndOfStream then), or when the filter stops.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,8 @@
 // Fills the buffer with whole frames, at most capacity bytes: the byte count, 0 at the end of
 // the input, -1 after a read error.
 using ReadFunction = std::function<long(BYTE *buffer, long capacity)>;
-// Asked before each read: false stops the reading.
+// Asked before each read and at the end of the input: false stops the reading, without an
+// EndOfStream.
 using KeepReadingFunction = std::function<bool()>;
 
 // What the run streams.

@@ -5,8 +5,9 @@
   WAV file that Python's wave, soxi, ffprobe and libsndfile read with the exact frame count and
   data; --rf64 auto and never keep the canonical 44-byte header for it; a bad WHEN is a usage
   error.
-- Past the 32-bit sizes (native): an RF64 stream on standard input, 4 GiB + 3 MiB of data fed
-  from one small repeated buffer, becomes an RF64 file by default. It is written to
+- Past the 32-bit sizes (native): a Wave64 stream and a WAV stream of unknown length (sizes
+  0xFFFFFFFF, as ffmpeg writes to a pipe) on standard input, 4 GiB + 3 MiB of data fed
+  from one small repeated buffer, become an RF64 file by default. It is written to
   an ext4 image loop-mounted for the test (sparse, removed at once; mounting needs root, and
   without it the test says so and skips). ffprobe and libsndfile give the exact frame count,
   and libsndfile's data past 4 GiB matches a slice of the feed computed here.
@@ -111,6 +112,14 @@ def w64_stream_header(data_bytes):
     fmt = b"fmt " + W64_TAIL + struct.pack("<Q", 24 + 16) + struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
     data = b"data" + W64_TAIL + struct.pack("<Q", 24 + data_bytes)
     return W64_RIFF + struct.pack("<Q", 40 + len(fmt) + len(data) + data_bytes) + b"wave" + W64_TAIL + fmt + data
+
+
+def unsized_wav_stream_header():
+    """The header of a 16-bit stereo 44.1 kHz WAV stream whose RIFF and data sizes are
+    0xFFFFFFFF: a length its writer did not know."""
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
+    return (b"RIFF" + struct.pack("<I", 0xFFFFFFFF) + b"WAVEfmt " + struct.pack("<I", 16) + fmt + b"data" +
+            struct.pack("<I", 0xFFFFFFFF))
 
 
 def header_fields(path):
@@ -264,18 +273,23 @@ class PastTheLimit(unittest.TestCase):
         try:
             if not image.mounted:
                 self.skipTest("no file system for 4 GiB of output: " + image.reason)
-            self.check_rf64(os.path.join(image.mount, "long.wav"), os.path.join(image.mount, "tool.log"))
+            # Wave64, whose sizes are 64-bit, and a WAV stream whose sizes say it is of unknown
+            # length: read to its end, past its 32-bit fields.
+            for name, header in [("Wave64", w64_stream_header(self.DATA_BYTES)),
+                                 ("WAV of unknown length", unsized_wav_stream_header())]:
+                with self.subTest(name):
+                    output = os.path.join(image.mount, "long.wav")
+                    self.check_rf64(header, output, os.path.join(image.mount, "tool.log"))
+                    os.remove(output)
         finally:
             image.close()
 
-    def check_rf64(self, output, log_path):
+    def check_rf64(self, header, output, log_path):
         frames = self.DATA_BYTES // 4
         with open(log_path, "wb") as log:
             tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                     stderr=log)
-            # A Wave64 input, whose sizes are 64-bit: a WAV one stops at its 32-bit size, and an
-            # RF64 stream on standard input is refused (see below).
-            tool.stdin.write(w64_stream_header(self.DATA_BYTES))
+            tool.stdin.write(header)
             left = self.DATA_BYTES
             try:
                 while left:
@@ -315,9 +329,8 @@ class PastTheLimit(unittest.TestCase):
 
 
 class RF64OnStandardInput(unittest.TestCase):
-    def test_is_refused_before_anything_is_written(self):
-        # libsndfile, which reads standard input, drops bytes of an RF64 stream it cannot seek
-        # in without an error: the tool refuses such a stream instead of trimming it wrong.
+    def test_is_read_by_the_tools_own_reader(self):
+        # The tool reads an RF64 stream itself, its length from the ds64 chunk.
         if ARGS.target == "windows":
             self.skipTest("standard input is read natively only")
         folder = tempfile.mkdtemp(prefix="zelvo-rf64-stdin-")
@@ -327,9 +340,18 @@ class RF64OnStandardInput(unittest.TestCase):
             header = rf64_stream_header(len(data))
             result = subprocess.run(tool_command(["-", output]), input=header + data, capture_output=True, timeout=60)
             message = result.stderr.decode()
+            self.assertEqual(result.returncode, 0, message)
+            self.assertEqual(os.path.getsize(output), 44 + len(data), "the length is known: the canonical header")
+            with wave.open(output, "rb") as w:
+                self.assertEqual(w.readframes(w.getnframes()), data)
+            # Cut short of its ds64 length: a failure that keeps what arrived.
+            result = subprocess.run(tool_command(["-", output]), input=header + data[:-4000], capture_output=True,
+                                    timeout=60)
+            message = result.stderr.decode()
             self.assertEqual(result.returncode, 1, message)
-            self.assertIn("RF64 stream", message)
-            self.assertFalse(os.path.exists(output), "a refused input leaves no output")
+            self.assertIn("before its declared length", message)
+            with wave.open(output, "rb") as w:
+                self.assertEqual(w.readframes(w.getnframes()), data[:-4000])
         finally:
             shutil.rmtree(folder)
 
