@@ -141,8 +141,8 @@ enum class Ending { FailedPlaceholder, EmptyFinish };
 
 struct DeviceCase {
     const char *label;
-    dev_t device;       // a node of this device is made in a temporary folder; 0: use `path`
-    const char *path;   // a device of the system
+    dev_t device;     // a node of this device is made in a temporary folder (never the system's own)
+    const char *name; // the node's name there
     Ending ending;
 };
 
@@ -154,8 +154,8 @@ TEST_P(DeviceOutput, TheDeviceSurvives)
 {
     const DeviceCase &row = GetParam();
     TempDir dir;
-    std::string path = row.path ? row.path : dir.File("node.wav");
-    if (!row.path && mknod(path.c_str(), S_IFCHR | 0666, row.device) != 0) {
+    const std::string path = dir.File(row.name);
+    if (mknod(path.c_str(), S_IFCHR | 0666, row.device) != 0) {
         if (errno == EPERM)
             GTEST_SKIP() << "mknod needs root (CAP_MKNOD), which this run does not have";
         FAIL() << "mknod: " << std::strerror(errno);
@@ -182,9 +182,10 @@ TEST_P(DeviceOutput, TheDeviceSurvives)
 
 INSTANTIATE_TEST_SUITE_P(
     Core, DeviceOutput,
-    testing::Values(DeviceCase{"DevFullFailedPlaceholder", 0, "/dev/full", Ending::FailedPlaceholder},
-                    DeviceCase{"FullNodeFailedPlaceholder", makedev(1, 7), nullptr, Ending::FailedPlaceholder},
-                    DeviceCase{"NullNodeEmptyFinish", makedev(1, 3), nullptr, Ending::EmptyFinish}),
+    testing::Values(DeviceCase{"FullNodeWithoutExtensionFailedPlaceholder", makedev(1, 7), "full",
+                               Ending::FailedPlaceholder},
+                    DeviceCase{"FullNodeFailedPlaceholder", makedev(1, 7), "node.wav", Ending::FailedPlaceholder},
+                    DeviceCase{"NullNodeEmptyFinish", makedev(1, 3), "node.wav", Ending::EmptyFinish}),
     testing::PrintToStringParamName());
 #endif
 

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Device nodes named like outputs, for the device tests on both targets: FOLDER/full.wav (the
-# device of /dev/full) and FOLDER/null.wav (that of /dev/null).
+# Device nodes named like outputs, for the device tests of the core and of the tool on both
+# targets, so that no test aims a writer, the tool or a cleanup at the system's own devices:
+# FOLDER/full.wav (the device of /dev/full) and FOLDER/null.wav (that of /dev/null).
 #   device_nodes.sh make FOLDER     (a test fixture's setup; mknod needs root)
 #   device_nodes.sh remove FOLDER   (its cleanup)
 # Where mknod is not possible the folder is not left behind, and the tests say so and skip.

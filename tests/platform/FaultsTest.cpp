@@ -3,15 +3,20 @@
 // error and the others succeed, several plans pending at once; the counts restart at
 // ClearFaults; a plan of any other call leaves a row's calls alone; calls of many threads are
 // all counted. Then what a failure does beyond its error: a short write, a create that leaves
-// the file, a close that still closes; and a real full disk. Native only: the platform itself
-// has no such control.
+// the file, a close that still closes; and a full device (a node the test makes, as root).
+// Native only: the platform itself has no such control.
 #ifndef _WIN32
 #include <windows.h>
 #include <dshow.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <list>
 #include <new>
 #include <string>
@@ -500,9 +505,18 @@ TEST_F(FileFaults, AFailedCloseStillReleasesTheFile)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A node of the full device made in a folder of the test's own (never the system's /dev/full):
+// every write fails as on a full disk.
 TEST(DiskFull, WriteFileReportsErrorDiskFull)
 {
-    CFileHandle full(CreateFileA("/dev/full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    TempDir dir;
+    const std::string path = dir.File("full");
+    if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+        if (errno == EPERM)
+            GTEST_SKIP() << "mknod needs root (CAP_MKNOD), which this run does not have";
+        FAIL() << "mknod: " << std::strerror(errno);
+    }
+    CFileHandle full(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(full.IsOpen()) << GetLastError();
     const BYTE data[64] = {};

@@ -8,8 +8,11 @@ fractions. The output is then read by Python's wave (integer PCM), soxi, ffprobe
 libsndfile (through ctypes), each checking the format fields, the frame count and, where the
 reader can, the data bytes.
 
-Usage: end_to_end.py --tool PATH --version VERSION [--runner SCRIPT] [--target native|windows]
+Usage: end_to_end.py --tool PATH --version VERSION [--devices FOLDER] [--runner SCRIPT] [--target native|windows]
 With --target windows the tool runs through the runner (Wine) and paths are given as Z:.
+The devices the tool is aimed at are the nodes FOLDER/full.wav and FOLDER/null.wav that
+tests/core/device_nodes.sh makes (as root), never the system's own; without them the rows
+that need them say so and skip.
 """
 import argparse
 import ctypes
@@ -21,6 +24,7 @@ import random
 import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -95,6 +99,27 @@ def expected_slice(data, align, rate, start, stop):
 
 def on_target(path):
     return "Z:" + path if ARGS.target == "windows" else path
+
+
+def device_node(test, name):
+    """The device node `name` (full.wav: writes fail as on a full disk; null.wav: takes every
+    byte) in the folder of --devices, and its device number; the test skips where there is none."""
+    if not ARGS.devices:
+        test.skipTest("--devices names the folder of the device nodes (ctest makes them around tool.end-to-end)")
+    if not os.path.isdir(ARGS.devices):
+        test.skipTest("no device nodes in %s: mknod needs root" % ARGS.devices)
+    path = os.path.join(ARGS.devices, name)
+    status = os.lstat(path)
+    test.assertTrue(stat.S_ISCHR(status.st_mode), path + " is a device node")
+    return path, status.st_rdev
+
+
+def assert_device_stays(test, path, device):
+    """The node is still there, the same device: the tool never removes or replaces a device."""
+    test.assertTrue(os.path.lexists(path), path + " was removed")
+    status = os.lstat(path)
+    test.assertTrue(stat.S_ISCHR(status.st_mode), path + " is no longer a device node")
+    test.assertEqual(status.st_rdev, device)
 
 
 def run_tool(arguments, stdout_file=None, limit_file_size=None):
@@ -415,9 +440,12 @@ class ToolFailures(unittest.TestCase):
         with wave.open(output, "rb") as w:
             self.assertEqual(w.getnframes(), len(data) // 4)
 
-        # A device that is always full, for the raw samples.
-        self.run_failing(["--raw", source, "/dev/full"], 1, "the disk is full; nothing of the range was kept.")
-        self.assertTrue(os.path.exists("/dev/full"), "a device is never removed")
+    def test_a_full_device_keeps_nothing_and_stays(self):
+        # A device that is always full, for the raw samples: nothing kept, and the device stays.
+        full, device = device_node(self, "full.wav")
+        self.run_failing(["--raw", on_target(self.source), on_target(full)], 1,
+                         "the disk is full; nothing of the range was kept.")
+        assert_device_stays(self, full, device)
 
 
 # ---------------------------------------------------------------------------------------
@@ -492,6 +520,12 @@ class ToolDataSafety(unittest.TestCase):
     def path(self, *names):
         return os.path.join(self.folder, *names)
 
+    def stdout_file(self, name):
+        """A file of the test's folder for the tool's standard output, never a device of the system."""
+        stream = open(self.path(name + ".stdout"), "wb")
+        self.addCleanup(stream.close)
+        return stream
+
     def assert_one_sentence(self, message, phrase):
         self.assertIn(phrase, message)
         sentences = tool_sentences(message)
@@ -541,15 +575,20 @@ class ToolDataSafety(unittest.TestCase):
         ]
         if ARGS.target == "windows":
             rows += [("the device NUL", ["nul.wav"], "is a device"), ("the device COM1", ["COM1.wav"], "is a device")]
-        else:
-            rows += [("a device", ["/dev/null"], "is a device")]
+        rows += [("a device node", [None], "is a device")]
         for name, tail, phrase in rows:
             with self.subTest(name):
+                device = None
+                if tail[-1] is None:
+                    null, device = device_node(self, "null.wav")
+                    tail = [null]
                 arguments = tail[:-1] + [self.source, tail[-1]]
                 result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 1, message)
                 self.assert_one_sentence(message, phrase)
+                if device is not None:
+                    assert_device_stays(self, null, device)
         with open(module, "rb") as f:
             self.assertEqual(f.read(), module_bytes, "the module is untouched")
         # The module still loads: a run with it succeeds.
@@ -629,9 +668,10 @@ class ToolDataSafety(unittest.TestCase):
                 output = self.path("shared-%s.out" % name.replace(" ", "-"))
                 if ARGS.target == "windows":
                     first = start_tool(first_options + [on_target(source), on_target(output)],
-                                       stdout=subprocess.DEVNULL)
+                                       stdout=self.stdout_file("shared"))
                 else:
-                    first = start_tool(first_options + ["-", output], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                    first = start_tool(first_options + ["-", output], stdin=subprocess.PIPE,
+                                       stdout=self.stdout_file("shared"))
                     with open(source, "rb") as f:
                         head = f.read(44 + (3 << 20))
                         rest = f.read()
@@ -768,7 +808,7 @@ class ToolDataSafety(unittest.TestCase):
             with self.subTest(name):
                 output = self.path("signal-%s.wav" % name)
                 tool = start_tool(arguments + [on_target(output)], stdin=subprocess.PIPE if stream else subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL)
+                                  stdout=self.stdout_file("signal-" + name))
                 if stream:
                     tool.stdin.write(stream)
                     tool.stdin.flush()
@@ -796,26 +836,32 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertEqual(os.path.getsize(output), header + frames * 4)
 
     def test_lost_bytes_never_exit_0(self):
-        full = open("/dev/full", "wb")
-        self.addCleanup(full.close)
         rows = [
-            ("a full device on standard output", dict(stdout=full), "the disk is full"),
-            ("standard output closed", dict(stdout=None, preexec_fn=lambda: os.close(1)),
-             "standard output was closed"),
+            ("a full device on standard output", "full", "the disk is full"),
+            ("standard output closed", "closed", "standard output was closed"),
         ]
         if ARGS.target != "windows":
-            reader, writer = os.pipe()
-            os.close(reader)
-            rows.append(("a pipe without a reader", dict(stdout=writer), "standard output was closed"))
-        for name, streams, phrase in rows:
+            rows.append(("a pipe without a reader", "pipe", "standard output was closed"))
+        for name, stdout, phrase in rows:
             with self.subTest(name):
-                tool = start_tool(["--raw", on_target(self.source), "-"], **streams)
+                if stdout == "full":
+                    full, device = device_node(self, "full.wav")
+                    with open(full, "wb") as stream:
+                        tool = start_tool(["--raw", on_target(self.source), "-"], stdout=stream)
+                elif stdout == "closed":
+                    tool = start_tool(["--raw", on_target(self.source), "-"], stdout=None,
+                                      preexec_fn=lambda: os.close(1))
+                else:
+                    reader, writer = os.pipe()
+                    os.close(reader)
+                    tool = start_tool(["--raw", on_target(self.source), "-"], stdout=writer)
+                    os.close(writer)
                 _, errors = tool.communicate(timeout=120)
                 message = errors.decode()
                 self.assertEqual(tool.returncode, 1, message)
                 self.assert_one_sentence(message, phrase)
-        if ARGS.target != "windows":
-            os.close(writer)
+                if stdout == "full":
+                    assert_device_stays(self, full, device)
 
     def test_a_header_that_cannot_be_written_names_the_cause(self):
         if ARGS.target == "windows":
@@ -1056,6 +1102,7 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--runner", default="")
     parser.add_argument("--target", choices=["native", "windows"], default="native")
+    parser.add_argument("--devices", default="", help="the folder where tests/core/device_nodes.sh made its nodes")
     parser.add_argument("--version", required=True, help="the project's version, as --version must print it")
     ARGS, rest = parser.parse_known_args()
     SNDFILE = Sndfile()

@@ -286,9 +286,8 @@ class PastTheLimit(unittest.TestCase):
 
     def check_rf64(self, header, output, log_path):
         frames = self.DATA_BYTES // 4
-        with open(log_path, "wb") as log:
-            tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                    stderr=log)
+        with open(log_path, "wb") as log, open(log_path + ".stdout", "wb") as stdout:
+            tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=stdout, stderr=log)
             tool.stdin.write(header)
             left = self.DATA_BYTES
             try:
