@@ -1,7 +1,9 @@
 #include "ModuleLibrary.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -10,7 +12,9 @@
 #include "WidePath.h"
 
 // The platform's loader on both targets: natively the stand-in's LoadLibraryA, which maps the
-// shared object with dlopen.
+// shared object with dlopen. It is given the file's full path: a bare or relative name would
+// be looked up by the loader's search (the executable's folder, the system's folders, the
+// library path), which can find another module of that name than the file named.
 
 namespace {
 
@@ -29,8 +33,9 @@ bool IsNoModule(const std::string &path)
     return file && !(file.read(start, sizeof start) && std::memcmp(start, kModuleMagic, sizeof start) == 0);
 }
 
-// Why the loader refused the module, as the end of a sentence; error is the loader's last error.
-std::string LoadFailureText(const std::string &path, DWORD error)
+// Why the loader refused the module (the file at the path, which it was given as `file`), as
+// the end of a sentence; error is the loader's last error.
+std::string LoadFailureText(const std::string &path, [[maybe_unused]] const std::filesystem::path &file, DWORD error)
 {
 #ifdef _WIN32
     // The system's text names the file as %1.
@@ -42,8 +47,9 @@ std::string LoadFailureText(const std::string &path, DWORD error)
     // which starts with the path, tells what is wrong.
     const char *text = dlerror();
     std::string reason = text ? text : SystemErrorText(HRESULT_FROM_WIN32(error));
-    if (reason.compare(0, path.size() + 2, path + ": ") == 0)
-        reason.erase(0, path.size() + 2);
+    const std::string named = file.native() + ": ";
+    if (reason.compare(0, named.size(), named) == 0)
+        reason.erase(0, named.size());
 #endif
     reason = ShownName(reason);
     return IsNoModule(path) ? "it is not a module (" + reason + ")" : reason;
@@ -53,14 +59,20 @@ std::string LoadFailureText(const std::string &path, DWORD error)
 
 bool ModuleLibrary::Load(const std::string &path, std::string *error)
 {
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::absolute(FileSystemPath(path), failed);
+    if (failed) {
+        *error = failed.message();
+        return false;
+    }
     CLibrary loaded;
 #ifdef _WIN32
-    loaded.Reset(LoadLibraryW(WidePath(path).c_str()));
+    loaded.Reset(LoadLibraryW(file.c_str()));
 #else
-    loaded.Reset(LoadLibraryA(path.c_str()));
+    loaded.Reset(LoadLibraryA(file.c_str()));
 #endif
     if (!loaded) {
-        *error = LoadFailureText(path, GetLastError());
+        *error = LoadFailureText(path, file, GetLastError());
         return false;
     }
     const auto getClass = loaded.Export<GetClassObjectFunction>("DllGetClassObject");

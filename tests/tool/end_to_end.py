@@ -122,7 +122,12 @@ def assert_device_stays(test, path, device):
     test.assertEqual(status.st_rdev, device)
 
 
-def run_tool(arguments, stdout_file=None, limit_file_size=None):
+def target_path(folder, *names):
+    """A file of the folder, as the tool on the target names it."""
+    return on_target(os.path.join(folder, *names))
+
+
+def run_tool(arguments, stdout_file=None, limit_file_size=None, cwd=None):
     command = ([ARGS.runner] if ARGS.runner else []) + [ARGS.tool] + arguments
 
     def limit():
@@ -137,7 +142,7 @@ def run_tool(arguments, stdout_file=None, limit_file_size=None):
         environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
     return subprocess.run(command, stdout=stdout_file if stdout_file else subprocess.PIPE,
                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=300, env=environment,
-                          preexec_fn=limit if limit_file_size else None)
+                          preexec_fn=limit if limit_file_size else None, cwd=cwd)
 
 
 # ---------------------------------------------------------------------------------------
@@ -595,6 +600,99 @@ class ToolDataSafety(unittest.TestCase):
         output = self.path("after-module.wav")
         result = run_tool(["--module", on_target(module), on_target(self.source), on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def listing(self, folder):
+        """What a folder holds: each name with its kind, its file (device and inode) and, for a
+        symbolic link, what it names."""
+        entries = {}
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            status = os.lstat(path)
+            entries[name] = (stat.S_IFMT(status.st_mode), status.st_dev, status.st_ino,
+                             os.readlink(path) if stat.S_ISLNK(status.st_mode) else None)
+        return entries
+
+    def same_file_folder(self, name, original, file_name):
+        """A fresh folder holding a copy of `original` as `file_name`, a folder `sub`, a hard
+        link `hard-<file_name>` and a symbolic link `link-<file_name>` to it."""
+        folder = tempfile.mkdtemp(prefix="".join(c if c.isalnum() else "-" for c in name) + "-", dir=self.folder)
+        path = os.path.join(folder, file_name)
+        shutil.copy(original, path)
+        os.mkdir(os.path.join(folder, "sub"))
+        os.link(path, os.path.join(folder, "hard-" + file_name))
+        os.symlink(file_name, os.path.join(folder, "link-" + file_name))
+        return folder
+
+    @staticmethod
+    def spelled(folder, first, second, spelling):
+        """Two names in the folder as the tool is given them: "relative" to the folder it runs in
+        (the second element), "absolute", or, for the second name on Windows, with "backslashes"."""
+        if spelling == "relative":
+            return first, second, folder
+        second = target_path(folder, second)
+        return target_path(folder, first), second.replace("/", "\\") if spelling == "backslashes" else second, None
+
+    def assert_refused_and_untouched(self, arguments, cwd, folder, guarded, phrase):
+        """The run is refused with the phrase; the guarded file and every name in the folder stay."""
+        before = self.listing(folder)
+        with open(guarded, "rb") as f:
+            contents = f.read()
+        result = run_tool(arguments, cwd=cwd)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, phrase)
+        with open(guarded, "rb") as f:
+            self.assertTrue(f.read() == contents, "the file is untouched")
+        self.assertEqual(self.listing(folder), before, "every name in the folder as it was")
+
+    # Two names of one file FILE in a folder of same_file_folder, and how the tool is given them.
+    SAME_FILE_ROWS = [
+        ("the same name", "{0}", "{0}", "absolute"),
+        ("relative names, one through ./", "{0}", "./{0}", "relative"),
+        ("through a folder and back", "{0}", "sub/../{0}", "absolute"),
+        ("a hard link", "{0}", "hard-{0}", "absolute"),
+        ("a symbolic link", "{0}", "link-{0}", "absolute"),
+        ("the first through a symbolic link", "link-{0}", "{0}", "absolute"),
+    ]
+
+    def test_the_input_under_another_name_is_refused(self):
+        # The output is the input when both name one file, however each is spelled: the
+        # checks compare files, not names.
+        rows = self.SAME_FILE_ROWS
+        if ARGS.target == "windows":
+            rows = rows + [("another case", "{0}", "IN.WAV", "absolute"), ("backslashes", "{0}", "{0}", "backslashes")]
+        for options in ([], ["--raw"]):
+            for name, first, second, spelling in rows:
+                with self.subTest(name, options=options):
+                    folder = self.same_file_folder(name, self.source, "in.wav")
+                    source, output, cwd = self.spelled(folder, first.format("in.wav"), second.format("in.wav"),
+                                                       spelling)
+                    self.assert_refused_and_untouched(options + [source, output], cwd, folder,
+                                                      os.path.join(folder, "in.wav"), "is the input itself")
+
+    def test_the_module_in_use_under_another_name_is_refused(self):
+        # The same for --module MODULE and OUTPUT (the same name is a row above).
+        built = os.path.join(os.path.dirname(ARGS.tool), "ZelvoWavWriter.ax")
+        for options in ([], ["--raw"]):
+            for name, first, second, spelling in self.SAME_FILE_ROWS[1:]:
+                with self.subTest(name, options=options):
+                    folder = self.same_file_folder(name, built, "ZelvoWavWriter.ax")
+                    module, output, cwd = self.spelled(folder, first.format("ZelvoWavWriter.ax"),
+                                                       second.format("ZelvoWavWriter.ax"), spelling)
+                    self.assert_refused_and_untouched(
+                        options + ["--module", module, on_target(self.source), output], cwd, folder,
+                        os.path.join(folder, "ZelvoWavWriter.ax"), "is the writer's module in use")
+
+    def test_a_module_named_by_a_bare_name_is_the_file_of_the_current_folder(self):
+        # Not one the loader's search finds elsewhere (on Windows the copy beside the tool).
+        folder = tempfile.mkdtemp(prefix="bare-module-", dir=self.folder)
+        with open(os.path.join(folder, "ZelvoWavWriter.ax"), "w") as f:
+            f.write("not a module\n")
+        result = run_tool(["--module", "ZelvoWavWriter.ax", on_target(self.source), "out.wav"], cwd=folder)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, "cannot load the writer's module 'ZelvoWavWriter.ax'")
+        self.assertEqual(sorted(os.listdir(folder)), ["ZelvoWavWriter.ax"])
 
     def test_names_the_writer_would_change_are_refused(self):
         if ARGS.target == "windows":
@@ -1105,6 +1203,9 @@ def main():
     parser.add_argument("--devices", default="", help="the folder where tests/core/device_nodes.sh made its nodes")
     parser.add_argument("--version", required=True, help="the project's version, as --version must print it")
     ARGS, rest = parser.parse_known_args()
+    # Some rows run the tool in a folder of their own, to give it relative names.
+    ARGS.tool = os.path.abspath(ARGS.tool)
+    ARGS.runner = os.path.abspath(ARGS.runner) if ARGS.runner else ""
     SNDFILE = Sndfile()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
