@@ -29,6 +29,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 from fractions import Fraction
@@ -487,6 +488,30 @@ def start_tool(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, pree
                             preexec_fn=preexec_fn)
 
 
+def stopped(pid):
+    """Waits for a process sent SIGSTOP to be stopped (its state in /proc/PID/stat is "T");
+    false if it ended instead."""
+    while True:
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(") ", 1)[1][0]
+        if state != "R" and state != "S" and state != "D":
+            return state == "T"
+        time.sleep(0.01)
+
+
+def holds_open(pid, path):
+    """Whether the process has the file open."""
+    folder = "/proc/%d/fd" % pid
+    target = os.path.realpath(path)
+    for descriptor in os.listdir(folder):
+        try:
+            if os.readlink(os.path.join(folder, descriptor)) == target:
+                return True
+        except FileNotFoundError:
+            pass  # closed meanwhile
+    return False
+
+
 def tool_sentences(message):
     return [line for line in message.splitlines() if line.startswith("wavwriter: ")]
 
@@ -524,6 +549,26 @@ class ToolDataSafety(unittest.TestCase):
 
     def path(self, *names):
         return os.path.join(self.folder, *names)
+
+    def hold_while_writing(self, tool, output):
+        """Waits for the run to have its output open and written to (past a megabyte of audio),
+        and holds it there with SIGSTOP: stopped, it can neither finish nor let go of the file
+        until it is sent SIGCONT. A run that ends first fails the test, naming its stderr."""
+        def release_if_running():
+            if tool.poll() is None:
+                os.kill(tool.pid, signal.SIGCONT)
+                tool.kill()
+                tool.wait()
+        self.addCleanup(release_if_running)
+        while True:
+            if tool.poll() is not None:
+                self.fail("the run ended before it was held writing its output: " + tool.stderr.read().decode())
+            if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
+                os.kill(tool.pid, signal.SIGSTOP)
+                if stopped(tool.pid) and holds_open(tool.pid, output):
+                    return
+                os.kill(tool.pid, signal.SIGCONT)
+            time.sleep(0.05)
 
     def stdout_file(self, name):
         """A file of the test's folder for the tool's standard output, never a device of the system."""
@@ -744,14 +789,16 @@ class ToolDataSafety(unittest.TestCase):
             self.assertEqual(f.read(), b"the ASCII twin")
 
     def test_a_second_run_writing_the_same_output_is_refused(self):
+        # The first run is held while it writes (stopped, with its output open), so the second
+        # runs while the first cannot finish; it is let go once the second has been refused.
         if ARGS.target == "windows":
-            # A long input keeps the first run writing.
+            # The Windows graph reads files only: a long one, read while the first run is held.
             audio = random_bytes("shared", 96 << 20)
             source = self.path("shared.in.wav")
             write_wav(source, 1, 2, 44100, 16, audio)
         else:
-            # A stream of unknown length on standard input keeps the first run reading until
-            # its input closes.
+            # A stream of unknown length on standard input, which also keeps the first run
+            # reading until its input closes.
             audio = random_bytes("shared", 4 << 20)
             source = self.path("shared.in.wav")
             write_unsized_wav(source, audio, 0xFFFFFFFF)
@@ -775,13 +822,14 @@ class ToolDataSafety(unittest.TestCase):
                         rest = f.read()
                     first.stdin.write(head)
                     first.stdin.flush()
-                for _ in range(400):  # until the first run has its output open and written to
-                    if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
-                        break
-                    subprocess.run(["sleep", "0.05"])
+                self.hold_while_writing(first, output)
                 second = run_tool(second_options + [on_target(other), on_target(output)])
+                os.kill(first.pid, signal.SIGCONT)
                 message = second.stderr.decode()
-                self.assertEqual(second.returncode, 1, message)
+                # Its standard output too, should the sentence go astray.
+                shown = "%r; standard output: %r" % (message, second.stdout)
+                self.assertEqual(second.returncode, 1, shown)
+                self.assertIn("is in use by another program", message, shown)
                 self.assert_one_sentence(message, "is in use by another program")
                 if ARGS.target != "windows":
                     first.stdin.write(rest)
