@@ -120,7 +120,9 @@ class Run:
     """The tool reading standard input from a pipe the test writes into (or another input)."""
 
     def __init__(self, arguments, stdin=subprocess.PIPE):
-        self.process = subprocess.Popen([ARGS.tool] + arguments, stdin=stdin, stdout=subprocess.DEVNULL,
+        # Standard output goes to a file of the run's own, never a device of the system.
+        self.stdout = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([ARGS.tool] + arguments, stdin=stdin, stdout=self.stdout,
                                         stderr=subprocess.PIPE)
         self.sent = 0
 
@@ -160,7 +162,7 @@ class Run:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        for stream in (self.process.stdin, self.process.stderr):
+        for stream in (self.process.stdin, self.process.stderr, self.stdout):
             if stream:
                 try:
                     stream.close()
