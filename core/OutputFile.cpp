@@ -108,13 +108,17 @@ HRESULT CWavWriterCore::OpenFile()
 {
     if (!fileName || !NameFits(fileName.get()))
         return E_FAIL;
+    // A name that is a symbolic link (a reparse point) is the host's link: the file is written
+    // through it, and the name is never deleted.
+    const DWORD attributes = GetFileAttributesW(fileName.get());
+    const bool namedThroughLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     file.Reset(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen())
         return E_FAIL;
     std::wcscpy(openedFileName, fileName.get());
     // CREATE_ALWAYS has created or truncated a disk file; a device or a pipe is only opened.
-    ownsFile = GetFileType(file.Get()) == FILE_TYPE_DISK;
+    ownsFile = GetFileType(file.Get()) == FILE_TYPE_DISK && !namedThroughLink;
     fileFormat = format;
     fileMode = LargeFileMode();
     headerIsRf64 = false;
@@ -137,6 +141,8 @@ HRESULT CWavWriterCore::FinishFile()
 {
     if (!file.IsOpen())
         return S_OK;
+    // An empty output is deleted when it is the output's own (ownsFile); behind a link it keeps
+    // its placeholder, the header of a WAV file without data.
     if (bytesWritten == 0) {
         file.Close();
         DeleteOwnedFile();

@@ -143,8 +143,10 @@ private:
     WCHAR openedFileName[MAX_PATH] = {};
 
     CFileHandle file;
-    // The open file is a disk file that this output created or truncated: only such a file is
-    // deleted when the output stays empty or its placeholder header fails.
+    // The open file is a disk file that this output created or truncated by the name the host
+    // gave, not through a symbolic link (a reparse point): only such a file is deleted when
+    // the output stays empty or its placeholder header fails. Behind a link the link and the
+    // file stay, and an empty output keeps its placeholder, a valid WAV file without data.
     bool ownsFile = false;
     // The format the open file was created for: a new connection's format may arrive before
     // the earlier file is finished.

@@ -531,6 +531,26 @@ BOOL DeleteFileW(LPCWSTR fileName)
     return DeleteNamed(name.c_str(), planned);
 }
 
+DWORD GetFileAttributesW(LPCWSTR fileName)
+{
+    std::string name;
+    if (const DWORD error = WideName(fileName, &name)) {
+        SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0) {
+        SetLastError(errno == ENOENT ? MissingError(name.c_str()) : ErrorFromErrno(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        struct stat target;
+        const bool folder = stat(name.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
+    }
+    return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+}
+
 DWORD GetFileType(HANDLE file)
 {
     const std::shared_ptr<OpenFile> open = Find(file);

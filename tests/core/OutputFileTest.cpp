@@ -1,7 +1,9 @@
 // The WAV file through its life: the name and the creation test, the placeholder header,
-// the appends, the final header, the deletion of an empty output.
+// the appends, the final header, the deletion of an empty output (and a link's file left as
+// an empty WAV file).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,39 @@ TEST_F(OutputFileTest, TheConnectionReplacesAFileOfTheName)
     ASSERT_EQ(core.OpenOutput(), S_OK);
     EXPECT_EQ(ReadFileBytes(path).size(), 44u);
 }
+
+#ifndef _WIN32
+// The host named a symbolic link (to a file, or to no file yet): an output that stays empty
+// leaves the link, and the file it leads to a valid WAV file without data (deleting the name
+// would remove the host's link); one with data is written through it.
+TEST_F(OutputFileTest, AnOutputThroughALinkLeavesTheLink)
+{
+    for (const bool targetExists : {true, false}) {
+        for (const LONG data : {0, 1000}) {
+            SCOPED_TRACE(std::string(targetExists ? "to a file" : "to no file yet") + ", data " + std::to_string(data));
+            const std::string target = dir.File("target.wav");
+            const std::string link = dir.File("link.wav");
+            std::filesystem::remove(target);
+            std::filesystem::remove(link);
+            if (targetExists)
+                WriteFileBytes(target, std::vector<BYTE>(5000, 0x55));
+            std::filesystem::create_symlink("target.wav", link);
+            CWavWriterCore core;
+            ASSERT_EQ(core.SetFileName(Widen(link).c_str()), S_OK);
+            ASSERT_EQ(core.ComputeRange(), S_OK);
+            ASSERT_EQ(core.OpenOutput(), S_OK);
+            const std::vector<BYTE> bytes = StreamBytes(0, static_cast<size_t>(data));
+            ASSERT_EQ(core.Write(bytes.data(), data), S_OK);
+            ASSERT_EQ(core.Finish(), S_OK);
+            ASSERT_TRUE(std::filesystem::is_symlink(link)) << "the link was removed";
+            EXPECT_EQ(std::filesystem::read_symlink(link), "target.wav");
+            const TestWav wav = TestWav::Read(target);
+            EXPECT_TRUE(wav.SizesMatch());
+            EXPECT_EQ(wav.data, bytes);
+        }
+    }
+}
+#endif
 
 TEST_F(OutputFileTest, TheHeaderCarriesTheFloatTag)
 {

@@ -1,11 +1,14 @@
-// What a handle is open on (GetFileType), and what DeleteFile refuses to remove: folders,
-// devices and pipes. The first tests run against the stand-in natively and against Wine's
+// What a handle is open on (GetFileType), what a name is (GetFileAttributesW), and what
+// DeleteFile refuses to remove: folders, devices and pipes. The first tests run against the stand-in natively and against Wine's
 // kernel32; the device nodes are made with mknod, natively and as root only.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "TestFiles.h"
 
@@ -51,7 +54,44 @@ TEST(FileTypes, AHandleThatIsNotOpenIsUnknown)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// What GetFileAttributesW says of a name: a folder, a file, and no such name (with the error
+// for a missing file and for a missing folder).
+TEST(FileAttributes, AFolderAFileAndNoName)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("file.wav"), {1, 2, 3});
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
+    const DWORD file = GetFileAttributesW(Widen(dir.File("file.wav")).c_str());
+    ASSERT_NE(file, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(file & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT), 0u);
+    const DWORD folder = GetFileAttributesW(Widen(dir.File("folder")).c_str());
+    ASSERT_NE(folder, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(folder & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT), FILE_ATTRIBUTE_DIRECTORY);
+    for (const auto &[name, error] : {std::pair{"missing.wav", ERROR_FILE_NOT_FOUND},
+                                      std::pair{"no-folder/missing.wav", ERROR_PATH_NOT_FOUND}}) {
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesW(Widen(dir.File(name)).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(error)) << name;
+    }
+}
+
 #ifndef _WIN32
+// A symbolic link is a reparse point, not followed: to a file, to a folder, and to no file.
+// (Wine does not report its Unix links so; the platform reports its own links so.)
+TEST(FileAttributes, ASymbolicLinkIsAReparsePoint)
+{
+    TempDir dir;
+    WriteFileBytes(dir.File("file.wav"), {1, 2, 3});
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
+    for (const auto &[link, target, attributes] :
+         {std::tuple{"to-file", "file.wav", FILE_ATTRIBUTE_REPARSE_POINT},
+          std::tuple{"to-folder", "folder", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+          std::tuple{"to-nothing", "missing.wav", FILE_ATTRIBUTE_REPARSE_POINT}}) {
+        std::filesystem::create_symlink(target, dir.File(link));
+        EXPECT_EQ(GetFileAttributesW(Widen(dir.File(link)).c_str()), attributes) << link;
+    }
+}
+
 TEST(FileTypes, APipeIsAPipe)
 {
     TempDir dir;

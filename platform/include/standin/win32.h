@@ -68,7 +68,11 @@ constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
 
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -111,6 +115,13 @@ BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR fileName);
 // DeleteFileA for a wide name, checked as CreateFileW checks it.
 BOOL DeleteFileW(LPCWSTR fileName);
+// The attributes of the name itself, which is not followed when it is a symbolic link:
+// FILE_ATTRIBUTE_REPARSE_POINT for a link (with FILE_ATTRIBUTE_DIRECTORY when it leads to a
+// folder), FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_ARCHIVE for anything else (as
+// Wine reports a file). INVALID_FILE_ATTRIBUTES with the last error set (ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND for a missing folder) when there is no such name; checked as
+// CreateFileW checks a name.
+DWORD GetFileAttributesW(LPCWSTR fileName);
 
 constexpr DWORD FILE_TYPE_UNKNOWN = 0;
 constexpr DWORD FILE_TYPE_DISK = 1;
