@@ -160,7 +160,7 @@ HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, s
 // connected once more, to the same pin with the same type: the range and the output take
 // effect at a connection. false with the failure reported.
 bool ReconnectWithOutput(IGraphBuilder *graph, IPin *writerInput, AM_MEDIA_TYPE *type, WriterClient &writer,
-                         const Options &options, const StreamFormat &format, OutputCleanup &cleanup, Console &console)
+                         RunOutput &output, const StreamFormat &format, Console &console)
 {
     ComPtr<IPin> peer;
     HRESULT hr = writerInput->ConnectedTo(peer.Put());
@@ -172,11 +172,11 @@ bool ReconnectWithOutput(IGraphBuilder *graph, IPin *writerInput, AM_MEDIA_TYPE 
         console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
         return false;
     }
-    if (!NameOutput(writer, options, format, *type, cleanup, console))
+    if (!NameOutput(writer, output, format, *type, console))
         return false;
     hr = graph->ConnectDirect(peer.Get(), writerInput, type);
     if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(options, format, hr));
+        console.Fail(ConnectionFailureText(output, format, hr));
         return false;
     }
     return true;
@@ -205,9 +205,9 @@ int RunTrim(const Options &options, Console &console)
 
     // The writer is connected first with a sink that stores nothing, so that the input's
     // format and length are known, and the range checked, before the output is touched.
-    OutputCleanup cleanup(options);
+    RunOutput output(options);
     WriterClient writer;
-    if (!writer.Create(options, &sentence) || !CheckOutputIsNotModule(options, writer, &sentence) ||
+    if (!writer.Create(options, &sentence) ||
         !writer.InstallProbeSink(&sentence)) {
         console.Fail(sentence);
         return 1;
@@ -250,7 +250,7 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
-    if (!ReconnectWithOutput(graph.Get(), writerInput.Get(), type.Get(), writer, options, format, cleanup, console))
+    if (!ReconnectWithOutput(graph.Get(), writerInput.Get(), type.Get(), writer, output, format, console))
         return 1;
 
     // The range is checked against what the input holds; the stream must reach the end the
@@ -260,13 +260,13 @@ int RunTrim(const Options &options, Console &console)
     end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
     const std::int64_t startByte = range.startFrame * format.BlockAlign();
     console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
-    cleanup.Keep();
+    output.Streams();
     end.failure = RunGraph(graph.Get(), writer, console, &sentence);
     if (!sentence.empty()) {
         console.Fail(sentence);
         return 1;
     }
-    const int status = ConcludeRun(writer, options, format, end, console);
+    const int status = ConcludeRun(writer, output, format, end, console);
     InterruptAnswered();
     return status;
 }

@@ -2,7 +2,9 @@
 // calls: one implementation for POSIX, one for Windows, chosen by the build.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -19,7 +21,8 @@ std::string ExecutableDirectory();
 // way no longer end it at once but are only recorded, so that the run can stop its graph and
 // leave a complete output: natively SIGINT (Ctrl-C), SIGHUP (the terminal closed) and SIGTERM;
 // on Windows the console's Ctrl-C and Ctrl-Break, its close, logoff and shutdown events.
-// SIGPIPE is ignored from then on: a closed pipe fails the write that meets it.
+// SIGPIPE and SIGXFSZ are ignored from then on: a closed pipe fails the write that meets it,
+// and so does the file-size limit (ulimit -f), as a full disk does.
 void WatchInterrupt();
 // The exit status that the first recorded request calls for, as the shell reports a process
 // that a signal ended (128 + the signal's number: 130 for Ctrl-C); 0 while none came.
@@ -43,8 +46,74 @@ bool PathExists(const std::string &path);
 enum class PathKind { Missing, File, Folder, Device };
 PathKind KindOfPath(const std::string &path);
 
+// What tells a file from every other while it exists: natively its device and inode, on
+// Windows its volume and file id. A volume of 0 is one the system could not tell (Wine gives
+// none for the standard handles): the file id alone decides then.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t id[2] = {};
+    bool operator==(const FileIdentity &other) const
+    {
+        return id[0] == other.id[0] && id[1] == other.id[1] &&
+               (volume == other.volume || volume == 0 || other.volume == 0);
+    }
+};
+
+// The identity of the file a path names (through symbolic links); false when it names none.
+bool IdentifyFile(const std::string &path, FileIdentity *identity);
+
+// The identity of the disk file behind a standard stream (redirected from or to a file);
+// false when the stream is a terminal, a pipe, a device, or closed.
+enum class StandardStream { Input, Output };
+bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity);
+
 // Whether two paths name the same existing file.
 bool SameFile(const std::string &a, const std::string &b);
+
+// The files mapped into the process: natively those of /proc/self/maps (the program, the
+// platform library, the module, libsndfile and every other library), on Windows the loader's
+// modules.
+std::vector<std::string> LoadedFiles();
+
+// The name of the file a symbolic link leads to (on Windows any reparse point), through every
+// link of a chain; natively whether a file has that name yet or not. Any other name as it is
+// (on Windows an existing file's full path, and a link to no file as it is).
+std::string LinkTarget(const std::string &path);
+
+// A file the tool made itself under a name that nothing had: the only file a run ever renames
+// over another or removes, and only while its name still names it (never a link, a device or
+// another file put there since).
+class OwnFile {
+public:
+    OwnFile() = default;
+    OwnFile(const OwnFile &) = delete;
+    OwnFile &operator=(const OwnFile &) = delete;
+
+    enum class Outcome { Made, NameTaken, Failed };
+    // Makes the file, empty; NameTaken when anything has the name already (on Windows a link
+    // to no file yet too, which is not followed). `model`, when not
+    // empty, is the existing file this one is to replace: natively the new file takes its
+    // owner and its permissions (with writing for its owner, until Replace). Failed with
+    // *error set to the system's text.
+    Outcome Make(const std::string &path, const std::string &model, std::string *error);
+
+    bool Made() const { return made; }
+    const std::string &Path() const { return path; }
+    // Removes the file, when its name still names it.
+    void Remove();
+    // Puts the file in the place of `target` in one step (a rename over it), with the
+    // permissions `target` has (on Windows its attributes and security, by ReplaceFileW); the
+    // file is then no longer the tool's. false with *error set to the system's text.
+    bool Replace(const std::string &target, std::string *error);
+
+private:
+    // Whether the name still names the file made.
+    bool StillOurs() const;
+
+    std::string path;
+    FileIdentity identity;
+    bool made = false;
+};
 
 // The system's text of what stops a WAV header being written at the path (tried with a header's
 // worth of zero bytes in a file made for the test and removed again, or on the device named),

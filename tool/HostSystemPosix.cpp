@@ -1,15 +1,21 @@
 #include "HostSystem.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "WavLimits.h"
 
@@ -76,6 +82,7 @@ void WatchInterrupt()
     for (const WatchedSignal &watched : kWatchedSignals)
         sigaction(watched.number, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 int InterruptStatus() { return interruptSignal == 0 ? 0 : 128 + interruptSignal; }
@@ -138,12 +145,142 @@ PathKind KindOfPath(const std::string &path)
     return S_ISREG(status.st_mode) ? PathKind::File : PathKind::Device;
 }
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat &status)
+{
+    FileIdentity identity;
+    identity.volume = status.st_dev;
+    identity.id[0] = status.st_ino;
+    return identity;
+}
+
+// The folder part of a name, with its trailing slash; empty for a name without one.
+std::string FolderOf(const std::string &path) { return path.substr(0, path.rfind('/') + 1); }
+
+} // namespace
+
+bool IdentifyFile(const std::string &path, FileIdentity *identity)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return false;
+    *identity = IdentityOf(status);
+    return true;
+}
+
+bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity)
+{
+    struct stat status {};
+    if (fstat(stream == StandardStream::Input ? STDIN_FILENO : STDOUT_FILENO, &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return false;
+    *identity = IdentityOf(status);
+    return true;
+}
+
 bool SameFile(const std::string &a, const std::string &b)
 {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    FileIdentity first;
+    FileIdentity second;
+    return IdentifyFile(a, &first) && IdentifyFile(b, &second) && first == second;
+}
+
+std::vector<std::string> LoadedFiles()
+{
+    // Each line: address, permissions, offset, device, inode, then the path of a file's mapping.
+    std::vector<std::string> files;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string skipped;
+        for (int field = 0; field < 5; ++field)
+            fields >> skipped;
+        std::string path;
+        std::getline(fields >> std::ws, path);
+        if (!path.empty() && path[0] == '/' && std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(path);
+    }
+    return files;
+}
+
+std::string LinkTarget(const std::string &path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    // A chain that reaches a file: the file's own path.
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    if (resolved)
+        return resolved.get();
+    // A chain that ends in a name no file has yet: that name, link by link.
+    std::string name = path;
+    for (int links = 0; links < 40 && lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++links) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(name.c_str(), target, sizeof target);
+        if (length <= 0 || length >= static_cast<ssize_t>(sizeof target))
+            break;
+        const std::string next(target, static_cast<std::size_t>(length));
+        name = next[0] == '/' ? next : FolderOf(name) + next;
+    }
+    return name;
+}
+
+OwnFile::Outcome OwnFile::Make(const std::string &newPath, const std::string &model, std::string *error)
+{
+    const int descriptor = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor < 0) {
+        *error = ErrnoText(errno);
+        return errno == EEXIST ? Outcome::NameTaken : Outcome::Failed;
+    }
+    // The old file's permissions, and as root (who alone may give a file away) its owner.
+    struct stat modelStatus {};
+    const bool modelled = model.empty() || stat(model.c_str(), &modelStatus) != 0 ||
+                          (fchmod(descriptor, (modelStatus.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 &&
+                           (geteuid() != 0 || fchown(descriptor, modelStatus.st_uid, modelStatus.st_gid) == 0));
+    struct stat status {};
+    const bool known = modelled && fstat(descriptor, &status) == 0;
+    const int failure = errno;
+    close(descriptor);
+    if (!known) {
+        unlink(newPath.c_str());
+        *error = ErrnoText(failure);
+        return Outcome::Failed;
+    }
+    path = newPath;
+    identity = IdentityOf(status);
+    made = true;
+    return Outcome::Made;
+}
+
+bool OwnFile::StillOurs() const
+{
+    struct stat status {};
+    return made && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && IdentityOf(status) == identity;
+}
+
+void OwnFile::Remove()
+{
+    if (StillOurs())
+        unlink(path.c_str());
+    made = false;
+}
+
+bool OwnFile::Replace(const std::string &target, std::string *error)
+{
+    if (!StillOurs()) {
+        *error = "it is no longer there";
+        return false;
+    }
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0)
+        chmod(path.c_str(), status.st_mode & 07777);
+    if (rename(path.c_str(), target.c_str()) != 0) {
+        *error = ErrnoText(errno);
+        return false;
+    }
+    made = false;
+    return true;
 }
 
 std::string WriteTrialError(const std::string &path)

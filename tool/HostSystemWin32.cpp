@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -113,21 +115,146 @@ PathKind KindOfPath(const std::string &path)
     return PathKind::File;
 }
 
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file a name leads to (through links), opened with only `access`, which no other
+// handle's sharing refuses unless it asks for data or deletion.
+HANDLE OpenExisting(const std::string &path, DWORD access)
+{
+    return CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                       nullptr);
+}
+
+// FileIdInfo, which Wine answers for its standard handles as well (without their volume).
+bool IdentityOf(HANDLE file, FileIdentity *identity)
+{
+    FILE_ID_INFO information{};
+    if (!GetFileInformationByHandleEx(file, FileIdInfo, &information, sizeof information))
+        return false;
+    identity->volume = information.VolumeSerialNumber;
+    static_assert(sizeof information.FileId.Identifier == sizeof identity->id);
+    std::memcpy(identity->id, information.FileId.Identifier, sizeof identity->id);
+    return true;
+}
+
+std::string LastErrorText() { return SystemErrorText(HRESULT_FROM_WIN32(GetLastError())); }
+
+} // namespace
+
+bool IdentifyFile(const std::string &path, FileIdentity *identity)
+{
+    const CFileHandle file(OpenExisting(path, FILE_READ_ATTRIBUTES));
+    return file.IsOpen() && IdentityOf(file.Get(), identity);
+}
+
+bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity)
+{
+    const HANDLE handle = GetStdHandle(stream == StandardStream::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+    return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+           IdentityOf(handle, identity);
+}
+
 bool SameFile(const std::string &a, const std::string &b)
 {
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    for (const auto &[path, information] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
-        const CFileHandle file(CreateFileW(WidePath(*path).c_str(), 0,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!file.IsOpen())
-            return false;
-        if (!GetFileInformationByHandle(file.Get(), information))
-            return false;
+    FileIdentity first;
+    FileIdentity second;
+    return IdentifyFile(a, &first) && IdentifyFile(b, &second) && first == second;
+}
+
+std::vector<std::string> LoadedFiles()
+{
+    std::vector<HMODULE> modules(256);
+    DWORD needed = 0;
+    while (EnumProcessModules(GetCurrentProcess(), modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)),
+                              &needed) &&
+           needed > modules.size() * sizeof(HMODULE))
+        modules.resize(needed / sizeof(HMODULE));
+    modules.resize(std::min<std::size_t>(modules.size(), needed / sizeof(HMODULE)));
+    std::vector<std::string> files;
+    std::wstring path(32768, L'\0');
+    for (const HMODULE module : modules) {
+        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length > 0 && length < path.size())
+            files.push_back(Utf8Text(path.substr(0, length)));
     }
-    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+    return files;
+}
+
+std::string LinkTarget(const std::string &path)
+{
+    const CFileHandle file(OpenExisting(path, 0));
+    std::wstring final(32768, L'\0');
+    const DWORD length = file.IsOpen() ? GetFinalPathNameByHandleW(file.Get(), final.data(),
+                                                                   static_cast<DWORD>(final.size()),
+                                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                                       : 0;
+    if (length == 0 || length >= final.size())
+        return path;
+    final.resize(length);
+    // The system's long form: \\?\C:\... for a drive, \\?\UNC\server\share\... for a share.
+    const std::wstring unc = L"\\\\?\\UNC\\";
+    const std::wstring local = L"\\\\?\\";
+    if (final.compare(0, unc.size(), unc) == 0)
+        final = L"\\\\" + final.substr(unc.size());
+    else if (final.compare(0, local.size(), local) == 0)
+        final = final.substr(local.size());
+    return Utf8Text(final);
+}
+
+OwnFile::Outcome OwnFile::Make(const std::string &newPath, const std::string &, std::string *error)
+{
+    // Made without data access: the writer opens it for writing afterwards. A name that
+    // exists (a link to no file yet too) is not opened. The security and attributes of a
+    // file it replaces are the replaced file's (ReplaceFileW).
+    const CFileHandle file(CreateFileW(WidePath(newPath).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
+        const DWORD failure = GetLastError();
+        *error = SystemErrorText(HRESULT_FROM_WIN32(failure));
+        return failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS ? Outcome::NameTaken : Outcome::Failed;
+    }
+    if (!IdentityOf(file.Get(), &identity)) {
+        *error = LastErrorText();
+        return Outcome::Failed;
+    }
+    path = newPath;
+    made = true;
+    return Outcome::Made;
+}
+
+bool OwnFile::StillOurs() const
+{
+    FileIdentity now;
+    return made && IdentifyFile(path, &now) && now == identity;
+}
+
+void OwnFile::Remove()
+{
+    // Deleted through a handle to the file itself: the very file whose identity it shows.
+    const CFileHandle file(OpenExisting(path, DELETE | FILE_READ_ATTRIBUTES));
+    FileIdentity now;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (made && file.IsOpen() && IdentityOf(file.Get(), &now) && now == identity)
+        SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    made = false;
+}
+
+bool OwnFile::Replace(const std::string &target, std::string *error)
+{
+    if (!StillOurs()) {
+        *error = "it is no longer there";
+        return false;
+    }
+    if (!ReplaceFileW(WidePath(target).c_str(), WidePath(path).c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+        *error = LastErrorText();
+        return false;
+    }
+    made = false;
+    return true;
 }
 
 std::string WriteTrialError(const std::string &path)

@@ -58,10 +58,10 @@ int RunTrim(const Options &options, Console &console)
     }
     const StreamFormat &format = input->Format();
 
-    OutputCleanup cleanup(options);
+    RunOutput output(options);
     WriterClient writer;
     ResolvedRange range;
-    if (!writer.Create(options, &sentence) || !CheckOutputIsNotModule(options, writer, &sentence) ||
+    if (!writer.Create(options, &sentence) ||
         !PrepareRange(writer, options, format, input->Frames(), &range, &sentence)) {
         console.Fail(sentence);
         return 1;
@@ -91,18 +91,18 @@ int RunTrim(const Options &options, Console &console)
         console.Fail("the graph cannot be built.");
         return 1;
     }
-    if (!NameOutput(writer, options, format, source->OfferedType(), cleanup, console))
+    if (!NameOutput(writer, output, format, source->OfferedType(), console))
         return 1;
     HRESULT hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
     if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(options, format, hr));
+        console.Fail(ConnectionFailureText(output, format, hr));
         return 1;
     }
     const Connection connection(graph, source->OutputPin(), writerInput.Get());
 
     const std::int64_t startByte = end.skippedBytes;
     console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
-    cleanup.Keep();
+    output.Streams();
     hr = graph.Pause();
     if (SUCCEEDED(hr))
         hr = graph.Run();
@@ -126,7 +126,7 @@ int RunTrim(const Options &options, Console &console)
     } else if (SUCCEEDED(end.failure)) {
         end.failure = source->DeliveryFailure();
     }
-    const int status = ConcludeRun(writer, options, format, end, console);
+    const int status = ConcludeRun(writer, output, format, end, console);
     InterruptAnswered();
     return status;
 }

@@ -7,6 +7,19 @@
 
 namespace {
 
+// The input is the output's file: a named input, or the file behind standard input; the
+// output a named file, or the file behind standard output.
+bool OutputIsInput(const Options &options)
+{
+    FileIdentity input;
+    FileIdentity output;
+    const bool haveInput = options.input == "-" ? IdentifyStandardStream(StandardStream::Input, &input)
+                                                : IdentifyFile(options.input, &input);
+    const bool haveOutput = options.output == "-" ? IdentifyStandardStream(StandardStream::Output, &output)
+                                                  : IdentifyFile(options.output, &output);
+    return haveInput && haveOutput && input == output;
+}
+
 // A name that ends in a separator names a folder, which a name for a file to be made must not
 // (the system would say only that it cannot be created, or that access is denied).
 bool CheckNameOfAFile(const std::string &output, const std::string &shown, std::string *sentence)
@@ -27,16 +40,27 @@ bool CheckNameOfAFile(const std::string &output, const std::string &shown, std::
     return false;
 }
 
+// The standard stream whose file a named output is, or nullptr.
+const char *StreamBehind(const std::string &output)
+{
+    FileIdentity named;
+    if (!IdentifyFile(output, &named))
+        return nullptr;
+    for (const auto &[stream, name] : {std::pair{StandardStream::Input, "standard input"},
+                                       std::pair{StandardStream::Output, "standard output"}}) {
+        FileIdentity behind;
+        if (IdentifyStandardStream(stream, &behind) && behind == named)
+            return name;
+    }
+    return nullptr;
+}
+
 } // namespace
 
-bool CheckOutput(const Options &options, std::string *sentence)
+bool CheckWriterName(const std::string &name, const std::string &shown, std::string *sentence)
 {
-    const std::string &output = options.output;
-    if (output == "-")
-        return true;
-    const std::string shown = "output '" + ShownName(output) + "'";
     std::wstring wide;
-    if (!ExactWidePath(output, &wide)) {
+    if (!ExactWidePath(name, &wide)) {
         *sentence = "the name of " + shown +
                     " is not valid UTF-8, and the writer, which takes names in Unicode, would write another file; "
                     "rename it.";
@@ -46,15 +70,31 @@ bool CheckOutput(const Options &options, std::string *sentence)
 #ifdef _WIN32
     const std::size_t length = wide.size();
 #else
-    const std::size_t length = output.size();
+    const std::size_t length = name.size();
 #endif
     if (length >= MAX_PATH) {
         *sentence = "the name of " + shown + " is " + std::to_string(length) + " characters long; the writer takes at most " +
                     std::to_string(MAX_PATH - 1) + ".";
         return false;
     }
-    if (options.input != "-" && SameFile(options.input, output)) {
-        *sentence = shown + " is the input itself; choose another name.";
+    return true;
+}
+
+bool CheckOutput(const Options &options, std::string *sentence)
+{
+    const std::string &output = options.output;
+    const std::string shown = output == "-" ? "standard output" : "output '" + ShownName(output) + "'";
+    if (output != "-" && !CheckWriterName(output, shown, sentence))
+        return false;
+    if (OutputIsInput(options)) {
+        *sentence = shown + " is the input itself" + (options.input == "-" ? " (the file behind standard input)" : "") +
+                    (output == "-" ? "; send it elsewhere." : "; choose another name.");
+        return false;
+    }
+    if (output == "-")
+        return true;
+    if (const char *stream = StreamBehind(output)) {
+        *sentence = shown + " is the file behind " + stream + "; choose another name.";
         return false;
     }
     switch (KindOfPath(output)) {
@@ -75,13 +115,21 @@ bool CheckOutput(const Options &options, std::string *sentence)
     return true;
 }
 
-bool CheckOutputIsNotModule(const Options &options, const WriterClient &writer, std::string *sentence)
+bool CheckOutputIsNotLoaded(const Options &options, const WriterClient &writer, std::string *sentence)
 {
+    if (options.output == "-")
+        return true;
+    const std::string shown = "output '" + ShownName(options.output) + "'";
     const std::string module = writer.ModulePath();
-    if (options.output != "-" && !module.empty() && SameFile(module, options.output)) {
-        *sentence = "output '" + ShownName(options.output) + "' is the writer's module in use ('" + ShownName(module) +
-                    "'); choose another name.";
+    if (!module.empty() && SameFile(module, options.output)) {
+        *sentence = shown + " is the writer's module in use ('" + ShownName(module) + "'); choose another name.";
         return false;
+    }
+    for (const std::string &loaded : LoadedFiles()) {
+        if (SameFile(loaded, options.output)) {
+            *sentence = shown + " is a file the tool has loaded ('" + ShownName(loaded) + "'); choose another name.";
+            return false;
+        }
     }
     return true;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "HostSystem.h"
-#include "OutputCleanup.h"
 #include "RawSink.h"
 #include "WidePath.h"
 #include "WavSettle.h"
@@ -49,30 +48,47 @@ std::string StreamFailureText(HRESULT failure, CRawSink *sink, const std::string
 
 } // namespace
 
-std::string ConnectionFailureText(const Options &options, const StreamFormat &format, HRESULT hr)
+std::string ConnectionFailureText(const RunOutput &output, const StreamFormat &format, HRESULT hr)
 {
+    const Options &options = output.RunOptions();
     if (hr == VFW_E_TYPE_NOT_ACCEPTED)
-        return InputName(options.input) + " is in a format the writer cannot store (" + DescribeFormat(format) + ").";
+        return InputName(options.input) + " is in a format the writer cannot store (" + DescribeFormat(format) + ")" +
+               output.AsItWas() + ".";
     if (!options.raw) {
-        const std::string trial = WriteTrialError(options.output);
+        const std::string trial = WriteTrialError(output.WriteName());
         if (!trial.empty())
-            return "cannot write the header of output " + Quoted(options.output) + ": " + trial + ".";
+            return "cannot write the header of output " + Quoted(options.output) + ": " + trial + output.AsItWas() +
+                   ".";
     }
-    return "the writer cannot open output " + Quoted(options.output) + ": " + SystemErrorText(hr) + ".";
+    return "the writer cannot open output " + Quoted(options.output) + ": " + SystemErrorText(hr) + output.AsItWas() +
+           ".";
 }
 
-int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, const StreamEnd &end,
+int ConcludeRun(WriterClient &writer, RunOutput &output, const StreamFormat &format, const StreamEnd &end,
                 Console &console)
 {
+    const Options &options = output.RunOptions();
     const HRESULT finished = writer.Finish();
     const std::int64_t position = writer.Position();
     CRawSink *sink = writer.Sink();
-    const std::string output = Quoted(options.output);
-    const int failureStatus = end.failure == E_ABORT && InterruptStatus() != 0 ? InterruptStatus() : 1;
+    const std::string name = Quoted(options.output);
+    const bool interrupted = end.failure == E_ABORT && InterruptStatus() != 0;
+    const int failureStatus = interrupted ? InterruptStatus() : 1;
+    // The take of an interrupted run that was to replace OUTPUT, kept beside it.
+    const std::string take = Quoted(output.WriteName());
 
     if (FAILED(finished)) {
         const std::string cause = sink && sink->Failed() ? sink->FailureText() : SystemErrorText(finished);
-        console.Fail("cannot finish output " + output + ", whose header is not final: " + cause + ".");
+        if (!output.Replaces()) {
+            console.Fail("cannot finish output " + name + ", whose header is not final: " + cause + ".");
+        } else if (interrupted) {
+            output.Keep();
+            console.Fail("cannot finish " + take + ", the take of the run, whose header is not final: " + cause +
+                         output.AsItWas() + ".");
+        } else {
+            output.Discard();
+            console.Fail("cannot finish the run's new file: " + cause + "; it was removed" + output.AsItWas() + ".");
+        }
         return failureStatus;
     }
 
@@ -83,18 +99,20 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
     else if (SUCCEEDED(end.failure) && end.skippedBytes >= 0)
         wav = WrittenWav(writer.LargeFileMode(), RangeBytesTaken(end, position)); // all in the file: no write failed
     else
-        haveFile = SettleWavFile(options.output, &wav);
+        haveFile = SettleWavFile(output.WriteName(), &wav);
     const std::int64_t dataBytes = wav.dataBytes;
-    // A raw output without data is no output (the writer deletes a WAV file without data).
-    if (sink && dataBytes == 0)
-        RemoveOutputFile(options.output);
+    const bool kept = haveFile && dataBytes > 0;
+    // An output without data is no output: the writer deletes a WAV file without data, and the
+    // run its own raw file.
+    if (!kept)
+        output.Discard();
 
     // The first cause that lost bytes of the range, whatever the graph reported.
     std::string cause;
     if (FAILED(end.failure))
-        cause = !end.cause.empty() ? end.cause : StreamFailureText(end.failure, sink, output);
+        cause = !end.cause.empty() ? end.cause : StreamFailureText(end.failure, sink, name);
     else if (sink && sink->Failed())
-        cause = StreamFailureText(sink->Failure(), sink, output);
+        cause = StreamFailureText(sink->Failure(), sink, name);
     else if (end.expectedBytes > 0 && position < end.expectedBytes)
         cause = InputName(options.input) + " breaks off at " + StreamTime(end.inputOffset + position, format) +
                 ", before " +
@@ -104,19 +122,33 @@ int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat
                      : "the end of the range (" + StreamTime(end.inputOffset + end.expectedBytes, format) + ")");
 
     if (!cause.empty()) {
-        if (dataBytes == 0 || !haveFile) {
-            console.Fail(cause + "; nothing of the range was kept.");
+        const std::string valid = std::string("a valid ") + (wav.rf64 ? "RF64" : "WAV") + " file of them";
+        if (!kept) {
+            console.Fail(cause + "; nothing of the range was kept" + output.AsItWas() + ".");
+        } else if (output.Replaces() && !interrupted) {
+            output.Discard();
+            console.Fail(cause + "; the run's new file was removed" + output.AsItWas() + ".");
+        } else if (output.Replaces()) {
+            output.Keep();
+            console.Fail(cause + "; kept the first " + Kept(dataBytes, format) + " of the range in " + take + ", " +
+                         (sink ? std::string("as raw samples") : valid) + output.AsItWas() + ".");
         } else if (sink) {
             console.Fail(cause + "; kept the first " + Kept(dataBytes, format) + " of the range as raw samples in " +
-                         output + ".");
+                         name + ".");
         } else {
-            console.Fail(cause + "; kept the first " + Kept(dataBytes, format) + " of the range, and " + output +
-                         " is a valid " + (wav.rf64 ? "RF64" : "WAV") + " file of them.");
+            console.Fail(cause + "; kept the first " + Kept(dataBytes, format) + " of the range, and " + name + " is " +
+                         valid + ".");
         }
         return failureStatus;
     }
     if (dataBytes == 0) {
-        console.Fail("the range selects no audio of " + InputName(options.input) + "; no output was written.");
+        console.Fail("the range selects no audio of " + InputName(options.input) + "; " +
+                     (output.Replaces() ? name + " is as it was." : "no output was written."));
+        return 1;
+    }
+    std::string sentence;
+    if (!output.Commit(&sentence)) {
+        console.Fail(sentence);
         return 1;
     }
 

@@ -9,13 +9,13 @@
 #include <windows.h>
 
 #include "Messages.h"
-#include "Options.h"
+#include "OutputCleanup.h"
 #include "StreamFormat.h"
 #include "WriterClient.h"
 
 // The sentence for a connection of the writer that failed once the output was named: the
-// format, or what stops the output's header being written.
-std::string ConnectionFailureText(const Options &options, const StreamFormat &format, HRESULT hr);
+// format, or what stops the output's header being written (tried on the file the run writes).
+std::string ConnectionFailureText(const RunOutput &output, const StreamFormat &format, HRESULT hr);
 
 // How the stream ended, as the run's end reports it.
 struct StreamEnd {
@@ -40,6 +40,8 @@ struct StreamEnd {
 // status: 0 only when every byte of the range reached the output; 128 + the signal's number
 // after an interrupt; 1 for any other failure, whatever the graph reported: a failed write
 // that a sink recorded, and a stream that ended before the input's declared length and before
-// the range's end, are failures too.
-int ConcludeRun(WriterClient &writer, const Options &options, const StreamFormat &format, const StreamEnd &end,
+// the range's end, are failures too. A run that was to replace OUTPUT renames its new file
+// over it only on success; a failure removes the new file, an interrupt keeps it as the take;
+// OUTPUT is then as it was, and the sentence says so.
+int ConcludeRun(WriterClient &writer, RunOutput &output, const StreamFormat &format, const StreamEnd &end,
                 Console &console);
