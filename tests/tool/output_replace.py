@@ -186,9 +186,7 @@ class OutputReplace(unittest.TestCase):
         write_existing(output)
         before = snapshot(disk)
         status, message = run([on_target(self.source), on_target(output)])
-        self.assertEqual(status, 1, message)
-        if ARGS.target != "windows":
-            self.assert_sentence(status, message, 1, "the disk is full", "existing.wav' is as it was")
+        self.assert_sentence(status, message, 1, "the disk is full", "existing.wav' is as it was")
         self.assert_unchanged_but(before, snapshot(disk))
 
         # A new OUTPUT on the same disk is written in place: a valid WAV of what fit.
