@@ -343,7 +343,9 @@ class RF64OnStandardInput(unittest.TestCase):
             self.assertEqual(os.path.getsize(output), 44 + len(data), "the length is known: the canonical header")
             with wave.open(output, "rb") as w:
                 self.assertEqual(w.readframes(w.getnframes()), data)
-            # Cut short of its ds64 length: a failure that keeps what arrived.
+            # Cut short of its ds64 length: a failure that keeps what arrived (in a new file: an
+            # existing one a failed run leaves as it was).
+            output = os.path.join(folder, "cut-short.wav")
             result = subprocess.run(tool_command(["-", output]), input=header + data[:-4000], capture_output=True,
                                     timeout=60)
             message = result.stderr.decode()

@@ -225,7 +225,9 @@ LIVE_ROWS = [
 class LiveStream(Base):
     def stream(self, name, rate, channels, bits, piece, pause, pieces):
         """Streams the row into a run, each piece waited for in the output: the run and the data sent."""
-        output = self.path("live-%s.wav" % name.split(",")[0].replace(" ", "-"))
+        # A name of the test's own: a run writes a new file in place, and replaces an existing one
+        # only at its end.
+        output = self.path("live-%s-%s.wav" % (self._testMethodName, name.split(",")[0].replace(" ", "-")))
         run = self.start(["-", output])
         run.send(wav_header(rate, channels, bits, 0xFFFFFFFF))
         header_length = run.sent

@@ -116,6 +116,14 @@ class OutputReplace(unittest.TestCase):
         e2e.write_wav(path, 1, 2, 44100, 16, data)
         return path
 
+    def unsized_stream(self):
+        """The input as a stream of unknown length (its sizes 0xFFFFFFFF), whose range the tool
+        cannot check before it streams."""
+        stream = os.path.join(self.inputs, "unsized.wav")
+        e2e.write_unsized_wav(stream, self.data, 0xFFFFFFFF)
+        with open(stream, "rb") as f:
+            return f.read()
+
     def write_cut_short(self, path):
         """The input's header declaring two seconds, and its one second of audio."""
         with open(self.source, "rb") as f:
@@ -148,8 +156,7 @@ class OutputReplace(unittest.TestCase):
     # ---- failed runs ---------------------------------------------------------------------
 
     def test_a_failed_run_leaves_an_existing_output_as_it_was(self):
-        with open(self.source, "rb") as f:
-            stream = f.read()
+        stream = self.unsized_stream()
         cut_short = os.path.join(self.inputs, "cut-short.wav")
         self.write_cut_short(cut_short)
         # name, arguments (OUTPUT last), standard input, file-size limit, phrase, both targets
@@ -322,8 +329,7 @@ class OutputReplace(unittest.TestCase):
         target = os.path.join(targets, "take.wav")
         link = self.path("link.wav")
         os.symlink(os.path.join("targets", "take.wav"), link)
-        with open(self.source, "rb") as f:
-            stream = f.read()
+        stream = self.unsized_stream()
         cut_short = os.path.join(self.inputs, "cut-short.wav")
         self.write_cut_short(cut_short)
         # name, arguments before OUTPUT, standard input, exit status, the target exists before
@@ -359,8 +365,7 @@ class OutputReplace(unittest.TestCase):
         self.native_only()
         link = self.path("stdout")
         os.symlink("/proc/self/fd/1", link)
-        with open(self.source, "rb") as f:
-            stream = f.read()
+        stream = self.unsized_stream()
         captured = self.path("captured")
         with open(captured, "wb") as stdout:
             status, message = run(["--raw", "--start", "20", "-", link], data=stream, stdout=stdout)
