@@ -155,6 +155,14 @@ def documented(target, root):
             fail(f"the man page does not describe {option}")
         if not re.search(r"(?<![\w-])" + re.escape(option) + r"(?![\w-])", completion):
             fail(f"the bash completion does not offer {option}")
+    # Every exit status that --help names has its entry in the man page's EXIT STATUS.
+    statuses = re.findall(r"(?:^|,)\s+(\d+)\b", help_text.split("Exit status:", 1)[-1])
+    section = re.search(r'\.SH "EXIT STATUS"\n(.*?)(?=\n\.SH |\Z)', man, re.S)
+    if "128" not in statuses or not section:
+        fail(f"no exit statuses found in --help or no EXIT STATUS in the man page:\n{help_text}")
+    for status in statuses:
+        if not re.search(r"^\.BI? \"?" + status + r"\b", section.group(1), re.M):
+            fail(f"the man page's EXIT STATUS does not describe {status}")
     run(["bash", "-c", f"source '{os.path.join(root, 'share', 'bash-completion', 'completions', 'wavwriter')}' && "
                        "complete -p wavwriter"])
 
