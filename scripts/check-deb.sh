@@ -7,7 +7,7 @@
 # checks the result with soxi, builds the host project tests/install/consumer (a host in C++
 # and one in C) against the -dev package with find_package and runs both on the installed
 # module; then purges both packages and checks that nothing of them is left.
-# Usage: scripts/check-deb.sh [--fresh]
+# Usage: [ZELVO_JOBS=N] scripts/check-deb.sh [--fresh]
 #   --fresh  the machine is a disposable one (scripts/fresh-debian.sh 'scripts/check-deb.sh --fresh'):
 #            after the README's commands the packages are purged, the compiler, CMake and the
 #            development packages purged too, and the packages installed again from their
@@ -30,8 +30,9 @@ for package in "${packages[@]}"; do
 done
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 -y -qq)
 scripts/install-deps.sh tool
-jobs=$(nproc)
-[ "$jobs" -le 6 ] || jobs=6
+# Build jobs: ZELVO_JOBS, else the cores up to 6.
+jobs=${ZELVO_JOBS:-$(nproc)}
+[ -n "${ZELVO_JOBS:-}" ] || [ "$jobs" -le 6 ] || jobs=6
 echo "=== building the module and the tool as the quick start does (build/quickstart)"
 cmake --preset quickstart >/dev/null
 cmake --build --preset quickstart -j "$jobs"
