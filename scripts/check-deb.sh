@@ -9,10 +9,11 @@
 # module; then purges both packages and checks that nothing of them is left.
 # Usage: [ZELVO_JOBS=N] scripts/check-deb.sh [--fresh]
 #   --fresh  the machine is a disposable one (scripts/fresh-debian.sh 'scripts/check-deb.sh --fresh'):
-#            after the README's commands the packages are purged, the compiler, CMake and the
-#            development packages purged too, and the packages installed again from their
-#            files, so that they meet a system with nothing of the build on it; the host's
-#            compiler and CMake come back afterwards, for the host's build alone
+#            after the README's commands the packages are purged, the compiler, CMake, the
+#            development packages and sox purged too (until libsndfile is gone), and the
+#            packages installed again from their files, so that they meet a system with
+#            nothing of the build on it and bring libsndfile back themselves; sox, the host's
+#            compiler and CMake come back afterwards, to read the output and build the hosts
 set -eu
 fresh=false
 case ${1:-} in
@@ -52,34 +53,39 @@ for package in "${packages[@]}"; do
 done
 cp "${debs[@]}" "$work/"
 
-# What an installed runtime does: the tool on the PATH trims the sample, as sox reads it.
-trims() {
+# What an installed runtime does: the tool on the PATH trims the FLAC sample (through the
+# libsndfile the package depends on), and sox reads the result.
+trim() {
   echo "=== the installed tool: $(command -v wavwriter)"
   [ "$(command -v wavwriter)" = /usr/bin/wavwriter ]
   rm -f "$work/trimmed.wav"
   (cd "$work" && env -u ZELVO_WAVWRITER_MODULE wavwriter --start 1.5 --stop 0:04.25 sample.flac trimmed.wav)
+  gzip -t /usr/share/man/man1/wavwriter.1.gz
+}
+check_trimmed() {
   # 2.75 s at 44.1 kHz, 16-bit stereo.
   local frames
   frames=$(soxi -s "$work/trimmed.wav")
   [ "$(soxi -c "$work/trimmed.wav")" = 2 ] && [ "$(soxi -r "$work/trimmed.wav")" = 44100 ] && [ "$frames" = 121275 ] ||
     { echo "$0: trimmed.wav is not 121275 frames of 16-bit stereo at 44.1 kHz: $(soxi "$work/trimmed.wav")" >&2; exit 1; }
   echo "trimmed.wav: $frames frames, 2.75 s, as soxi reads it"
-  gzip -t /usr/share/man/man1/wavwriter.1.gz
 }
-trims
+trim
+check_trimmed
 
 if $fresh; then
-  echo "=== purging the packages, the compiler, CMake and the development packages"
+  echo "=== purging the packages, the compiler, CMake, the development packages and sox"
   "${apt[@]}" purge "${packages[@]}" >/dev/null
-  "${apt[@]}" purge libsndfile1-dev pkg-config g++ gcc cmake dpkg-dev >/dev/null
+  "${apt[@]}" purge libsndfile1-dev pkg-config g++ gcc cmake dpkg-dev sox >/dev/null
   "${apt[@]}" autoremove --purge >/dev/null
   ! dpkg-query -W -f='${Status}\n' libsndfile1 2>/dev/null | grep -q '^install ok installed' ||
-    { echo "$0: libsndfile1 is still installed after the build's purge" >&2; exit 1; }
+    { echo "$0: libsndfile1 is still installed after the build's purge: $(apt-cache rdepends --installed libsndfile1 | tr '\n' ' ')" >&2; exit 1; }
   echo "=== apt-get install the two packages on a system without the build"
   "${apt[@]}" install "${debs[@]/#build\/quickstart\//$work/}" >/dev/null
-  trims
-  echo "=== a host's compiler and CMake"
-  "${apt[@]}" install g++ cmake make >/dev/null
+  trim
+  echo "=== sox, and a host's compiler and CMake"
+  "${apt[@]}" install sox g++ cmake make >/dev/null
+  check_trimmed
 fi
 
 echo "=== hosts built against the -dev package: tests/install/consumer"
