@@ -4,12 +4,15 @@
 # Usage: scripts/install-deps.sh [GROUP ...]   (no group: all of them)
 #   module   the native module alone (ZELVO_BUILD_TOOL=OFF ZELVO_BUILD_TESTS=OFF)
 #   tool     the native module and the wavwriter tool, and sox for the quick start's sample
-#   deb      the tool's build and the Debian package of it (scripts/check-deb.sh)
+#   deb      the tool's build and the Debian packages of it (dpkg-shlibdeps and file, which
+#            CPack's DEB generator needs; scripts/check-deb.sh)
 #   native   the native suite (presets native, native-asan, native-tsan): the tool, GoogleTest
-#            with gmock, Google Benchmark, the independent readers, the packaging tools
+#            with gmock, Google Benchmark, the independent readers, the packaging tools and
+#            lintian, which checks the packages
 #   windows  the windows suite: the mingw-w64 toolchain with widl, Wine (with its IDL files) and the WAVE parser's
-#            GStreamer plugins, GoogleTest's sources, the independent readers
-#   windows-x86  the same for the x86 module, whose tests run under Wine's 32-bit loader (wine32,
+#            GStreamer plugins, GoogleTest's sources, the independent readers, and clang, which
+#            compiles the public header in Visual C++'s mode
+#   windows-x86  the same for the x86 module (and its x64 peer), whose tests run under Wine's 32-bit loader (wine32,
 #            with 32-bit GStreamer plugins for Wine's parsers) from Debian's i386 architecture
 #   ccache   the compiler cache the test suite's builds share (scripts/test.sh)
 #   fuzz     the fuzz harnesses (preset native-fuzz, with the native group): clang and its
@@ -21,17 +24,17 @@ declare -A group=(
   [deb]="g++ cmake make pkg-config libsndfile1-dev sox dpkg-dev file"
   [native]="g++ cmake make pkg-config libsndfile1-dev python3
             libgtest-dev libgmock-dev googletest libbenchmark-dev
-            sox ffmpeg strace dpkg-dev file"
+            sox ffmpeg strace dpkg-dev file lintian"
   [windows]="cmake make python3 googletest
              g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
              wine64 libwine-dev gstreamer1.0-plugins-good
-             libsndfile1 sox ffmpeg"
+             libsndfile1 sox ffmpeg clang"
   [windows-x86]="cmake make python3 googletest
                  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
                  g++-mingw-w64-i686-posix mingw-w64-i686-dev
                  wine64 libwine-dev gstreamer1.0-plugins-good
                  wine32:i386 gstreamer1.0-plugins-good:i386
-                 libsndfile1 sox ffmpeg"
+                 libsndfile1 sox ffmpeg clang"
   [ccache]="ccache"
   [fuzz]="clang libclang-rt-14-dev cmake make"
 )

@@ -9,14 +9,15 @@ outside the build tree.
       (the PE header's machine field); each installed tool trims a sox-made sample with no
       build tree or environment to help it (Python's wave checks the frames); --help's
       options are all in the man page and the bash completion; a host project of its own
-      builds against find_package(ZelvoWavWriter), for each architecture, and ships the
-      module of its own.
+      builds against find_package(ZelvoWavWriter), in C++ and in C, for each architecture, and
+      ships the module of its own.
   check_install.py package ...   (same options)
       makes the package (DEB natively, ZIP for Windows), checks its contents and its declared
       dependencies (the zip's README: the regsvr32 of each architecture's module), unpacks it
       and trims the sample with each unpacked tool.
 """
 import argparse
+import gzip
 import os
 import re
 import shutil
@@ -146,7 +147,7 @@ def documented(target, root):
     options = sorted(set(re.findall(r"(?<![\w-])(--?[a-z][a-z0-9-]*)", help_text.split("TIME is")[0])) - {"-"})
     if "--start" not in options:
         fail(f"no options found in --help:\n{help_text}")
-    with open(os.path.join(root, "share", "man", "man1", "wavwriter.1")) as page:
+    with gzip.open(os.path.join(root, "share", "man", "man1", "wavwriter.1.gz"), "rt") as page:
         man = page.read().replace("\\-", "-")
     with open(os.path.join(root, "share", "bash-completion", "completions", "wavwriter")) as script:
         completion = script.read()
@@ -155,6 +156,14 @@ def documented(target, root):
             fail(f"the man page does not describe {option}")
         if not re.search(r"(?<![\w-])" + re.escape(option) + r"(?![\w-])", completion):
             fail(f"the bash completion does not offer {option}")
+    # Every exit status that --help names has its entry in the man page's EXIT STATUS.
+    statuses = re.findall(r"(?:^|,)\s+(\d+)\b", help_text.split("Exit status:", 1)[-1])
+    section = re.search(r'\.SH "EXIT STATUS"\n(.*?)(?=\n\.SH |\Z)', man, re.S)
+    if "128" not in statuses or not section:
+        fail(f"no exit statuses found in --help or no EXIT STATUS in the man page:\n{help_text}")
+    for status in statuses:
+        if not re.search(r"^\.BI? \"?" + status + r"\b", section.group(1), re.M):
+            fail(f"the man page's EXIT STATUS does not describe {status}")
     run(["bash", "-c", f"source '{os.path.join(root, 'share', 'bash-completion', 'completions', 'wavwriter')}' && "
                        "complete -p wavwriter"])
 
@@ -169,15 +178,71 @@ def consumer_builds(target, root):
             command.append(f"-DCMAKE_TOOLCHAIN_FILE={os.path.join(SOURCE, 'cmake', TOOLCHAINS[architecture])}")
         run(command)
         run(["cmake", "--build", build])
-        program = os.path.join(build, "consumer" if target.native else "consumer.exe")
-        printed = run(target.runner + [program], env=clean_environment()).strip()
-        if printed != "{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}":
-            fail(f"the {architecture or 'native'} consumer printed {printed!r}")
+        for name in ("consumer", "consumer_c"):
+            program = os.path.join(build, name if target.native else name + ".exe")
+            printed = run(target.runner + [program], env=clean_environment()).strip()
+            if printed != "{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}":
+                fail(f"the {architecture or 'native'} {name} printed {printed!r}")
         shipped = os.path.join(build, "ZelvoWavWriter.ax")
         if not os.path.isfile(shipped):
             fail(f"the {architecture or 'native'} consumer got no ZelvoWavWriter_MODULE to ship")
         if not target.native and pe_machine(shipped) != PE_MACHINES[architecture]:
             fail(f"the {architecture} consumer shipped a module of machine {pe_machine(shipped):#06x}")
+
+
+# What each Debian package holds besides the stand-in's headers (paths under /usr).
+DEB_FILES = {
+    "zelvowavwriter": ["bin/wavwriter", "lib/zelvowavwriter/wavwriter", "lib/zelvowavwriter/ZelvoWavWriter.ax",
+                       "lib/zelvowavwriter/libzelvo_platform.so", "share/man/man1/wavwriter.1.gz",
+                       "share/bash-completion/completions/wavwriter",
+                       "share/doc/zelvowavwriter/copyright", "share/doc/zelvowavwriter/changelog.gz"],
+    "zelvowavwriter-dev": ["include/ZelvoWavWriter/WavWriterInterfaces.h", "include/ZelvoWavWriter/ZelvoWavWriter.idl",
+                           "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfig.cmake",
+                           "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfigVersion.cmake",
+                           "lib/cmake/ZelvoWavWriter/ZelvoWavWriterTargets.cmake",
+                           "lib/cmake/ZelvoWavWriter/ZelvoWavWriterTargets-CONFIG.cmake",  # the build type's
+                           "share/doc/zelvowavwriter-dev/copyright", "share/doc/zelvowavwriter-dev/changelog.gz"],
+}
+
+
+def host_headers():
+    """The stand-in's headers that the public header includes (as the compiler reads them from
+    the source tree), relative to platform/include: the ones a native host needs."""
+    include = os.path.join(SOURCE, "platform", "include")
+    rules = run(["g++", "-std=c++17", "-M", "-I", include, "-x", "c++",
+                 os.path.join(SOURCE, "writer", "interfaces", "WavWriterInterfaces.h")])
+    read = [os.path.normpath(path) for path in rules.replace("\\\n", " ").split()[1:]]
+    return sorted(os.path.relpath(path, include) for path in read if path.startswith(include + os.sep))
+
+
+def installed_headers(root):
+    """The stand-in's headers installed under ROOT/include/ZelvoWavWriter/platform."""
+    platform = os.path.join(root, "include", "ZelvoWavWriter", "platform")
+    return sorted(os.path.relpath(os.path.join(folder, name), platform)
+                  for folder, _, names in os.walk(platform) for name in names)
+
+
+def same_headers(root, where):
+    wanted, found = host_headers(), installed_headers(root)
+    if "windows.h" not in wanted or found != wanted:
+        fail(f"{where} holds the stand-in's headers {found}; the public header includes {wanted}")
+
+
+def check_copyright(path):
+    """debian/copyright's machine-readable format, whose licence is LICENSE's, word for word."""
+    with open(path) as text:
+        copyright = text.read()
+    with open(os.path.join(SOURCE, "LICENSE")) as text:
+        licence = text.read()
+    if not copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"):
+        fail(f"{path} is not in the machine-readable copyright format")
+    holders = re.search(r"^Copyright \(c\) (.+)$", licence, re.M).group(1)
+    files = re.search(r"^Files: \*\nCopyright: (.+)\nLicense: Expat\n((?: .*\n?)+)", copyright, re.M)
+    if not files or files.group(1) != holders:
+        fail(f"{path} has no paragraph for every file with the copyright of LICENSE ({holders})")
+    body = "\n".join("" if line == " ." else line[1:] for line in files.group(2).rstrip("\n").split("\n"))
+    if body.split() != licence[licence.index("Permission"):].split():
+        fail(f"{path}: the licence text is not LICENSE's")
 
 
 def check_install(target):
@@ -188,13 +253,15 @@ def check_install(target):
     shutil.move(stage, moved)
     expected = ["include/ZelvoWavWriter/WavWriterInterfaces.h", "include/ZelvoWavWriter/ZelvoWavWriter.idl",
                 "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfig.cmake"]
-    expected += ["share/man/man1/wavwriter.1", "share/bash-completion/completions/wavwriter"] if target.native else \
-        [f"{architecture}/ZelvoWavWriter.tlb" for architecture in target.architectures] + ["README.txt"]
+    expected += [name for names in DEB_FILES.values() for name in names if "CONFIG" not in name] if target.native else \
+        [f"{architecture}/ZelvoWavWriter.tlb" for architecture in target.architectures] + ["README.txt", "LICENSE.txt"]
     for name in expected:
         if not os.path.isfile(os.path.join(moved, name)):
             fail(f"{name} was not installed")
     if target.native and os.readlink(os.path.join(moved, "bin", "wavwriter")).startswith("/"):
         fail("bin/wavwriter links to an absolute path")
+    if target.native:
+        same_headers(moved, "the installed tree")
     target.stripped(moved)
     target.trims(moved)
     if target.native:
@@ -203,30 +270,88 @@ def check_install(target):
     print(f"installed tree in {moved}: complete, stripped, relocatable; the tool trims; the package config works")
 
 
+def check_deb(packages, unpacked):
+    """The runtime and the -dev package: each holds its own files, with the copyright and the
+    changelog Debian's packages carry, and passes lintian without an error; the runtime depends
+    on the libraries dpkg-shlibdeps found and on libsndfile, the -dev package on the runtime of
+    its version. Both are unpacked into one tree."""
+    made = sorted(name for name in os.listdir(packages) if name.endswith(".deb"))
+    names = {run(["dpkg-deb", "-f", os.path.join(packages, deb), "Package"]).strip(): deb for deb in made}
+    if sorted(names) != sorted(DEB_FILES):
+        fail(f"expected the packages {sorted(DEB_FILES)} in {packages}, found {made}")
+    version = run(["dpkg-deb", "-f", os.path.join(packages, names["zelvowavwriter"]), "Version"]).strip()
+    for name, deb in names.items():
+        package = os.path.join(packages, deb)
+        listing = [line.split()[-1] if " -> " not in line else line.split()[-3]
+                   for line in run(["dpkg-deb", "-c", package]).splitlines()]
+        files = [re.sub(r"Targets-[a-z]+\.cmake$", "Targets-CONFIG.cmake", entry[len("./usr/"):])
+                 for entry in listing if not entry.endswith("/")]
+        headers = sorted(entry[len("include/ZelvoWavWriter/platform/"):] for entry in files
+                         if entry.startswith("include/ZelvoWavWriter/platform/"))
+        own = [entry for entry in files if not entry.startswith("include/ZelvoWavWriter/platform/")]
+        if sorted(own) != sorted(DEB_FILES[name]):
+            fail(f"{deb} holds {sorted(own)}, expected {sorted(DEB_FILES[name])}")
+        if name == "zelvowavwriter-dev" and headers != host_headers():
+            fail(f"{deb} holds the stand-in's headers {headers}; the public header includes {host_headers()}")
+        if name == "zelvowavwriter" and headers:
+            fail(f"{deb} holds headers: {headers}")
+        depends = [item.strip() for item in run(["dpkg-deb", "-f", package, "Depends"]).split(",")]
+        # The C++ runtime is linked into the tool and the module; libsndfile is loaded at run time.
+        wanted = ["libc6", "libsndfile1"] if name == "zelvowavwriter" else [f"zelvowavwriter (= {version})"]
+        for item in wanted:
+            if not any(depend == item or depend.startswith(item + " (") for depend in depends):
+                fail(f"{deb} does not depend on {item}: {depends}")
+        lintian = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", package],
+                                 capture_output=True, text=True)
+        if lintian.returncode != 0:
+            fail(f"lintian finds errors in {deb}:\n{lintian.stdout}{lintian.stderr}")
+        run(["dpkg-deb", "-x", package, unpacked])
+        root = os.path.join(unpacked, "usr")
+        check_copyright(os.path.join(root, "share", "doc", name, "copyright"))
+        with gzip.open(os.path.join(root, "share", "doc", name, "changelog.gz"), "rt") as changelog:
+            first = changelog.readline()
+        if not first.startswith(f"zelvowavwriter ({version}) "):
+            fail(f"{deb}: the changelog's first entry is not of version {version}: {first!r}")
+    return made
+
+
+def check_zip_notes(root, made, architectures):
+    """README.txt and LICENSE.txt with CRLF line endings; README.txt registers each
+    architecture's module with its own regsvr32, named in full, and names nothing of an
+    architecture the zip does not hold."""
+    for name in ("README.txt", "LICENSE.txt"):
+        with open(os.path.join(root, name), "rb") as note:
+            data = note.read()
+        if not data.endswith(b"\r\n") or data.count(b"\n") != data.count(b"\r\n"):
+            fail(f"{made}: {name} does not end every line with CRLF")
+    with open(os.path.join(root, "README.txt"), newline="") as readme:
+        lines = readme.read().split("\r\n")
+    for architecture in architectures:
+        command = f"{REGSVR32[architecture]} {architecture}\\ZelvoWavWriter.ax"
+        if not any(line.strip() == command for line in lines):
+            fail(f"the zip's README does not register the {architecture} module with: {command}")
+    for architecture in set(PE_MACHINES) - set(architectures):
+        described = [line for line in lines if f"{architecture}\\" in line or REGSVR32[architecture] in line]
+        if described:
+            fail(f"the README of {made}, which holds no {architecture} programs, describes them: {described}")
+    if any("|" in line.split(" ")[0] for line in lines):
+        fail(f"the README of {made} kept a line's architecture tag")
+
+
 def check_package(target):
     packages = os.path.join(target.work, "packages")
     generator = "DEB" if target.native else "ZIP"
     run(["cpack", "-G", generator, "--config", os.path.join(target.build, "CPackConfig.cmake"), "-B", packages])
-    made = [name for name in os.listdir(packages) if name.endswith(".deb" if target.native else ".zip")]
-    if len(made) != 1:
-        fail(f"expected one package in {packages}, found {made}")
-    package = os.path.join(packages, made[0])
     unpacked = os.path.join(target.work, "unpacked")
     if target.native:
-        listing = run(["dpkg-deb", "-c", package])
-        for name in ("./usr/bin/wavwriter", "./usr/lib/zelvowavwriter/ZelvoWavWriter.ax",
-                     "./usr/lib/zelvowavwriter/wavwriter", "./usr/include/ZelvoWavWriter/WavWriterInterfaces.h",
-                     "./usr/share/man/man1/wavwriter.1"):
-            if name not in listing:
-                fail(f"{made[0]} lacks {name}")
-        depends = run(["dpkg-deb", "-f", package, "Depends"])
-        # The C++ runtime is linked into the tool and the module; libsndfile is loaded at run time.
-        for library in ("libc6", "libsndfile1"):
-            if library not in depends:
-                fail(f"{made[0]} does not depend on {library}: {depends}")
-        run(["dpkg-deb", "-x", package, unpacked])
+        made = check_deb(packages, unpacked)
         root = os.path.join(unpacked, "usr")
+        same_headers(root, "the -dev package")
     else:
+        made = [name for name in os.listdir(packages) if name.endswith(".zip")]
+        if len(made) != 1:
+            fail(f"expected one package in {packages}, found {made}")
+        package = os.path.join(packages, made[0])
         with zipfile.ZipFile(package) as archive:
             archive.extractall(unpacked)
             names = archive.namelist()
@@ -234,7 +359,7 @@ def check_package(target):
         wanted = [f"{architecture}/{name}" for architecture in target.architectures
                   for name in ("ZelvoWavWriter.ax", "wavwriter.exe", "ZelvoWavWriter.tlb")]
         wanted += ["include/ZelvoWavWriter/WavWriterInterfaces.h", "include/ZelvoWavWriter/ZelvoWavWriter.idl",
-                   "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfig.cmake", "README.txt"]
+                   "lib/cmake/ZelvoWavWriter/ZelvoWavWriterConfig.cmake", "README.txt", "LICENSE.txt"]
         for name in wanted:
             if f"{top}/{name}" not in names:
                 fail(f"{made[0]} lacks {name}")
@@ -243,16 +368,11 @@ def check_package(target):
             if len(copies) != 1:
                 fail(f"{made[0]} holds {name} {len(copies)} times: {copies}")
         root = os.path.join(unpacked, top)
-        with open(os.path.join(root, "README.txt")) as readme:
-            lines = readme.read().splitlines()
-        # Each architecture's module is registered by its own regsvr32, named in full.
-        for architecture in target.architectures:
-            command = f"{REGSVR32[architecture]} {architecture}\\ZelvoWavWriter.ax"
-            if not any(line.strip() == command for line in lines):
-                fail(f"the zip's README does not register the {architecture} module with: {command}")
+        check_zip_notes(root, made[0], target.architectures)
     target.stripped(root)
     target.trims(root)
-    print(f"{made[0]}: complete, stripped; the unpacked tool trims")
+    consumer_builds(target, root)
+    print(f"{', '.join(made)}: complete, stripped; the unpacked tool trims; the package config works")
 
 
 def architectures(text):

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "ToolPrinters.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "TimeRange.h"
+#include "ToolPrinters.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "TimeArgument.h"
 #include "TimeRange.h"
+#include "ToolPrinters.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ struct Accepted {
     Unit unit;
     std::int64_t value;
 };
+
+void PrintTo(const Accepted &row, std::ostream *out)
+{
+    *out << '"' << row.text << "\" as ";
+    PrintTo(TimeArgument{row.unit, row.value}, out);
+}
 
 class AcceptedTime : public testing::TestWithParam<Accepted> {};
 
@@ -70,6 +77,16 @@ struct Resolution {
     std::int64_t startFrame;
     std::int64_t stopFrame; // -1: no end
 };
+
+void PrintTo(const Resolution &row, std::ostream *out)
+{
+    *out << "start " << (row.start ? row.start : "(none)") << ", stop " << (row.stop ? row.stop : "(none)") << " at "
+         << row.rate << " Hz: ";
+    PrintTo(row.problem, out);
+    if (row.problem == RangeProblem::None)
+        *out << ", times " << row.startTime << ".." << row.stopTime << ", frames " << row.startFrame << ".."
+             << row.stopFrame;
+}
 
 class RangeAtRate : public testing::TestWithParam<Resolution> {};
 

@@ -11,7 +11,7 @@
  * - C and C++11/14: DEFINE_GUID declares them; exactly one file of the host defines INITGUID
  *   before its first include of <windows.h> and so defines them. C calls the methods through
  *   lpVtbl or, with COBJMACROS defined, as IWavWriterConfig_SetStartTime(config, time).
- * - With the Windows toolchain, C++ also has __uuidof(IWavWriterConfig) and IID_PPV_ARGS. */
+ * - On Windows (mingw-w64 or Visual C++), C++ also has __uuidof(IWavWriterConfig) and IID_PPV_ARGS. */
 #pragma once
 
 #include <windows.h>
@@ -95,7 +95,14 @@ struct IWavWriterConfig2 : public IWavWriterConfig {
     virtual HRESULT STDMETHODCALLTYPE GetLargeFileMode(LONG *mode) = 0;
 };
 
-#ifdef __CRT_UUID_DECL
+#if defined(_MSC_VER)
+/* Visual C++ (and clang in its mode) takes __uuidof from the interface's declaration. */
+struct __declspec(uuid("E0154938-E77C-48BB-8190-3BE4F7C2C8B0")) IWavWriterControl;
+struct __declspec(uuid("D92E6C95-482E-4327-9232-33A2A839177F")) IWavWriterConfig;
+struct __declspec(uuid("7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E")) IWavWriterSink;
+struct __declspec(uuid("A3FF2E11-DA83-4FC6-B5EB-02F6754B1406")) IWavWriterConfig2;
+#elif defined(__CRT_UUID_DECL)
+/* mingw-w64's __uuidof, a template that each interface specialises. */
 __CRT_UUID_DECL(IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0)
 __CRT_UUID_DECL(IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F)
 __CRT_UUID_DECL(IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E)

@@ -7,39 +7,47 @@
 
 #include "com.h"
 
-enum COINIT {
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum COINIT {
     COINIT_MULTITHREADED = 0x0,
     COINIT_APARTMENTTHREADED = 0x2,
-};
+} COINIT;
 
-enum CLSCTX {
+typedef enum CLSCTX {
     CLSCTX_INPROC_SERVER = 0x1,
     CLSCTX_INPROC_HANDLER = 0x2,
     CLSCTX_LOCAL_SERVER = 0x4,
     CLSCTX_REMOTE_SERVER = 0x10,
     CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
     CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
-};
+} CLSCTX;
 
-constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106);
+#define RPC_E_CHANGED_MODE ((HRESULT)0x80010106)
 
 // The exports of an in-process server that the runtime calls.
-using LPFNGETCLASSOBJECT = HRESULT(STDAPICALLTYPE *)(REFCLSID, REFIID, LPVOID *);
-using LPFNCANUNLOADNOW = HRESULT(STDAPICALLTYPE *)();
+typedef HRESULT(STDAPICALLTYPE *LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID *);
+typedef HRESULT(STDAPICALLTYPE *LPFNCANUNLOADNOW)(void);
 
 // S_OK for the thread's first initialisation, S_FALSE for a nested one of the same kind,
 // RPC_E_CHANGED_MODE for one of the other kind (which must not be matched by CoUninitialize).
 HRESULT CoInitialize(LPVOID reserved);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
-void CoUninitialize();
+void CoUninitialize(void);
 
 // CO_E_NOTINITIALIZED on a thread without COM; REGDB_E_CLASSNOTREG for a class with no
 // in-process server; otherwise the results of the server's factory.
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID *ppv);
 
 // Unloads the servers loaded by CoCreateInstance whose DllCanUnloadNow answers S_OK.
-void CoFreeUnusedLibraries();
+void CoFreeUnusedLibraries(void);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": 39 characters with the terminator, which the
 // result counts; 0 when the buffer is smaller.
 int StringFromGUID2(REFGUID guid, LPOLESTR text, int size);
+
+#ifdef __cplusplus
+}
+#endif

@@ -5,12 +5,15 @@
 
 #include "com.h"
 
-using VARTYPE = unsigned short;
-using DATE = double;
+typedef unsigned short VARTYPE;
+typedef double DATE;
 
 // Only ever handed around by pointer.
-struct ITypeInfo;
-struct IDispatch;
+typedef struct ITypeInfo ITypeInfo;
+typedef struct IDispatch IDispatch;
+
+// C++ only: in C, IDispatch is only a pointer's type (a C host calls no Automation).
+#ifdef __cplusplus
 
 struct VARIANT {
     VARTYPE vt;
@@ -69,3 +72,4 @@ struct IDispatch : IUnknown {
                                              EXCEPINFO *pExcepInfo, UINT *puArgErr) = 0;
 };
 using LPDISPATCH = IDispatch *;
+#endif

@@ -9,21 +9,21 @@
 // ---------------------------------------------------------------------------------------------
 // Basic types and constants
 
-using HEVENT = DWORD_PTR;
-using HSEMAPHORE = DWORD_PTR;
-using OAFilterState = LONG;
-using OAEVENT = LONG_PTR;
-using OAHWND = LONG_PTR;
+typedef DWORD_PTR HEVENT;
+typedef DWORD_PTR HSEMAPHORE;
+typedef LONG OAFilterState;
+typedef LONG_PTR OAEVENT;
+typedef LONG_PTR OAHWND;
 
-constexpr int MAX_PIN_NAME = 128;
-constexpr int MAX_FILTER_NAME = 128;
-constexpr int CHARS_IN_GUID = 39;
+#define MAX_PIN_NAME ((int)128)
+#define MAX_FILTER_NAME ((int)128)
+#define CHARS_IN_GUID ((int)39)
 
-enum PIN_DIRECTION { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 };
+typedef enum PIN_DIRECTION { PINDIR_INPUT = 0, PINDIR_OUTPUT = 1 } PIN_DIRECTION;
 
-enum FILTER_STATE { State_Stopped = 0, State_Paused = 1, State_Running = 2 };
+typedef enum FILTER_STATE { State_Stopped = 0, State_Paused = 1, State_Running = 2 } FILTER_STATE;
 
-enum QualityMessageType { Famine = 0, Flood = 1 };
+typedef enum QualityMessageType { Famine = 0, Flood = 1 } QualityMessageType;
 
 // Filter merits, as the filter mapper orders them.
 enum {
@@ -35,13 +35,13 @@ enum {
     MERIT_HW_COMPRESSOR = 0x100050,
 };
 
-enum AM_FILTER_MISC_FLAGS {
+typedef enum AM_FILTER_MISC_FLAGS {
     AM_FILTER_MISC_FLAGS_IS_RENDERER = 0x1,
     AM_FILTER_MISC_FLAGS_IS_SOURCE = 0x2,
-};
+} AM_FILTER_MISC_FLAGS;
 
 // IMediaSeeking::SetPositions flags.
-enum AM_SEEKING_SeekingFlags {
+typedef enum AM_SEEKING_SeekingFlags {
     AM_SEEKING_NoPositioning = 0x0,
     AM_SEEKING_AbsolutePositioning = 0x1,
     AM_SEEKING_RelativePositioning = 0x2,
@@ -51,10 +51,10 @@ enum AM_SEEKING_SeekingFlags {
     AM_SEEKING_ReturnTime = 0x8,
     AM_SEEKING_Segment = 0x10,
     AM_SEEKING_NoFlush = 0x20,
-};
+} AM_SEEKING_SeekingFlags;
 
 // IMediaSeeking::GetCapabilities bits.
-enum AM_SEEKING_SEEKING_CAPABILITIES {
+typedef enum AM_SEEKING_SEEKING_CAPABILITIES {
     AM_SEEKING_CanSeekAbsolute = 0x1,
     AM_SEEKING_CanSeekForwards = 0x2,
     AM_SEEKING_CanSeekBackwards = 0x4,
@@ -64,7 +64,7 @@ enum AM_SEEKING_SEEKING_CAPABILITIES {
     AM_SEEKING_CanPlayBackwards = 0x40,
     AM_SEEKING_CanDoSegments = 0x80,
     AM_SEEKING_Source = 0x100,
-};
+} AM_SEEKING_SEEKING_CAPABILITIES;
 
 // IMemAllocator::GetBuffer flags.
 enum {
@@ -75,7 +75,7 @@ enum {
 };
 
 // AM_SAMPLE2_PROPERTIES::dwSampleFlags bits.
-enum tagAM_SAMPLE_PROPERTY_FLAGS {
+typedef enum tagAM_SAMPLE_PROPERTY_FLAGS {
     AM_SAMPLE_SPLICEPOINT = 0x1,
     AM_SAMPLE_PREROLL = 0x2,
     AM_SAMPLE_DATADISCONTINUITY = 0x4,
@@ -87,122 +87,143 @@ enum tagAM_SAMPLE_PROPERTY_FLAGS {
     AM_SAMPLE_ENDOFSTREAM = 0x200,
     AM_STREAM_MEDIA = 0,
     AM_STREAM_CONTROL = 1,
-};
+} tagAM_SAMPLE_PROPERTY_FLAGS;
 
 // ---------------------------------------------------------------------------------------------
 // Result codes
 
-constexpr HRESULT VFW_S_NO_MORE_ITEMS = 0x00040103;
-constexpr HRESULT VFW_S_DUPLICATE_NAME = 0x0004022D;
-constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
-constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x00040242;
-constexpr HRESULT VFW_S_SOME_DATA_IGNORED = 0x00040245;
-constexpr HRESULT VFW_S_CONNECTIONS_DEFERRED = 0x00040246;
-constexpr HRESULT VFW_S_RESOURCE_NOT_NEEDED = 0x00040250;
-constexpr HRESULT VFW_S_MEDIA_TYPE_IGNORED = 0x00040254;
-constexpr HRESULT VFW_S_CANT_CUE = 0x00040268;
-constexpr HRESULT VFW_S_NO_STOP_TIME = 0x00040270;
+#define VFW_S_NO_MORE_ITEMS ((HRESULT)0x00040103)
+#define VFW_S_DUPLICATE_NAME ((HRESULT)0x0004022D)
+#define VFW_S_STATE_INTERMEDIATE ((HRESULT)0x00040237)
+#define VFW_S_PARTIAL_RENDER ((HRESULT)0x00040242)
+#define VFW_S_SOME_DATA_IGNORED ((HRESULT)0x00040245)
+#define VFW_S_CONNECTIONS_DEFERRED ((HRESULT)0x00040246)
+#define VFW_S_RESOURCE_NOT_NEEDED ((HRESULT)0x00040250)
+#define VFW_S_MEDIA_TYPE_IGNORED ((HRESULT)0x00040254)
+#define VFW_S_CANT_CUE ((HRESULT)0x00040268)
+#define VFW_S_NO_STOP_TIME ((HRESULT)0x00040270)
 
-constexpr HRESULT VFW_E_INVALIDMEDIATYPE = static_cast<HRESULT>(0x80040200);
-constexpr HRESULT VFW_E_INVALIDSUBTYPE = static_cast<HRESULT>(0x80040201);
-constexpr HRESULT VFW_E_NEED_OWNER = static_cast<HRESULT>(0x80040202);
-constexpr HRESULT VFW_E_ENUM_OUT_OF_SYNC = static_cast<HRESULT>(0x80040203);
-constexpr HRESULT VFW_E_ALREADY_CONNECTED = static_cast<HRESULT>(0x80040204);
-constexpr HRESULT VFW_E_FILTER_ACTIVE = static_cast<HRESULT>(0x80040205);
-constexpr HRESULT VFW_E_NO_TYPES = static_cast<HRESULT>(0x80040206);
-constexpr HRESULT VFW_E_NO_ACCEPTABLE_TYPES = static_cast<HRESULT>(0x80040207);
-constexpr HRESULT VFW_E_INVALID_DIRECTION = static_cast<HRESULT>(0x80040208);
-constexpr HRESULT VFW_E_NOT_CONNECTED = static_cast<HRESULT>(0x80040209);
-constexpr HRESULT VFW_E_NO_ALLOCATOR = static_cast<HRESULT>(0x8004020A);
-constexpr HRESULT VFW_E_RUNTIME_ERROR = static_cast<HRESULT>(0x8004020B);
-constexpr HRESULT VFW_E_BUFFER_NOTSET = static_cast<HRESULT>(0x8004020C);
-constexpr HRESULT VFW_E_BUFFER_OVERFLOW = static_cast<HRESULT>(0x8004020D);
-constexpr HRESULT VFW_E_BADALIGN = static_cast<HRESULT>(0x8004020E);
-constexpr HRESULT VFW_E_ALREADY_COMMITTED = static_cast<HRESULT>(0x8004020F);
-constexpr HRESULT VFW_E_BUFFERS_OUTSTANDING = static_cast<HRESULT>(0x80040210);
-constexpr HRESULT VFW_E_NOT_COMMITTED = static_cast<HRESULT>(0x80040211);
-constexpr HRESULT VFW_E_SIZENOTSET = static_cast<HRESULT>(0x80040212);
-constexpr HRESULT VFW_E_NO_CLOCK = static_cast<HRESULT>(0x80040213);
-constexpr HRESULT VFW_E_NO_SINK = static_cast<HRESULT>(0x80040214);
-constexpr HRESULT VFW_E_NO_INTERFACE = static_cast<HRESULT>(0x80040215);
-constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216);
-constexpr HRESULT VFW_E_CANNOT_CONNECT = static_cast<HRESULT>(0x80040217);
-constexpr HRESULT VFW_E_CANNOT_RENDER = static_cast<HRESULT>(0x80040218);
-constexpr HRESULT VFW_E_CHANGING_FORMAT = static_cast<HRESULT>(0x80040219);
-constexpr HRESULT VFW_E_STATE_CHANGED = static_cast<HRESULT>(0x80040223);
-constexpr HRESULT VFW_E_NOT_STOPPED = static_cast<HRESULT>(0x80040224);
-constexpr HRESULT VFW_E_NOT_PAUSED = static_cast<HRESULT>(0x80040225);
-constexpr HRESULT VFW_E_NOT_RUNNING = static_cast<HRESULT>(0x80040226);
-constexpr HRESULT VFW_E_WRONG_STATE = static_cast<HRESULT>(0x80040227);
-constexpr HRESULT VFW_E_START_TIME_AFTER_END = static_cast<HRESULT>(0x80040228);
-constexpr HRESULT VFW_E_INVALID_RECT = static_cast<HRESULT>(0x80040229);
-constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = static_cast<HRESULT>(0x8004022A);
-constexpr HRESULT VFW_E_SAMPLE_REJECTED = static_cast<HRESULT>(0x8004022B);
-constexpr HRESULT VFW_E_SAMPLE_REJECTED_EOS = static_cast<HRESULT>(0x8004022C);
-constexpr HRESULT VFW_E_DUPLICATE_NAME = static_cast<HRESULT>(0x8004022D);
-constexpr HRESULT VFW_E_TIMEOUT = static_cast<HRESULT>(0x8004022E);
-constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = static_cast<HRESULT>(0x8004022F);
-constexpr HRESULT VFW_E_ENUM_OUT_OF_RANGE = static_cast<HRESULT>(0x80040230);
-constexpr HRESULT VFW_E_CIRCULAR_GRAPH = static_cast<HRESULT>(0x80040231);
-constexpr HRESULT VFW_E_NOT_ALLOWED_TO_SAVE = static_cast<HRESULT>(0x80040232);
-constexpr HRESULT VFW_E_TIME_ALREADY_PASSED = static_cast<HRESULT>(0x80040233);
-constexpr HRESULT VFW_E_ALREADY_CANCELLED = static_cast<HRESULT>(0x80040234);
-constexpr HRESULT VFW_E_CORRUPT_GRAPH_FILE = static_cast<HRESULT>(0x80040235);
-constexpr HRESULT VFW_E_ADVISE_ALREADY_SET = static_cast<HRESULT>(0x80040236);
-constexpr HRESULT VFW_E_NO_ADVISE_SET = static_cast<HRESULT>(0x80040239);
-constexpr HRESULT VFW_E_UNKNOWN_FILE_TYPE = static_cast<HRESULT>(0x80040240);
-constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = static_cast<HRESULT>(0x80040249);
-constexpr HRESULT VFW_E_MEDIA_TIME_NOT_SET = static_cast<HRESULT>(0x80040251);
+#define VFW_E_INVALIDMEDIATYPE ((HRESULT)0x80040200)
+#define VFW_E_INVALIDSUBTYPE ((HRESULT)0x80040201)
+#define VFW_E_NEED_OWNER ((HRESULT)0x80040202)
+#define VFW_E_ENUM_OUT_OF_SYNC ((HRESULT)0x80040203)
+#define VFW_E_ALREADY_CONNECTED ((HRESULT)0x80040204)
+#define VFW_E_FILTER_ACTIVE ((HRESULT)0x80040205)
+#define VFW_E_NO_TYPES ((HRESULT)0x80040206)
+#define VFW_E_NO_ACCEPTABLE_TYPES ((HRESULT)0x80040207)
+#define VFW_E_INVALID_DIRECTION ((HRESULT)0x80040208)
+#define VFW_E_NOT_CONNECTED ((HRESULT)0x80040209)
+#define VFW_E_NO_ALLOCATOR ((HRESULT)0x8004020A)
+#define VFW_E_RUNTIME_ERROR ((HRESULT)0x8004020B)
+#define VFW_E_BUFFER_NOTSET ((HRESULT)0x8004020C)
+#define VFW_E_BUFFER_OVERFLOW ((HRESULT)0x8004020D)
+#define VFW_E_BADALIGN ((HRESULT)0x8004020E)
+#define VFW_E_ALREADY_COMMITTED ((HRESULT)0x8004020F)
+#define VFW_E_BUFFERS_OUTSTANDING ((HRESULT)0x80040210)
+#define VFW_E_NOT_COMMITTED ((HRESULT)0x80040211)
+#define VFW_E_SIZENOTSET ((HRESULT)0x80040212)
+#define VFW_E_NO_CLOCK ((HRESULT)0x80040213)
+#define VFW_E_NO_SINK ((HRESULT)0x80040214)
+#define VFW_E_NO_INTERFACE ((HRESULT)0x80040215)
+#define VFW_E_NOT_FOUND ((HRESULT)0x80040216)
+#define VFW_E_CANNOT_CONNECT ((HRESULT)0x80040217)
+#define VFW_E_CANNOT_RENDER ((HRESULT)0x80040218)
+#define VFW_E_CHANGING_FORMAT ((HRESULT)0x80040219)
+#define VFW_E_STATE_CHANGED ((HRESULT)0x80040223)
+#define VFW_E_NOT_STOPPED ((HRESULT)0x80040224)
+#define VFW_E_NOT_PAUSED ((HRESULT)0x80040225)
+#define VFW_E_NOT_RUNNING ((HRESULT)0x80040226)
+#define VFW_E_WRONG_STATE ((HRESULT)0x80040227)
+#define VFW_E_START_TIME_AFTER_END ((HRESULT)0x80040228)
+#define VFW_E_INVALID_RECT ((HRESULT)0x80040229)
+#define VFW_E_TYPE_NOT_ACCEPTED ((HRESULT)0x8004022A)
+#define VFW_E_SAMPLE_REJECTED ((HRESULT)0x8004022B)
+#define VFW_E_SAMPLE_REJECTED_EOS ((HRESULT)0x8004022C)
+#define VFW_E_DUPLICATE_NAME ((HRESULT)0x8004022D)
+#define VFW_E_TIMEOUT ((HRESULT)0x8004022E)
+#define VFW_E_INVALID_FILE_FORMAT ((HRESULT)0x8004022F)
+#define VFW_E_ENUM_OUT_OF_RANGE ((HRESULT)0x80040230)
+#define VFW_E_CIRCULAR_GRAPH ((HRESULT)0x80040231)
+#define VFW_E_NOT_ALLOWED_TO_SAVE ((HRESULT)0x80040232)
+#define VFW_E_TIME_ALREADY_PASSED ((HRESULT)0x80040233)
+#define VFW_E_ALREADY_CANCELLED ((HRESULT)0x80040234)
+#define VFW_E_CORRUPT_GRAPH_FILE ((HRESULT)0x80040235)
+#define VFW_E_ADVISE_ALREADY_SET ((HRESULT)0x80040236)
+#define VFW_E_NO_ADVISE_SET ((HRESULT)0x80040239)
+#define VFW_E_UNKNOWN_FILE_TYPE ((HRESULT)0x80040240)
+#define VFW_E_SAMPLE_TIME_NOT_SET ((HRESULT)0x80040249)
+#define VFW_E_MEDIA_TIME_NOT_SET ((HRESULT)0x80040251)
 
 // ---------------------------------------------------------------------------------------------
 // Event codes
 
-constexpr LONG EC_SYSTEMBASE = 0x00;
-constexpr LONG EC_USER = 0x8000;
-constexpr LONG EC_COMPLETE = 0x01;
-constexpr LONG EC_USERABORT = 0x02;
-constexpr LONG EC_ERRORABORT = 0x03;
-constexpr LONG EC_TIME = 0x04;
-constexpr LONG EC_REPAINT = 0x05;
-constexpr LONG EC_STREAM_ERROR_STOPPED = 0x06;
-constexpr LONG EC_STREAM_ERROR_STILLPLAYING = 0x07;
-constexpr LONG EC_ERROR_STILLPLAYING = 0x08;
-constexpr LONG EC_PALETTE_CHANGED = 0x09;
-constexpr LONG EC_VIDEO_SIZE_CHANGED = 0x0A;
-constexpr LONG EC_QUALITY_CHANGE = 0x0B;
-constexpr LONG EC_SHUTTING_DOWN = 0x0C;
-constexpr LONG EC_CLOCK_CHANGED = 0x0D;
-constexpr LONG EC_PAUSED = 0x0E;
-constexpr LONG EC_OPENING_FILE = 0x10;
-constexpr LONG EC_BUFFERING_DATA = 0x11;
-constexpr LONG EC_FULLSCREEN_LOST = 0x12;
-constexpr LONG EC_ACTIVATE = 0x13;
-constexpr LONG EC_NEED_RESTART = 0x14;
-constexpr LONG EC_WINDOW_DESTROYED = 0x15;
-constexpr LONG EC_DISPLAY_CHANGED = 0x16;
-constexpr LONG EC_STARVATION = 0x17;
-constexpr LONG EC_OLE_EVENT = 0x18;
-constexpr LONG EC_NOTIFY_WINDOW = 0x19;
-constexpr LONG EC_STREAM_CONTROL_STOPPED = 0x1A;
-constexpr LONG EC_STREAM_CONTROL_STARTED = 0x1B;
-constexpr LONG EC_END_OF_SEGMENT = 0x1C;
-constexpr LONG EC_SEGMENT_STARTED = 0x1D;
-constexpr LONG EC_LENGTH_CHANGED = 0x1E;
-constexpr LONG EC_STEP_COMPLETE = 0x24;
-constexpr LONG EC_STATE_CHANGE = 0x32;
-constexpr LONG EC_ERRORABORTEX = 0x45;
-constexpr LONG EC_GRAPH_CHANGED = 0x50;
-constexpr LONG EC_CLOCK_UNSET = 0x51;
+#define EC_SYSTEMBASE ((LONG)0x00)
+#define EC_USER ((LONG)0x8000)
+#define EC_COMPLETE ((LONG)0x01)
+#define EC_USERABORT ((LONG)0x02)
+#define EC_ERRORABORT ((LONG)0x03)
+#define EC_TIME ((LONG)0x04)
+#define EC_REPAINT ((LONG)0x05)
+#define EC_STREAM_ERROR_STOPPED ((LONG)0x06)
+#define EC_STREAM_ERROR_STILLPLAYING ((LONG)0x07)
+#define EC_ERROR_STILLPLAYING ((LONG)0x08)
+#define EC_PALETTE_CHANGED ((LONG)0x09)
+#define EC_VIDEO_SIZE_CHANGED ((LONG)0x0A)
+#define EC_QUALITY_CHANGE ((LONG)0x0B)
+#define EC_SHUTTING_DOWN ((LONG)0x0C)
+#define EC_CLOCK_CHANGED ((LONG)0x0D)
+#define EC_PAUSED ((LONG)0x0E)
+#define EC_OPENING_FILE ((LONG)0x10)
+#define EC_BUFFERING_DATA ((LONG)0x11)
+#define EC_FULLSCREEN_LOST ((LONG)0x12)
+#define EC_ACTIVATE ((LONG)0x13)
+#define EC_NEED_RESTART ((LONG)0x14)
+#define EC_WINDOW_DESTROYED ((LONG)0x15)
+#define EC_DISPLAY_CHANGED ((LONG)0x16)
+#define EC_STARVATION ((LONG)0x17)
+#define EC_OLE_EVENT ((LONG)0x18)
+#define EC_NOTIFY_WINDOW ((LONG)0x19)
+#define EC_STREAM_CONTROL_STOPPED ((LONG)0x1A)
+#define EC_STREAM_CONTROL_STARTED ((LONG)0x1B)
+#define EC_END_OF_SEGMENT ((LONG)0x1C)
+#define EC_SEGMENT_STARTED ((LONG)0x1D)
+#define EC_LENGTH_CHANGED ((LONG)0x1E)
+#define EC_STEP_COMPLETE ((LONG)0x24)
+#define EC_STATE_CHANGE ((LONG)0x32)
+#define EC_ERRORABORTEX ((LONG)0x45)
+#define EC_GRAPH_CHANGED ((LONG)0x50)
+#define EC_CLOCK_UNSET ((LONG)0x51)
 
 // ---------------------------------------------------------------------------------------------
 // Structures
 
-struct IBaseFilter;
-struct IFilterGraph;
-struct IPin;
-struct IMediaSample;
+// The interfaces, by name: a C++ class each, in C only a pointer's type (except IFileSinkFilter).
+typedef struct IPersist IPersist;
+typedef struct IEnumMediaTypes IEnumMediaTypes;
+typedef struct IPin IPin;
+typedef struct IEnumPins IEnumPins;
+typedef struct IReferenceClock IReferenceClock;
+typedef struct IMediaFilter IMediaFilter;
+typedef struct IBaseFilter IBaseFilter;
+typedef struct IEnumFilters IEnumFilters;
+typedef struct IFilterGraph IFilterGraph;
+typedef struct IGraphBuilder IGraphBuilder;
+typedef struct IMediaSample IMediaSample;
+typedef struct IMediaSample2 IMediaSample2;
+typedef struct IMemAllocator IMemAllocator;
+typedef struct IMemInputPin IMemInputPin;
+typedef struct IQualityControl IQualityControl;
+typedef struct IMediaEventSink IMediaEventSink;
+typedef struct IMediaEvent IMediaEvent;
+typedef struct IMediaEventEx IMediaEventEx;
+typedef struct IMediaControl IMediaControl;
+typedef struct IMediaPosition IMediaPosition;
+typedef struct IMediaSeeking IMediaSeeking;
+typedef struct IFileSinkFilter IFileSinkFilter;
+typedef struct IAMFilterMiscFlags IAMFilterMiscFlags;
+typedef struct IAMovieSetup IAMovieSetup;
 
-struct AM_MEDIA_TYPE {
+typedef struct AM_MEDIA_TYPE {
     GUID majortype;
     GUID subtype;
     BOOL bFixedSizeSamples;
@@ -212,34 +233,34 @@ struct AM_MEDIA_TYPE {
     IUnknown *pUnk;
     ULONG cbFormat;
     BYTE *pbFormat;
-};
+} AM_MEDIA_TYPE;
 
-struct ALLOCATOR_PROPERTIES {
+typedef struct ALLOCATOR_PROPERTIES {
     LONG cBuffers;
     LONG cbBuffer;
     LONG cbAlign;
     LONG cbPrefix;
-};
+} ALLOCATOR_PROPERTIES;
 
-struct PIN_INFO {
+typedef struct PIN_INFO {
     IBaseFilter *pFilter;
     PIN_DIRECTION dir;
     WCHAR achName[MAX_PIN_NAME];
-};
+} PIN_INFO;
 
-struct FILTER_INFO {
+typedef struct FILTER_INFO {
     WCHAR achName[MAX_FILTER_NAME];
     IFilterGraph *pGraph;
-};
+} FILTER_INFO;
 
-struct Quality {
+typedef struct Quality {
     QualityMessageType Type;
     LONG Proportion;
     REFERENCE_TIME Late;
     REFERENCE_TIME TimeStamp;
-};
+} Quality;
 
-struct AM_SAMPLE2_PROPERTIES {
+typedef struct AM_SAMPLE2_PROPERTIES {
     DWORD cbData;
     DWORD dwTypeSpecificFlags;
     DWORD dwSampleFlags;
@@ -250,10 +271,12 @@ struct AM_SAMPLE2_PROPERTIES {
     AM_MEDIA_TYPE *pMediaType;
     BYTE *pbBuffer;
     LONG cbBuffer;
-};
+} AM_SAMPLE2_PROPERTIES;
 
 // ---------------------------------------------------------------------------------------------
 // Interfaces
+
+#ifdef __cplusplus
 
 struct IPersist : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID *pClassID) = 0;
@@ -488,53 +511,76 @@ struct IAMovieSetup : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unregister() = 0;
 };
 
+#else // C: the interface a host names the writer's output with.
+
+typedef struct IFileSinkFilterVtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IFileSinkFilter *This, REFIID riid, void **ppvObject);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IFileSinkFilter *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IFileSinkFilter *This);
+    HRESULT(STDMETHODCALLTYPE *SetFileName)(IFileSinkFilter *This, LPCOLESTR pszFileName, const AM_MEDIA_TYPE *pmt);
+    HRESULT(STDMETHODCALLTYPE *GetCurFile)(IFileSinkFilter *This, LPOLESTR *ppszFileName, AM_MEDIA_TYPE *pmt);
+} IFileSinkFilterVtbl;
+struct IFileSinkFilter {
+    const IFileSinkFilterVtbl *lpVtbl;
+};
+
+#ifdef COBJMACROS
+#define IFileSinkFilter_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IFileSinkFilter_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IFileSinkFilter_Release(This) (This)->lpVtbl->Release(This)
+#define IFileSinkFilter_SetFileName(This, name, type) (This)->lpVtbl->SetFileName(This, name, type)
+#define IFileSinkFilter_GetCurFile(This, name, type) (This)->lpVtbl->GetCurFile(This, name, type)
+#endif
+
+#endif // __cplusplus
+
 // ---------------------------------------------------------------------------------------------
 // Identifiers (on Windows they come from the platform's libraries under the same names)
 
-extern "C" const IID IID_IPersist;
-extern "C" const IID IID_IMediaFilter;
-extern "C" const IID IID_IBaseFilter;
-extern "C" const IID IID_IPin;
-extern "C" const IID IID_IEnumPins;
-extern "C" const IID IID_IEnumMediaTypes;
-extern "C" const IID IID_IEnumFilters;
-extern "C" const IID IID_IFilterGraph;
-extern "C" const IID IID_IGraphBuilder;
-extern "C" const IID IID_IReferenceClock;
-extern "C" const IID IID_IMediaSample;
-extern "C" const IID IID_IMediaSample2;
-extern "C" const IID IID_IMemAllocator;
-extern "C" const IID IID_IMemInputPin;
-extern "C" const IID IID_IQualityControl;
-extern "C" const IID IID_IMediaEventSink;
-extern "C" const IID IID_IMediaEvent;
-extern "C" const IID IID_IMediaEventEx;
-extern "C" const IID IID_IMediaControl;
-extern "C" const IID IID_IMediaPosition;
-extern "C" const IID IID_IMediaSeeking;
-extern "C" const IID IID_IFileSinkFilter;
-extern "C" const IID IID_IAMFilterMiscFlags;
-extern "C" const IID IID_IAMovieSetup;
+EXTERN_C const IID IID_IPersist;
+EXTERN_C const IID IID_IMediaFilter;
+EXTERN_C const IID IID_IBaseFilter;
+EXTERN_C const IID IID_IPin;
+EXTERN_C const IID IID_IEnumPins;
+EXTERN_C const IID IID_IEnumMediaTypes;
+EXTERN_C const IID IID_IEnumFilters;
+EXTERN_C const IID IID_IFilterGraph;
+EXTERN_C const IID IID_IGraphBuilder;
+EXTERN_C const IID IID_IReferenceClock;
+EXTERN_C const IID IID_IMediaSample;
+EXTERN_C const IID IID_IMediaSample2;
+EXTERN_C const IID IID_IMemAllocator;
+EXTERN_C const IID IID_IMemInputPin;
+EXTERN_C const IID IID_IQualityControl;
+EXTERN_C const IID IID_IMediaEventSink;
+EXTERN_C const IID IID_IMediaEvent;
+EXTERN_C const IID IID_IMediaEventEx;
+EXTERN_C const IID IID_IMediaControl;
+EXTERN_C const IID IID_IMediaPosition;
+EXTERN_C const IID IID_IMediaSeeking;
+EXTERN_C const IID IID_IFileSinkFilter;
+EXTERN_C const IID IID_IAMFilterMiscFlags;
+EXTERN_C const IID IID_IAMovieSetup;
 
-extern "C" const CLSID CLSID_MemoryAllocator;
-extern "C" const CLSID CLSID_FilterGraph;
+EXTERN_C const CLSID CLSID_MemoryAllocator;
+EXTERN_C const CLSID CLSID_FilterGraph;
 
-extern "C" const GUID MEDIATYPE_Audio;
-extern "C" const GUID MEDIATYPE_Video;
-extern "C" const GUID MEDIATYPE_Stream;
-extern "C" const GUID MEDIASUBTYPE_PCM;
-extern "C" const GUID MEDIASUBTYPE_IEEE_FLOAT;
-extern "C" const GUID MEDIASUBTYPE_WAVE;
-extern "C" const GUID FORMAT_WaveFormatEx;
-extern "C" const GUID FORMAT_None;
+EXTERN_C const GUID MEDIATYPE_Audio;
+EXTERN_C const GUID MEDIATYPE_Video;
+EXTERN_C const GUID MEDIATYPE_Stream;
+EXTERN_C const GUID MEDIASUBTYPE_PCM;
+EXTERN_C const GUID MEDIASUBTYPE_IEEE_FLOAT;
+EXTERN_C const GUID MEDIASUBTYPE_WAVE;
+EXTERN_C const GUID FORMAT_WaveFormatEx;
+EXTERN_C const GUID FORMAT_None;
 
-extern "C" const GUID TIME_FORMAT_NONE;
-extern "C" const GUID TIME_FORMAT_FRAME;
-extern "C" const GUID TIME_FORMAT_BYTE;
-extern "C" const GUID TIME_FORMAT_SAMPLE;
-extern "C" const GUID TIME_FORMAT_FIELD;
-extern "C" const GUID TIME_FORMAT_MEDIA_TIME;
+EXTERN_C const GUID TIME_FORMAT_NONE;
+EXTERN_C const GUID TIME_FORMAT_FRAME;
+EXTERN_C const GUID TIME_FORMAT_BYTE;
+EXTERN_C const GUID TIME_FORMAT_SAMPLE;
+EXTERN_C const GUID TIME_FORMAT_FIELD;
+EXTERN_C const GUID TIME_FORMAT_MEDIA_TIME;
 
 // The platform names these for GUID_NULL.
-constexpr GUID MEDIATYPE_NULL = GUID_NULL;
-constexpr GUID MEDIASUBTYPE_NULL = GUID_NULL;
+#define MEDIATYPE_NULL GUID_NULL
+#define MEDIASUBTYPE_NULL GUID_NULL

@@ -6,18 +6,21 @@
 #include "com.h"
 
 // Only ever handed around by pointer.
-struct IMoniker;
-struct IEnumMoniker;
-struct IEnumRegFilters;
+typedef struct IMoniker IMoniker;
+typedef struct IEnumMoniker IEnumMoniker;
+typedef struct IEnumRegFilters IEnumRegFilters;
+// The mapper's interfaces: C++ classes, in C only a pointer's type.
+typedef struct IFilterMapper IFilterMapper;
+typedef struct IFilterMapper2 IFilterMapper2;
 
 // A media type a pin takes; GUID_NULL stands for any.
-struct REGPINTYPES {
+typedef struct REGPINTYPES {
     const CLSID *clsMajorType;
     const CLSID *clsMinorType;
-};
+} REGPINTYPES;
 
 // One pin of a filter's registration.
-struct REGFILTERPINS {
+typedef struct REGFILTERPINS {
     LPWSTR strName;
     BOOL bRendered;
     BOOL bOutput;
@@ -27,24 +30,25 @@ struct REGFILTERPINS {
     const WCHAR *strConnectsToPin;
     UINT nMediaTypes;
     const REGPINTYPES *lpMediaType;
-};
+} REGFILTERPINS;
 
 // A medium of a pin, for the mapper's matching.
-struct REGPINMEDIUM {
+typedef struct REGPINMEDIUM {
     CLSID clsMedium;
     DWORD dw1;
     DWORD dw2;
-};
+} REGPINMEDIUM;
 
 // A filter's registration for IFilterMapper2. The stand-in's mapper takes version 1, whose
 // pins are REGFILTERPINS.
-struct REGFILTER2 {
+typedef struct REGFILTER2 {
     DWORD dwVersion;
     DWORD dwMerit;
     ULONG cPins;
     const REGFILTERPINS *rgPins;
-};
+} REGFILTER2;
 
+#ifdef __cplusplus
 struct IFilterMapper : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE RegisterFilter(CLSID clsid, LPCWSTR Name, DWORD dwMerit) = 0;
     virtual HRESULT STDMETHODCALLTYPE RegisterFilterInstance(CLSID clsid, LPCWSTR Name, CLSID *MRId) = 0;
@@ -79,7 +83,9 @@ struct IFilterMapper2 : IUnknown {
                                                           const CLSID *pPinCategoryOut) = 0;
 };
 
-extern "C" const CLSID CLSID_FilterMapper;
-extern "C" const CLSID CLSID_FilterMapper2;
-extern "C" const IID IID_IFilterMapper;
-extern "C" const IID IID_IFilterMapper2;
+#endif
+
+EXTERN_C const CLSID CLSID_FilterMapper;
+EXTERN_C const CLSID CLSID_FilterMapper2;
+EXTERN_C const IID IID_IFilterMapper;
+EXTERN_C const IID IID_IFilterMapper2;

@@ -7,17 +7,21 @@
 
 #include "types.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // The reasons DllMain is called for.
-constexpr DWORD DLL_PROCESS_DETACH = 0;
-constexpr DWORD DLL_PROCESS_ATTACH = 1;
-constexpr DWORD DLL_THREAD_ATTACH = 2;
-constexpr DWORD DLL_THREAD_DETACH = 3;
+#define DLL_PROCESS_DETACH ((DWORD)0)
+#define DLL_PROCESS_ATTACH ((DWORD)1)
+#define DLL_THREAD_ATTACH ((DWORD)2)
+#define DLL_THREAD_DETACH ((DWORD)3)
 
-constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
-constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
-constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+#define GET_MODULE_HANDLE_EX_FLAG_PIN ((DWORD)0x1)
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT ((DWORD)0x2)
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS ((DWORD)0x4)
 
-using FARPROC = LONG_PTR(WINAPI *)();
+typedef LONG_PTR(WINAPI *FARPROC)(void);
 
 // Null, with the last error set, when the file cannot be loaded.
 HMODULE LoadLibraryA(LPCSTR fileName);
@@ -31,3 +35,7 @@ BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE *module);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 // Nothing to turn off: the stand-in sends no thread notifications.
 BOOL DisableThreadLibraryCalls(HMODULE module);
+
+#ifdef __cplusplus
+}
+#endif

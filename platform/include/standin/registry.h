@@ -8,28 +8,32 @@
 #include "types.h"
 #include "win32.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // The platform's value: 0x80000000, sign-extended to the width of a pointer.
-static HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<LONG_PTR>(INT32_MIN));
+#define HKEY_CLASSES_ROOT ((HKEY)(LONG_PTR)INT32_MIN)
 
 // Value types.
-constexpr DWORD REG_NONE = 0;
-constexpr DWORD REG_SZ = 1;
-constexpr DWORD REG_BINARY = 3;
-constexpr DWORD REG_DWORD = 4;
+#define REG_NONE ((DWORD)0)
+#define REG_SZ ((DWORD)1)
+#define REG_BINARY ((DWORD)3)
+#define REG_DWORD ((DWORD)4)
 
 // Access rights of an opened key.
-constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
-constexpr REGSAM KEY_SET_VALUE = 0x0002;
-constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
-constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
-constexpr REGSAM KEY_READ = 0x20019;
-constexpr REGSAM KEY_WRITE = 0x20006;
-constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+#define KEY_QUERY_VALUE ((REGSAM)0x0001)
+#define KEY_SET_VALUE ((REGSAM)0x0002)
+#define KEY_CREATE_SUB_KEY ((REGSAM)0x0004)
+#define KEY_ENUMERATE_SUB_KEYS ((REGSAM)0x0008)
+#define KEY_READ ((REGSAM)0x20019)
+#define KEY_WRITE ((REGSAM)0x20006)
+#define KEY_ALL_ACCESS ((REGSAM)0xF003F)
 
 // Registry results besides the common ones of win32.h.
-constexpr LONG ERROR_MORE_DATA = 234;
-constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-constexpr LONG ERROR_KEY_DELETED = 1018;
+#define ERROR_MORE_DATA ((LONG)234)
+#define ERROR_NO_MORE_ITEMS ((LONG)259)
+#define ERROR_KEY_DELETED ((LONG)1018)
 
 // Creates the subkey, and every key on its path, or opens it when it exists; full access.
 LSTATUS RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
@@ -46,3 +50,7 @@ LSTATUS RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
 // Deletes a subkey that has no subkeys of its own.
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
 LSTATUS RegCloseKey(HKEY key);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,89 +1,100 @@
-// Basic Win32 types of the native stand-in, at their Windows widths: LONG, ULONG, DWORD and
-// HRESULT stay 32-bit although long is 64-bit here; WCHAR is wchar_t.
+/* Basic Win32 types of the native stand-in, at their Windows widths: LONG, ULONG, DWORD and
+ * HRESULT stay 32-bit although long is 64-bit here; WCHAR is wchar_t. Like every header that
+ * <windows.h>, <mmreg.h> and <dshow.h> include, it serves C99 as well as C++: the constants
+ * are the platform's macros, the functions have C linkage, and an interface is a C++ class or,
+ * in C, a table of functions behind lpVtbl. */
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#endif
+#include <stddef.h>
+#include <stdint.h>
 
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using UINT = unsigned int;
-using INT = int;
-using LONG = std::int32_t;
-using ULONG = std::uint32_t;
-using LONGLONG = std::int64_t;
-using ULONGLONG = std::uint64_t;
-using DWORD_PTR = std::uintptr_t;
-using ULONG_PTR = std::uintptr_t;
-using LONG_PTR = std::intptr_t;
-using UINT_PTR = std::uintptr_t;
-using SIZE_T = std::size_t;
-using BOOL = int;
-using BOOLEAN = BYTE;
-using HRESULT = std::int32_t;
-using SCODE = std::int32_t;
-using WCHAR = wchar_t;
-using CHAR = char;
-using TCHAR = char;
-using LPSTR = char *;
-using LPCSTR = const char *;
-using LPWSTR = WCHAR *;
-using LPCWSTR = const WCHAR *;
-using LPTSTR = TCHAR *;
-using LPCTSTR = const TCHAR *;
-using OLECHAR = WCHAR;
-using LPOLESTR = OLECHAR *;
-using LPCOLESTR = const OLECHAR *;
-using BSTR = OLECHAR *;
-using LPVOID = void *;
-using LPCVOID = const void *;
-using PVOID = void *;
-using LPBYTE = BYTE *;
-using LPDWORD = DWORD *;
-using LPLONG = LONG *;
-using PLONG = LONG *;
-using HANDLE = void *;
-using HINSTANCE = struct HINSTANCE__ *;
-using HMODULE = HINSTANCE;
-using HKEY = struct HKEY__ *;
-using PHKEY = HKEY *;
-using REGSAM = DWORD;
-using LSTATUS = LONG;
-using VARIANT_BOOL = short;
-using DISPID = LONG;
-using LCID = DWORD;
-using REFTIME = double;
-using REFERENCE_TIME = LONGLONG;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef unsigned int UINT;
+typedef int INT;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef uintptr_t DWORD_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t UINT_PTR;
+typedef size_t SIZE_T;
+typedef int BOOL;
+typedef BYTE BOOLEAN;
+typedef int32_t HRESULT;
+typedef int32_t SCODE;
+typedef wchar_t WCHAR;
+typedef char CHAR;
+typedef char TCHAR;
+typedef char *LPSTR;
+typedef const char *LPCSTR;
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
+typedef TCHAR *LPTSTR;
+typedef const TCHAR *LPCTSTR;
+typedef WCHAR OLECHAR;
+typedef OLECHAR *LPOLESTR;
+typedef const OLECHAR *LPCOLESTR;
+typedef OLECHAR *BSTR;
+typedef void *LPVOID;
+typedef const void *LPCVOID;
+typedef void *PVOID;
+typedef BYTE *LPBYTE;
+typedef DWORD *LPDWORD;
+typedef LONG *LPLONG;
+typedef LONG *PLONG;
+typedef void *HANDLE;
+typedef struct HINSTANCE__ *HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef struct HKEY__ *HKEY;
+typedef HKEY *PHKEY;
+typedef DWORD REGSAM;
+typedef LONG LSTATUS;
+typedef short VARIANT_BOOL;
+typedef LONG DISPID;
+typedef DWORD LCID;
+typedef double REFTIME;
+typedef LONGLONG REFERENCE_TIME;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-constexpr VARIANT_BOOL VARIANT_TRUE = -1;
-constexpr VARIANT_BOOL VARIANT_FALSE = 0;
-constexpr DWORD MAX_PATH = 260;
-constexpr DWORD INFINITE = 0xFFFFFFFF;
+#define TRUE 1
+#define FALSE 0
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+#define MAX_PATH 260
+#define INFINITE 0xFFFFFFFF
 
-static HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 
-union LARGE_INTEGER {
+typedef union LARGE_INTEGER {
     struct {
         DWORD LowPart;
         LONG HighPart;
     } u;
     LONGLONG QuadPart;
-};
+} LARGE_INTEGER;
 
-// Calling conventions have no meaning on this target; the names stay for the shared code.
+/* Calling conventions have no meaning on this target; the names stay for the shared code. */
 #define STDMETHODCALLTYPE
 #define WINAPI
 #define APIENTRY
 #define CALLBACK
 #define STDAPICALLTYPE
+#ifdef __cplusplus
+#define EXTERN_C extern "C"
+#else
+#define EXTERN_C extern
+#endif
 #define STDMETHODIMP HRESULT STDMETHODCALLTYPE
 #define STDMETHODIMP_(type) type STDMETHODCALLTYPE
 #define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method
 #define STDMETHOD_(type, method) virtual type STDMETHODCALLTYPE method
-#define STDAPI extern "C" HRESULT STDAPICALLTYPE
-#define STDAPI_(type) extern "C" type STDAPICALLTYPE
+#define STDAPI EXTERN_C HRESULT STDAPICALLTYPE
+#define STDAPI_(type) EXTERN_C type STDAPICALLTYPE
 #define PURE = 0
-#define EXTERN_C extern "C"

@@ -7,11 +7,19 @@
 
 #include "types.h"
 
-constexpr DWORD MEM_COMMIT = 0x00001000;
-constexpr DWORD MEM_RESERVE = 0x00002000;
-constexpr DWORD MEM_RELEASE = 0x00008000;
-constexpr DWORD PAGE_READWRITE = 0x04;
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define MEM_COMMIT ((DWORD)0x00001000)
+#define MEM_RESERVE ((DWORD)0x00002000)
+#define MEM_RELEASE ((DWORD)0x00008000)
+#define PAGE_READWRITE ((DWORD)0x04)
 
 // Null with ERROR_NOT_ENOUGH_MEMORY when the system has no room.
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
+
+#ifdef __cplusplus
+}
+#endif

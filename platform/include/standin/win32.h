@@ -10,75 +10,79 @@
 
 #include "types.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Win32 error numbers (the platform's values; LONG as the platform's ERROR_* literals).
-constexpr LONG ERROR_SUCCESS = 0;
-constexpr LONG NO_ERROR = 0;
-constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-constexpr LONG ERROR_PATH_NOT_FOUND = 3;
-constexpr LONG ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr LONG ERROR_ACCESS_DENIED = 5;
-constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr LONG ERROR_OUTOFMEMORY = 14;
-constexpr LONG ERROR_WRITE_PROTECT = 19;
-constexpr LONG ERROR_GEN_FAILURE = 31;
-constexpr LONG ERROR_SHARING_VIOLATION = 32;
-constexpr LONG ERROR_HANDLE_EOF = 38;
-constexpr LONG ERROR_HANDLE_DISK_FULL = 39;
-constexpr LONG ERROR_NOT_SUPPORTED = 50;
-constexpr LONG ERROR_FILE_EXISTS = 80;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
-constexpr LONG ERROR_DISK_FULL = 112;
-constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
-constexpr LONG ERROR_INVALID_NAME = 123;
-constexpr LONG ERROR_MOD_NOT_FOUND = 126;
-constexpr LONG ERROR_PROC_NOT_FOUND = 127;
-constexpr LONG ERROR_NEGATIVE_SEEK = 131;
-constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
-constexpr LONG ERROR_BUSY = 170;
-constexpr LONG ERROR_ALREADY_EXISTS = 183;
-constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
-constexpr LONG ERROR_FILE_TOO_LARGE = 223;
-constexpr LONG ERROR_NOACCESS = 998;
-constexpr LONG ERROR_INVALID_FLAGS = 1004;
-constexpr LONG ERROR_NO_UNICODE_TRANSLATION = 1113;
-constexpr LONG ERROR_IO_DEVICE = 1117;
-constexpr LONG ERROR_CANT_RESOLVE_FILENAME = 1921;
+#define ERROR_SUCCESS ((LONG)0)
+#define NO_ERROR ((LONG)0)
+#define ERROR_FILE_NOT_FOUND ((LONG)2)
+#define ERROR_PATH_NOT_FOUND ((LONG)3)
+#define ERROR_TOO_MANY_OPEN_FILES ((LONG)4)
+#define ERROR_ACCESS_DENIED ((LONG)5)
+#define ERROR_INVALID_HANDLE ((LONG)6)
+#define ERROR_NOT_ENOUGH_MEMORY ((LONG)8)
+#define ERROR_OUTOFMEMORY ((LONG)14)
+#define ERROR_WRITE_PROTECT ((LONG)19)
+#define ERROR_GEN_FAILURE ((LONG)31)
+#define ERROR_SHARING_VIOLATION ((LONG)32)
+#define ERROR_HANDLE_EOF ((LONG)38)
+#define ERROR_HANDLE_DISK_FULL ((LONG)39)
+#define ERROR_NOT_SUPPORTED ((LONG)50)
+#define ERROR_FILE_EXISTS ((LONG)80)
+#define ERROR_INVALID_PARAMETER ((LONG)87)
+#define ERROR_DISK_FULL ((LONG)112)
+#define ERROR_INSUFFICIENT_BUFFER ((LONG)122)
+#define ERROR_INVALID_NAME ((LONG)123)
+#define ERROR_MOD_NOT_FOUND ((LONG)126)
+#define ERROR_PROC_NOT_FOUND ((LONG)127)
+#define ERROR_NEGATIVE_SEEK ((LONG)131)
+#define ERROR_DIR_NOT_EMPTY ((LONG)145)
+#define ERROR_BUSY ((LONG)170)
+#define ERROR_ALREADY_EXISTS ((LONG)183)
+#define ERROR_FILENAME_EXCED_RANGE ((LONG)206)
+#define ERROR_FILE_TOO_LARGE ((LONG)223)
+#define ERROR_NOACCESS ((LONG)998)
+#define ERROR_INVALID_FLAGS ((LONG)1004)
+#define ERROR_NO_UNICODE_TRANSLATION ((LONG)1113)
+#define ERROR_IO_DEVICE ((LONG)1117)
+#define ERROR_CANT_RESOLVE_FILENAME ((LONG)1921)
 
 // The calling thread's last error.
-DWORD GetLastError();
+DWORD GetLastError(void);
 void SetLastError(DWORD error);
 
 // Files.
-struct SECURITY_ATTRIBUTES; // accepted and ignored
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES *;
-struct OVERLAPPED; // asynchronous I/O is not supported: a non-null one fails with ERROR_NOT_SUPPORTED
-using LPOVERLAPPED = OVERLAPPED *;
+typedef struct SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES; // accepted and ignored
+typedef SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
+typedef struct OVERLAPPED OVERLAPPED; // asynchronous I/O is not supported: a non-null one fails with ERROR_NOT_SUPPORTED
+typedef OVERLAPPED *LPOVERLAPPED;
 
-constexpr DWORD GENERIC_READ = 0x80000000;
-constexpr DWORD GENERIC_WRITE = 0x40000000;
+#define GENERIC_READ ((DWORD)0x80000000)
+#define GENERIC_WRITE ((DWORD)0x40000000)
 
-constexpr DWORD FILE_SHARE_READ = 0x1;
-constexpr DWORD FILE_SHARE_WRITE = 0x2;
-constexpr DWORD FILE_SHARE_DELETE = 0x4;
+#define FILE_SHARE_READ ((DWORD)0x1)
+#define FILE_SHARE_WRITE ((DWORD)0x2)
+#define FILE_SHARE_DELETE ((DWORD)0x4)
 
-constexpr DWORD CREATE_NEW = 1;
-constexpr DWORD CREATE_ALWAYS = 2;
-constexpr DWORD OPEN_EXISTING = 3;
-constexpr DWORD OPEN_ALWAYS = 4;
-constexpr DWORD TRUNCATE_EXISTING = 5;
+#define CREATE_NEW ((DWORD)1)
+#define CREATE_ALWAYS ((DWORD)2)
+#define OPEN_EXISTING ((DWORD)3)
+#define OPEN_ALWAYS ((DWORD)4)
+#define TRUNCATE_EXISTING ((DWORD)5)
 
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
-constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+#define FILE_ATTRIBUTE_DIRECTORY ((DWORD)0x10)
+#define FILE_ATTRIBUTE_ARCHIVE ((DWORD)0x20)
+#define FILE_ATTRIBUTE_NORMAL ((DWORD)0x80)
+#define FILE_ATTRIBUTE_REPARSE_POINT ((DWORD)0x400)
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
 
-constexpr DWORD FILE_BEGIN = 0;
-constexpr DWORD FILE_CURRENT = 1;
-constexpr DWORD FILE_END = 2;
-constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
-constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+#define FILE_BEGIN ((DWORD)0)
+#define FILE_CURRENT ((DWORD)1)
+#define FILE_END ((DWORD)2)
+#define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFF)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 
 // Opens or creates a file. A name of MAX_PATH bytes or more fails with
 // ERROR_FILENAME_EXCED_RANGE, an empty one with ERROR_PATH_NOT_FOUND. An open that an existing
@@ -123,10 +127,10 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // CreateFileW checks a name.
 DWORD GetFileAttributesW(LPCWSTR fileName);
 
-constexpr DWORD FILE_TYPE_UNKNOWN = 0;
-constexpr DWORD FILE_TYPE_DISK = 1;
-constexpr DWORD FILE_TYPE_CHAR = 2;
-constexpr DWORD FILE_TYPE_PIPE = 3;
+#define FILE_TYPE_UNKNOWN ((DWORD)0)
+#define FILE_TYPE_DISK ((DWORD)1)
+#define FILE_TYPE_CHAR ((DWORD)2)
+#define FILE_TYPE_PIPE ((DWORD)3)
 // What a handle is open on: FILE_TYPE_CHAR for a character device (NUL, a console),
 // FILE_TYPE_PIPE for a pipe or socket, FILE_TYPE_DISK for a file (or a disk device).
 // FILE_TYPE_UNKNOWN with the last error set for a handle that is not open.
@@ -134,10 +138,10 @@ DWORD GetFileType(HANDLE file);
 
 // Critical sections: recursive locks over std::recursive_mutex.
 struct CriticalSectionLock;
-struct CRITICAL_SECTION {
-    CriticalSectionLock *lock;
-};
-using LPCRITICAL_SECTION = CRITICAL_SECTION *;
+typedef struct CRITICAL_SECTION {
+    struct CriticalSectionLock *lock;
+} CRITICAL_SECTION;
+typedef CRITICAL_SECTION *LPCRITICAL_SECTION;
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
@@ -146,7 +150,7 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // Time.
 // Milliseconds since an arbitrary start, wrapping at 2^32.
-DWORD GetTickCount();
+DWORD GetTickCount(void);
 
 // Wide and multibyte strings. CP_ACP is UTF-8 here. Length -1 takes the source with its
 // terminator; a destination size of 0 asks for the size needed; a result that does not fit
@@ -154,10 +158,10 @@ DWORD GetTickCount();
 // surrogate or a value beyond U+10FFFF becomes the default character ('?' or the caller's) in
 // CP_ACP and U+FFFD in CP_UTF8, and malformed UTF-8 becomes U+FFFD, unless the
 // *_ERR_INVALID_CHARS flag asks for ERROR_NO_UNICODE_TRANSLATION instead.
-constexpr UINT CP_ACP = 0;
-constexpr UINT CP_UTF8 = 65001;
-constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
-constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
+#define CP_ACP ((UINT)0)
+#define CP_UTF8 ((UINT)65001)
+#define MB_ERR_INVALID_CHARS ((DWORD)0x8)
+#define WC_ERR_INVALID_CHARS ((DWORD)0x80)
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR multi, int multiSize,
                         LPCSTR defaultChar, BOOL *usedDefaultChar);
@@ -181,3 +185,7 @@ BSTR SysAllocString(const OLECHAR *text);
 void SysFreeString(BSTR text);
 // Characters of the string, not counting the terminator; 0 for null.
 UINT SysStringLen(BSTR text);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,50 @@
+// How GoogleTest shows the tool's values in a failure: a time as the user would write it, with
+// its units, a frame count with its unit, a range problem by name (instead of their bytes).
+// Every test that compares them includes this, so that each is printed the same everywhere.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "TimeArgument.h"
+#include "TimeRange.h"
+
+inline void PrintTo(TimeArgument::Unit unit, std::ostream *out)
+{
+    *out << (unit == TimeArgument::Unit::Time ? "Unit::Time" : "Unit::Frames");
+}
+
+// "1.5 s (15000000 units)" or "44100 frames".
+inline void PrintTo(const TimeArgument &time, std::ostream *out)
+{
+    if (time.unit == TimeArgument::Unit::Frames) {
+        *out << time.value << " frames";
+        return;
+    }
+    const std::uint64_t magnitude = time.value < 0 ? 0 - static_cast<std::uint64_t>(time.value)
+                                                   : static_cast<std::uint64_t>(time.value);
+    *out << (time.value < 0 ? "-" : "") << magnitude / 10'000'000;
+    std::uint64_t fraction = magnitude % 10'000'000;
+    if (fraction != 0) {
+        char digits[8] = {};
+        for (int i = 6; i >= 0; --i, fraction /= 10)
+            digits[i] = static_cast<char>('0' + fraction % 10);
+        int end = 7;
+        while (digits[end - 1] == '0')
+            --end;
+        digits[end] = '\0';
+        *out << '.' << digits;
+    }
+    *out << " s (" << time.value << " units)";
+}
+
+inline void PrintTo(RangeProblem problem, std::ostream *out)
+{
+    switch (problem) {
+    case RangeProblem::None: *out << "RangeProblem::None"; return;
+    case RangeProblem::TooLarge: *out << "RangeProblem::TooLarge"; return;
+    case RangeProblem::StartAfterStop: *out << "RangeProblem::StartAfterStop"; return;
+    case RangeProblem::Empty: *out << "RangeProblem::Empty"; return;
+    }
+    *out << "RangeProblem(" << static_cast<int>(problem) << ")";
+}
