@@ -1124,11 +1124,12 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertFalse(os.path.exists(output))
 
     def test_a_full_disk_is_named_so(self):
-        # A 64 KiB tmpfs in the build folder, mounted as the core's full-disk tests mount theirs.
+        # A 64 KiB tmpfs in the build folder, mounted as the core's full-disk tests mount theirs, in a
+        # folder of its own (output_replace.py has another).
         if os.geteuid() != 0:
             self.skipTest("mounting the small file system needs root")
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "core", "full_disk.sh")
-        disk = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ARGS.tool))), "tool-full-disk")
+        disk = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(ARGS.tool))), "end-to-end-full-disk")
         subprocess.run(["sh", script, "mount", disk], check=True, stdout=subprocess.DEVNULL)
         self.addCleanup(subprocess.run, ["sh", script, "unmount", disk], check=True)
         if not os.path.ismount(disk):
