@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include "standin/faults.h"
+#include "standin/file_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +28,7 @@
 
 using standin::Call;
 using standin::CountCall;
+using standin::FileEvent;
 using standin::PlannedFailure;
 
 namespace {
@@ -384,7 +388,38 @@ DWORD SeekTarget(const OpenFile &file, LONGLONG distance, DWORD moveMethod, LONG
     return *target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_SUCCESS;
 }
 
+// The log of file events (standin/file_log.h): looked at only while it records.
+std::atomic<bool> logging{false};
+std::mutex logLock;
+std::vector<FileEvent> fileLog;
+
+void Record(FileEvent::Kind kind, HANDLE file, LONGLONG offset, const BYTE *bytes = nullptr, DWORD length = 0)
+{
+    if (!logging)
+        return;
+    std::lock_guard<std::mutex> hold(logLock);
+    fileLog.push_back({kind, file, offset, std::vector<BYTE>(bytes, bytes + length)});
+}
+
 } // namespace
+
+namespace standin {
+
+void StartFileLog()
+{
+    std::lock_guard<std::mutex> hold(logLock);
+    fileLog.clear();
+    logging = true;
+}
+
+std::vector<FileEvent> StopFileLog()
+{
+    std::lock_guard<std::mutex> hold(logLock);
+    logging = false;
+    return std::move(fileLog);
+}
+
+} // namespace standin
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD, HANDLE)
@@ -420,7 +455,20 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
     if (!buffer && count > 0)
         return Fail(ERROR_NOACCESS);
     const DWORD goal = planned.fails ? std::min(count, planned.partial) : count;
+    const LONGLONG start = logging ? lseek(open->descriptor.Get(), 0, SEEK_CUR) : 0;
     DWORD done = 0;
+    // What reached the file is logged however the write ends.
+    struct LogOnReturn {
+        HANDLE file;
+        LONGLONG start;
+        const BYTE *bytes;
+        const DWORD &done;
+        ~LogOnReturn()
+        {
+            if (done > 0)
+                Record(FileEvent::Kind::Write, file, start, bytes, done);
+        }
+    } logOnReturn{file, start, static_cast<const BYTE *>(buffer), done};
     while (done < goal) {
         // One write(2) moves at most 0x7FFFF000 bytes; the loop also takes any other short write.
         const ssize_t put = ::write(open->descriptor.Get(), static_cast<const BYTE *>(buffer) + done, goal - done);
@@ -478,6 +526,23 @@ BOOL SetEndOfFile(HANDLE file)
     const off_t position = lseek(open->descriptor.Get(), 0, SEEK_CUR);
     if (position < 0 || ftruncate(open->descriptor.Get(), position) != 0)
         return Fail(ErrorFromErrno(errno));
+    Record(FileEvent::Kind::SetEnd, file, position);
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file)
+{
+    const PlannedFailure planned = CountCall(Call::FlushFileBuffers);
+    const std::shared_ptr<OpenFile> open = Find(file);
+    if (!open)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!(open->access & GENERIC_WRITE))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (planned.fails)
+        return Fail(planned.error);
+    if (fdatasync(open->descriptor.Get()) != 0)
+        return Fail(ErrorFromErrno(errno));
+    Record(FileEvent::Kind::Flush, file, 0);
     return TRUE;
 }
 

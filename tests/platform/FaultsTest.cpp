@@ -151,6 +151,8 @@ const CallRow kCalls[] = {
      }},
     {"SetEndOfFile", Call::SetEndOfFile, ERROR_DISK_FULL,
      [](Environment &env, int) { return FromBool(SetEndOfFile(env.file.Get())); }},
+    {"FlushFileBuffers", Call::FlushFileBuffers, ERROR_IO_DEVICE,
+     [](Environment &env, int) { return FromBool(FlushFileBuffers(env.file.Get())); }},
     {"CloseHandle", Call::CloseHandle, ERROR_IO_DEVICE,
      [](Environment &env, int) {
          const Outcome outcome = FromBool(env.closing.front().Close());

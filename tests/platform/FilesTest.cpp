@@ -225,6 +225,32 @@ TEST(Files, ClosingAClosedHandleFails)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A flush writes through what a handle open for writing has written; a handle without write
+// access or one that is closed cannot flush.
+TEST(Files, FlushFileBuffersNeedsAnOpenWritingHandle)
+{
+    TempDir dir;
+    const std::string path = dir.File("flushed.wav");
+    CFileHandle writer(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+    ASSERT_TRUE(writer.IsOpen());
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(writer.Get(), payload.data(), static_cast<DWORD>(payload.size()), &written, nullptr));
+    EXPECT_TRUE(FlushFileBuffers(writer.Get())) << GetLastError();
+    EXPECT_EQ(ReadFileBytes(path), payload);
+
+    CFileHandle reader(Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+    ASSERT_TRUE(reader.IsOpen());
+    SetLastError(untouched);
+    EXPECT_FALSE(FlushFileBuffers(reader.Get()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    const HANDLE closed = writer.Get();
+    ASSERT_TRUE(writer.Close());
+    SetLastError(untouched);
+    EXPECT_FALSE(FlushFileBuffers(closed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 // ---- Writing, the file pointer and the end of file --------------------------------------------
 
 class WholeWrites : public testing::TestWithParam<DWORD> {};

@@ -11,7 +11,8 @@ namespace standin {
 // Every call that can be made to fail, by family, and what a failing one does.
 enum class Call {
     // Files: fail with the planned Win32 error code, which GetLastError then reports. A failing
-    // CreateFile*, SetFilePointer, SetEndOfFile or DeleteFile* leaves the file as it was; a
+    // CreateFile*, SetFilePointer, SetEndOfFile, FlushFileBuffers or DeleteFile* leaves the file
+    // as it was (a failing flush promises nothing of it); a
     // failing WriteFile lets its planned `partial` bytes reach the file first (a short write,
     // then failure); a failing CloseHandle still closes the handle, as a close whose final
     // flush failed does.
@@ -20,6 +21,7 @@ enum class Call {
     WriteFile,
     SetFilePointer,
     SetEndOfFile,
+    FlushFileBuffers,
     CloseHandle,
     DeleteFileA,
     DeleteFileW,

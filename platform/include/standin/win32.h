@@ -107,6 +107,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod);
 // Cuts or extends the file at the file pointer.
 BOOL SetEndOfFile(HANDLE file);
+// Writes what the file's handle has written through to the device (fdatasync): the data and
+// what is needed to read it back, such as the file's size.
+BOOL FlushFileBuffers(HANDLE file);
 // The size of the file; as SetFilePointer, a success whose low part is INVALID_FILE_SIZE sets the
 // last error to 0.
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
