@@ -1,6 +1,6 @@
 // The WAV file: its name and the creation test, the placeholder header at the opening, the
-// appends and the header's updates (the steps to RF64 among them), and the finish with the
-// final header (or the deletion of an empty output).
+// appends and the header's updates (the pad byte, the flushes of flush mode 1 and the steps to
+// RF64 among them), and the finish with the final header (or the deletion of an empty output).
 #include "WavWriterCore.h"
 
 #include <algorithm>
@@ -63,20 +63,6 @@ HRESULT CWavWriterCore::TryCreateFile()
     return S_OK;
 }
 
-// The whole header of the open file for its data so far into buffer (80 bytes at least);
-// returns its length.
-DWORD CWavWriterCore::BuildFileHeader(BYTE *buffer) const
-{
-    if (LayoutOfMode(fileMode) == WavLayout::Rf64Ready) {
-        BuildRf64ReadyHeader(buffer, fileFormat, bytesWritten);
-        return kRf64ReadyHeaderBytes;
-    }
-    DWORD length = 0;
-    CWavHeader().BuildHeader(buffer, fileFormat.formatTag, fileFormat.samplesPerSec, fileFormat.bitsPerSample,
-                             fileFormat.channels, static_cast<DWORD>(bytesWritten), &length);
-    return length;
-}
-
 HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
 {
     DWORD written = 0;
@@ -88,20 +74,36 @@ HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
 
 HRESULT CWavWriterCore::WriteHeader()
 {
-    BYTE header[kRf64ReadyHeaderBytes] = {};
-    const DWORD length = BuildFileHeader(header);
-    if (!IsRf64(LayoutOfMode(fileMode), bytesWritten))
-        return WriteHeaderSpan(header, {0, length});
-    if (headerIsRf64)
-        return WriteHeaderSpan(header, kRf64Sizes);
+    BYTE header[kMaxWavHeaderBytes] = {};
+    BuildWavHeader(header, fileLayout, bytesWritten);
+    if (!IsRf64(fileLayout, bytesWritten))
+        return WriteHeaderSpan(header, {0, fileLayout.headerBytes});
     // A step that fails leaves the file as the steps before it made it; the next update starts
-    // again from the first.
-    for (const HeaderSpan &span : kBecomeRf64) {
+    // again from the first step of its series.
+    for (const HeaderSpan &span : headerIsRf64 ? Rf64Sizes(fileLayout) : BecomeRf64(fileLayout)) {
         if (FAILED(WriteHeaderSpan(header, span)))
             return E_FAIL;
     }
     headerIsRf64 = true;
     return S_OK;
+}
+
+HRESULT CWavWriterCore::FlushIfDurable()
+{
+    if (!fileDurable || FlushFileBuffers(file.Get()))
+        return S_OK;
+    return HRESULT_FROM_WIN32(GetLastError());
+}
+
+HRESULT CWavWriterCore::WritePadByte()
+{
+    if ((bytesWritten & 1) == 0)
+        return S_OK;
+    if (filePositionLost && FAILED(SeekToDataEnd(bytesWritten)))
+        return E_FAIL;
+    const BYTE pad = 0;
+    DWORD written = 0;
+    return WriteFile(file.Get(), &pad, 1, &written, nullptr) && written == 1 ? S_OK : E_FAIL;
 }
 
 HRESULT CWavWriterCore::OpenFile()
@@ -117,18 +119,21 @@ HRESULT CWavWriterCore::OpenFile()
     if (!file.IsOpen())
         return E_FAIL;
     std::wcscpy(openedFileName, fileName.get());
-    // CREATE_ALWAYS has created or truncated a disk file; a device or a pipe is only opened.
-    ownsFile = GetFileType(file.Get()) == FILE_TYPE_DISK && !namedThroughLink;
-    fileFormat = format;
-    fileMode = LargeFileMode();
+    // CREATE_ALWAYS has created or truncated a disk file; a device or a pipe is only opened,
+    // and has no cache of the file's to flush.
+    const bool disk = GetFileType(file.Get()) == FILE_TYPE_DISK;
+    ownsFile = disk && !namedThroughLink;
+    fileLayout = PlanWavFile(format, HeaderLayout(), LargeFileMode());
+    fileDurable = disk && FlushMode() == ZELVO_FLUSH_DURABLE;
     headerIsRf64 = false;
     headerDataBytes = 0;
     filePositionLost = false;
     // The placeholder goes where the file starts, without a seek: a device is written as well.
-    BYTE header[kRf64ReadyHeaderBytes] = {};
-    const DWORD length = BuildFileHeader(header);
+    BYTE header[kMaxWavHeaderBytes] = {};
+    BuildWavHeader(header, fileLayout, 0);
     DWORD written = 0;
-    if (!WriteFile(file.Get(), header, length, &written, nullptr) || written != length) {
+    if (!WriteFile(file.Get(), header, fileLayout.headerBytes, &written, nullptr) || written != fileLayout.headerBytes ||
+        FAILED(FlushIfDurable())) {
         // The file holds no audio yet and no finish will reach it.
         file.Close();
         DeleteOwnedFile();
@@ -148,31 +153,55 @@ HRESULT CWavWriterCore::FinishFile()
         DeleteOwnedFile();
         return S_OK;
     }
-    // A partial frame of a failed write may lie behind the counted data: it is cut off. The
-    // file is never extended, nor cut where it already ends (the platform may need room on
-    // the disk even for that).
+    // A partial frame of a failed write may lie behind the counted data: the pad byte goes over
+    // it, and what lies beyond is cut off. The file is never extended past the pad byte, nor
+    // cut where it already ends (the platform may need room on the disk even for that). A pad
+    // byte that cannot be written fails the finish as a header that cannot be written does.
     if (FAILED(SeekToDataEnd(bytesWritten)))
         return E_FAIL;
+    if (FAILED(WritePadByte())) {
+        SeekToDataEnd(bytesWritten);
+        return E_FAIL;
+    }
     const LONGLONG size = SizeOf(file.Get());
-    if (size < 0 || (size > WavHeaderBytes(LayoutOfMode(fileMode)) + bytesWritten && !SetEndOfFile(file.Get())))
+    const LONGLONG end = fileLayout.headerBytes + bytesWritten + (bytesWritten & 1);
+    if (size < 0 || (size > end && !SetEndOfFile(file.Get())))
         return E_FAIL;
-    if (FAILED(WriteHeader())) {
+    // In flush mode 1 the header describes only data on the device, and the finish ends with
+    // the header there too; a header that was not written (or a flush that failed) leaves the
+    // file open with its earlier header, for a later finish.
+    HRESULT hr = FlushIfDurable();
+    if (SUCCEEDED(hr))
+        hr = WriteHeader();
+    if (SUCCEEDED(hr))
+        hr = FlushIfDurable();
+    if (FAILED(hr)) {
         SeekToDataEnd(bytesWritten); // later writes still append behind the data
-        return E_FAIL;
+        return hr;
     }
     file.Close();
     return S_OK;
 }
 
-void CWavWriterCore::UpdateHeaderIfDue()
+HRESULT CWavWriterCore::UpdateHeaderIfDue()
 {
-    if (bytesWritten - headerDataBytes < WavBytesPerSecond(fileFormat))
-        return;
+    if (bytesWritten - headerDataBytes < WavBytesPerSecond(fileLayout.format))
+        return S_OK;
     // The header goes in place, the data stream is not disturbed: a failed update leaves the
-    // earlier header, and the position goes back behind the data in any case.
-    if (SUCCEEDED(WriteHeader()))
-        headerDataBytes = bytesWritten;
+    // earlier header, and the position goes back behind the data in any case. The header is
+    // written only after the pad byte it counts and, in flush mode 1, after the data it
+    // describes reached the device; a flush that fails is the stream's failure.
+    HRESULT failure = S_OK;
+    if (SUCCEEDED(WritePadByte())) {
+        failure = FlushIfDurable();
+        if (SUCCEEDED(failure) && SUCCEEDED(WriteHeader())) {
+            failure = FlushIfDurable();
+            if (SUCCEEDED(failure))
+                headerDataBytes = bytesWritten;
+        }
+    }
     SeekToDataEnd(bytesWritten);
+    return failure;
 }
 
 void CWavWriterCore::DeleteOwnedFile()
@@ -191,7 +220,7 @@ void CWavWriterCore::EndOpenFile()
 HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *delivered)
 {
     *delivered = 0;
-    const LONGLONG room = WavDataLimit(fileFormat, LayoutOfMode(fileMode)) - bytesWritten;
+    const LONGLONG room = WavDataLimit(fileLayout) - bytesWritten;
     const LONG take = room <= 0 ? 0 : room < count ? static_cast<LONG>(room) : count;
     if (take > 0) {
         if (filePositionLost) {
@@ -205,7 +234,7 @@ HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *deliver
             // A short write (a full disk) counts the whole frames that reached the file; the
             // position goes back behind them, and the finish cuts what lies beyond.
             const HRESULT failure = wrote ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : HRESULT_FROM_WIN32(GetLastError());
-            const LONGLONG frame = WavBlockAlign(fileFormat) ? WavBlockAlign(fileFormat) : 1;
+            const LONGLONG frame = WavBlockAlign(fileLayout.format) ? WavBlockAlign(fileLayout.format) : 1;
             const LONGLONG whole = (bytesWritten + std::min<LONGLONG>(written, take)) / frame * frame;
             *delivered = whole > bytesWritten ? static_cast<LONG>(whole - bytesWritten) : 0;
             if (static_cast<DWORD>(*delivered) != written)
@@ -219,6 +248,6 @@ HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *deliver
 
 HRESULT CWavWriterCore::SeekToDataEnd(LONGLONG dataBytes)
 {
-    filePositionLost = !SeekTo(file.Get(), WavHeaderBytes(LayoutOfMode(fileMode)) + dataBytes);
+    filePositionLost = !SeekTo(file.Get(), fileLayout.headerBytes + dataBytes);
     return filePositionLost ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
 }

@@ -38,76 +38,142 @@ public:
         for (int i = 0; i < count; ++i)
             *next++ = 0;
     }
+    // The sub-format of an extensible "fmt ": the tag's GUID, {tag-0000-0010-8000-00AA00389B71}.
+    void SubFormat(WORD tag)
+    {
+        static constexpr BYTE kTail[] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        U32(tag);
+        U16(0x0000);
+        U16(0x0010);
+        for (BYTE byte : kTail)
+            *next++ = byte;
+    }
 
 private:
     BYTE *next;
 };
 
+constexpr DWORD kRiffPreamble = 12;   // "RIFF", its size, "WAVE"
+constexpr DWORD kChunkHead = 8;       // a chunk's id and size
+constexpr DWORD kDs64Body = 28;       // 64-bit RIFF size, data size, sample count, table length
+constexpr DWORD kFactBody = 4;        // the 32-bit sample count
+constexpr DWORD kExtensibleCbSize = 22;
+
+// Whether header layout 1 needs WAVE_FORMAT_EXTENSIBLE for the format: the plain tags stand
+// for one or two channels of integers up to 16 bits, or float, using every bit of the container.
+bool NeedsExtensible(const AudioFormat &format)
+{
+    const bool fewerValidBits = format.validBitsPerSample != 0 && format.validBitsPerSample < format.bitsPerSample;
+    return format.extensible || format.channels > 2 ||
+           (format.formatTag == WAVE_FORMAT_PCM && format.bitsPerSample > 16) || fewerValidBits;
+}
+
+// The data and the pad byte behind data of odd length.
+ULONGLONG PaddedBytes(ULONGLONG dataBytes) { return dataBytes + (dataBytes & 1); }
+
 } // namespace
 
-void CWavHeader::BuildHeader(BYTE *buffer, WORD formatTag, LONG samplesPerSec, LONG bitsPerSample, LONG channels,
-                             DWORD dataSize, DWORD *length) const
+WavFileLayout PlanWavFile(const AudioFormat &format, LONG headerLayout, LONG largeFileMode)
 {
-    const LONG blockAlign = BlockAlignQuotient(bitsPerSample, channels);
-    CFieldWriter field(buffer);
-    field.Tag("RIFF");
-    field.U32(dataSize + 36);
-    field.Tag("WAVE");
-    field.Tag("fmt ");
-    field.U32(16);
-    field.U16(formatTag);
-    field.U16(static_cast<WORD>(channels));
-    field.U32(static_cast<DWORD>(samplesPerSec));
-    field.U32(static_cast<DWORD>(samplesPerSec) * static_cast<DWORD>(blockAlign));
-    field.U16(static_cast<WORD>(blockAlign));
-    field.U16(static_cast<WORD>(bitsPerSample));
-    field.Tag("data");
-    field.U32(dataSize);
-    *length = kWavHeaderBytes;
+    WavFileLayout layout;
+    layout.format = format;
+    layout.rf64Ready = largeFileMode == ZELVO_LARGE_FILE_RF64;
+    if (headerLayout == ZELVO_HEADER_LAYOUT_STREAM) {
+        // A fact chunk for every format that is not the plain PCM tag's, as readers expect one.
+        layout.extensible = NeedsExtensible(format);
+        layout.fact = layout.extensible || format.formatTag == WAVE_FORMAT_IEEE_FLOAT;
+        layout.fmtBytes = layout.extensible ? 40 : layout.fact ? 18 : 16;
+    }
+    DWORD offset = kRiffPreamble + (layout.rf64Ready ? kChunkHead + kDs64Body : 0) + kChunkHead + layout.fmtBytes;
+    if (layout.fact) {
+        layout.factCountOffset = offset + kChunkHead;
+        offset += kChunkHead + kFactBody;
+    }
+    layout.dataSizeOffset = offset + 4;
+    layout.headerBytes = offset + kChunkHead;
+    return layout;
 }
 
-WavLayout LayoutOfMode(LONG mode) { return mode == 1 ? WavLayout::Rf64Ready : WavLayout::Canonical; }
-
-DWORD WavHeaderBytes(WavLayout layout)
+bool IsRf64(const WavFileLayout &layout, LONGLONG dataBytes)
 {
-    return layout == WavLayout::Rf64Ready ? kRf64ReadyHeaderBytes : kWavHeaderBytes;
+    return layout.rf64Ready && PaddedBytes(static_cast<ULONGLONG>(dataBytes)) + layout.headerBytes - 8 > 0xFFFFFFFFULL;
 }
 
-bool IsRf64(WavLayout layout, LONGLONG dataBytes)
+void BuildWavHeader(BYTE *buffer, const WavFileLayout &layout, LONGLONG dataBytes)
 {
-    return layout == WavLayout::Rf64Ready && dataBytes > kMaxRf64ReadyWavDataBytes;
-}
-
-void BuildRf64ReadyHeader(BYTE *buffer, const AudioFormat &format, LONGLONG dataBytes)
-{
+    const AudioFormat &format = layout.format;
     const WORD blockAlign = WavBlockAlign(format);
-    const bool rf64 = IsRf64(WavLayout::Rf64Ready, dataBytes);
+    const bool rf64 = IsRf64(layout, dataBytes);
     const ULONGLONG data = static_cast<ULONGLONG>(dataBytes);
-    const ULONGLONG riffSize = data + kRf64ReadyHeaderBytes - 8;
+    const ULONGLONG riffSize = PaddedBytes(data) + layout.headerBytes - 8;
+    const ULONGLONG frames = data / (blockAlign ? blockAlign : 1);
     CFieldWriter field(buffer);
     field.Tag(rf64 ? "RF64" : "RIFF");
     field.U32(rf64 ? 0xFFFFFFFF : static_cast<DWORD>(riffSize));
     field.Tag("WAVE");
-    field.Tag(rf64 ? "ds64" : "JUNK");
-    field.U32(28);
-    if (rf64) {
-        field.U64(riffSize);
-        field.U64(data);
-        field.U64(data / (blockAlign ? blockAlign : 1));
-        field.U32(0); // no table of other chunks' sizes
-    } else {
-        field.Zeros(28);
+    if (layout.rf64Ready) {
+        field.Tag(rf64 ? "ds64" : "JUNK");
+        field.U32(kDs64Body);
+        if (rf64) {
+            field.U64(riffSize);
+            field.U64(data);
+            field.U64(frames);
+            field.U32(0); // no table of other chunks' sizes
+        } else {
+            field.Zeros(kDs64Body);
+        }
     }
     field.Tag("fmt ");
-    field.U32(16);
-    field.U16(format.formatTag);
+    field.U32(layout.fmtBytes);
+    field.U16(layout.extensible ? WAVE_FORMAT_EXTENSIBLE : format.formatTag);
     field.U16(static_cast<WORD>(format.channels));
     field.U32(static_cast<DWORD>(format.samplesPerSec));
     field.U32(static_cast<DWORD>(WavBytesPerSecond(format)));
     field.U16(blockAlign);
     field.U16(static_cast<WORD>(format.bitsPerSample));
+    if (layout.fmtBytes > 16)
+        field.U16(layout.extensible ? kExtensibleCbSize : 0);
+    if (layout.extensible) {
+        const LONG valid = format.validBitsPerSample != 0 ? format.validBitsPerSample : format.bitsPerSample;
+        field.U16(static_cast<WORD>(valid));
+        field.U32(format.channelMask);
+        field.SubFormat(format.formatTag);
+    }
+    if (layout.fact) {
+        field.Tag("fact");
+        field.U32(kFactBody);
+        field.U32(frames < 0xFFFFFFFFULL ? static_cast<DWORD>(frames) : 0xFFFFFFFF);
+    }
     field.Tag("data");
     field.U32(rf64 ? 0xFFFFFFFF : static_cast<DWORD>(data));
+}
+
+void CWavHeader::BuildHeader(BYTE *buffer, WORD formatTag, LONG samplesPerSec, LONG bitsPerSample, LONG channels,
+                             DWORD dataSize, DWORD *length) const
+{
+    AudioFormat format;
+    format.channels = channels;
+    format.bitsPerSample = bitsPerSample;
+    format.samplesPerSec = samplesPerSec;
+    format.formatTag = formatTag;
+    BuildWavHeader(buffer, PlanWavFile(format), dataSize);
+    *length = kWavHeaderBytes;
+}
+
+HeaderSpans BecomeRf64(const WavFileLayout &layout)
+{
+    HeaderSpans steps = {{{20, kDs64Body}, {12, 4}, {0, 8}, {layout.dataSizeOffset, 4}}, 4};
+    if (layout.fact)
+        steps.spans[steps.count++] = {layout.factCountOffset, 4};
+    return steps;
+}
+
+HeaderSpans Rf64Sizes(const WavFileLayout &layout)
+{
+    HeaderSpans steps = {{{20, kDs64Body}}, 1};
+    if (layout.fact)
+        steps.spans[steps.count++] = {layout.factCountOffset, 4};
+    return steps;
 }
 
 WORD WavBlockAlign(const AudioFormat &format)
@@ -120,9 +186,13 @@ LONGLONG WavBytesPerSecond(const AudioFormat &format)
     return static_cast<DWORD>(format.samplesPerSec) * static_cast<DWORD>(WavBlockAlign(format));
 }
 
-LONGLONG WavDataLimit(const AudioFormat &format, WavLayout layout)
+LONGLONG WavDataLimit(const WavFileLayout &layout)
 {
-    const LONGLONG frame = WavBlockAlign(format) ? WavBlockAlign(format) : 1;
-    const LONGLONG limit = layout == WavLayout::Rf64Ready ? 0x7FFFFFFFFFFFFFFFLL - kRf64ReadyHeaderBytes : kMaxWavDataBytes;
+    const LONGLONG frame = WavBlockAlign(layout.format) ? WavBlockAlign(layout.format) : 1;
+    // Data of the limit's length, even, fits with its header; an odd length below it fits with
+    // its pad byte.
+    const LONGLONG room = layout.rf64Ready ? 0x7FFFFFFFFFFFFFFFLL - layout.headerBytes
+                                           : 0xFFFFFFFFLL - (layout.headerBytes - 8);
+    const LONGLONG limit = room & ~1LL;
     return limit / frame * frame;
 }

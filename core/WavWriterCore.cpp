@@ -26,13 +26,33 @@ REFERENCE_TIME CWavWriterCore::StopTime() const { return stopTime.load(std::memo
 
 HRESULT CWavWriterCore::SetLargeFileMode(LONG mode)
 {
-    if (mode != 0 && mode != 1)
+    if (mode != ZELVO_LARGE_FILE_WAV && mode != ZELVO_LARGE_FILE_RF64)
         return E_INVALIDARG;
     largeFileMode.store(mode, std::memory_order_relaxed);
     return S_OK;
 }
 
 LONG CWavWriterCore::LargeFileMode() const { return largeFileMode.load(std::memory_order_relaxed); }
+
+HRESULT CWavWriterCore::SetHeaderLayout(LONG layout)
+{
+    if (layout != ZELVO_HEADER_LAYOUT_CANONICAL && layout != ZELVO_HEADER_LAYOUT_STREAM)
+        return E_INVALIDARG;
+    headerLayout.store(layout, std::memory_order_relaxed);
+    return S_OK;
+}
+
+LONG CWavWriterCore::HeaderLayout() const { return headerLayout.load(std::memory_order_relaxed); }
+
+HRESULT CWavWriterCore::SetFlushMode(LONG mode)
+{
+    if (mode != ZELVO_FLUSH_NONE && mode != ZELVO_FLUSH_DURABLE)
+        return E_INVALIDARG;
+    flushMode.store(mode, std::memory_order_relaxed);
+    return S_OK;
+}
+
+LONG CWavWriterCore::FlushMode() const { return flushMode.load(std::memory_order_relaxed); }
 
 LONGLONG CWavWriterCore::StreamPosition() const { return streamPosition.load(std::memory_order_relaxed); }
 
@@ -88,8 +108,12 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
         if (delivered > 0) {
             streamPosition.store(position + stretch.skip + delivered, std::memory_order_relaxed);
             bytesWritten += delivered;
-            if (!sink)
-                UpdateHeaderIfDue();
+            if (!sink) {
+                // A flush that fails in flush mode 1 fails the stream as a failed write does.
+                const HRESULT update = UpdateHeaderIfDue();
+                if (SUCCEEDED(hr))
+                    hr = update;
+            }
         }
         if (FAILED(hr))
             return hr;

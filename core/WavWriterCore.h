@@ -49,9 +49,9 @@ public:
     // whole frames up to what its header can describe; past that the result is
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
     HRESULT Write(const BYTE *data, LONG length);
-    // Brings the open file's header up to date for its format and layout (those it was opened
-    // with) and the current data size, each write at its own offset, so the file position is
-    // left anywhere: the whole 44 or 80 bytes while the file is a plain WAV file, the steps to
+    // Brings the open file's header up to date for its layout (the one it was opened with) and
+    // the current data size, each write at its own offset, so the file position is left
+    // anywhere: the whole header while the file is a plain WAV file, the steps to
     // RF64 when its data has just passed the 32-bit sizes, the "ds64" sizes once it is RF64.
     // It fails unless every byte was written.
     HRESULT WriteHeader();
@@ -77,6 +77,18 @@ public:
     // mode is E_INVALIDARG. No lock; it takes effect when the next output opens.
     HRESULT SetLargeFileMode(LONG mode);
     LONG LargeFileMode() const;
+    // The header layout of the next file: 0 (ZELVO_HEADER_LAYOUT_CANONICAL), the plain tags'
+    // 16-byte "fmt "; 1 (ZELVO_HEADER_LAYOUT_STREAM), the stream's own format (see
+    // PlanWavFile). Any other layout is E_INVALIDARG. No lock; it takes effect when the next
+    // output opens.
+    HRESULT SetHeaderLayout(LONG layout);
+    LONG HeaderLayout() const;
+    // The flush mode of the next file: 0 (ZELVO_FLUSH_NONE), nothing flushed to the device;
+    // 1 (ZELVO_FLUSH_DURABLE), the data flushed before each header update, the header flushed
+    // after it, and the finish complete only when all is on the device. Any other mode is
+    // E_INVALIDARG. No lock; it takes effect when the next output opens.
+    HRESULT SetFlushMode(LONG mode);
+    LONG FlushMode() const;
 
     // The range in 100 ns units; no lock, indivisible 64-bit accesses.
     void SetStartTime(REFERENCE_TIME time);
@@ -97,11 +109,18 @@ private:
 
     // The file branch (OutputFile.cpp).
     HRESULT OpenFile();
-    // The open file's whole header for the data so far into buffer (80 bytes at least): its
-    // length, 44 or 80.
-    DWORD BuildFileHeader(BYTE *buffer) const;
     // Writes the span of the header at its offset.
     HRESULT WriteHeaderSpan(const BYTE *header, HeaderSpan span);
+    // In flush mode 1, flushes what was written to the device (a failure is the platform's
+    // error); in flush mode 0, nothing.
+    HRESULT FlushIfDurable();
+    // Writes the pad byte behind data of odd length (the file position is left behind it);
+    // S_OK at once for data of even length.
+    HRESULT WritePadByte();
+    // The steps of a header update for the data so far: the pad byte, in flush mode 1 the data
+    // flushed, the header, and in flush mode 1 the header flushed. The header is not written
+    // unless the pad byte and the data it describes have reached the file (or the device).
+    HRESULT UpdateHeader();
     HRESULT FinishFile();
     // Finishes a file that is still open when another output takes its place; one whose
     // finish fails is closed as it is.
@@ -114,7 +133,8 @@ private:
     // Once one more second of audio (the format's bytes per second) has reached the file since
     // the header was last written, rewrites the header in place for the data written so far
     // and goes back behind the data: a writer that dies leaves a file that describes its data.
-    void UpdateHeaderIfDue();
+    // The result is a failed flush of flush mode 1 (a failure of the stream), otherwise S_OK.
+    HRESULT UpdateHeaderIfDue();
     // Deletes the file just closed, if this output created or truncated it.
     void DeleteOwnedFile();
 
@@ -130,7 +150,9 @@ private:
     // everything else here is written and read with the filter lock held.
     std::atomic<REFERENCE_TIME> startTime{0};
     std::atomic<REFERENCE_TIME> stopTime{0};
-    std::atomic<LONG> largeFileMode{0};
+    std::atomic<LONG> largeFileMode{ZELVO_LARGE_FILE_WAV};
+    std::atomic<LONG> headerLayout{ZELVO_HEADER_LAYOUT_CANONICAL};
+    std::atomic<LONG> flushMode{ZELVO_FLUSH_NONE};
     LONGLONG startByte = 0;
     LONGLONG stopByte = 0;
     BOOL rangeDone = FALSE;
@@ -148,12 +170,12 @@ private:
     // the output stays empty or its placeholder header fails. Behind a link the link and the
     // file stay, and an empty output keeps its placeholder, a valid WAV file without data.
     bool ownsFile = false;
-    // The format the open file was created for: a new connection's format may arrive before
-    // the earlier file is finished.
-    AudioFormat fileFormat;
-    // The large-file mode the open file was created with, and whether its header has become
-    // RF64 (all of the steps to it reached the file).
-    LONG fileMode = 0;
+    // The header's layout of the open file, from the format, header layout and large-file
+    // mode it was created with (a new connection's format may arrive before the earlier file
+    // is finished), its flush mode, and whether its header has become RF64 (all of the steps
+    // to it reached the file).
+    WavFileLayout fileLayout;
+    bool fileDurable = false;
     bool headerIsRf64 = false;
     // The data size that the header in the file describes; brought up to date whenever one
     // more second of audio has reached the file.

@@ -33,10 +33,11 @@ struct OutputRun {
 
 // Names the file, connects, streams (the upstream filter stops at the first failure) and
 // finishes; a failed finish is tried once more, as the writer's owner does when it goes.
-OutputRun Output(const std::string &path, bool withData)
+OutputRun Output(const std::string &path, bool withData, bool durable)
 {
     OutputRun run;
     CWavWriterCore core;
+    EXPECT_EQ(core.SetFlushMode(durable ? ZELVO_FLUSH_DURABLE : ZELVO_FLUSH_NONE), S_OK);
     core.SetFileName(Widen(path).c_str()); // a failed creation test does not stop the connection
     EXPECT_EQ(core.ComputeRange(), S_OK);
     if (FAILED(core.OpenOutput()))
@@ -65,6 +66,7 @@ struct FaultRow {
     // Every run, the clean one too, has its third WriteFile (the second buffer) fail after
     // kShortWrite bytes: a partial frame that the finish cuts off.
     bool afterShortWrite;
+    bool durable = false; // flush mode 1: the flushes among the calls
 };
 
 constexpr DWORD kShortWrite = 17;
@@ -110,6 +112,9 @@ const FaultRow kFaults[] = {
     {"DeleteFileW",            Call::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
     {"CreateFileWWithoutData", Call::CreateFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
     {"WriteFileWithoutData",   Call::WriteFile,      ERROR_DISK_FULL,     5,  false, false},
+    {"FlushFileBuffers",       Call::FlushFileBuffers, ERROR_IO_DEVICE,   0,  true,  false, true},
+    {"WriteFileDurable",       Call::WriteFile,      ERROR_DISK_FULL,     0,  true,  false, true},
+    {"SetEndOfFileDurable",    Call::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true,  true},
 };
 
 class FaultLoopTest : public testing::TestWithParam<FaultRow> {
@@ -127,7 +132,7 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
     };
     standin::ClearFaults();
     planShortWrite();
-    const OutputRun clean = Output(dir.File("clean.wav"), row.withData);
+    const OutputRun clean = Output(dir.File("clean.wav"), row.withData, row.durable);
     ASSERT_TRUE(clean.opened);
     ExpectExactFile(dir.File("clean.wav"), clean, row);
     const int calls = standin::CallCount(row.call);
@@ -138,7 +143,7 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
         standin::ClearFaults();
         planShortWrite();
         standin::FailNthCall(row.call, nth, row.error, row.partial);
-        const OutputRun run = Output(path, row.withData);
+        const OutputRun run = Output(path, row.withData, row.durable);
         standin::ClearFaults();
         ExpectExactFile(path, run, row);
     }

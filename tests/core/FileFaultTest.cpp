@@ -152,6 +152,79 @@ TEST_F(FileFaultTest, TheWriterClosesAFileWhoseFinishFailed)
         CloseHandle(exclusive);
 }
 
+// Flush mode 1: a flush that fails before a header update fails the write that made the
+// update due, as a failed write does, and the header keeps the size of the last update that
+// reached the device; the stream goes on, and the next update describes all of it.
+TEST_F(FileFaultTest, AFailedFlushFailsTheStreamAndTheHeaderKeepsTheDurableSize)
+{
+    const std::string path = dir.File("durable.wav");
+    ASSERT_EQ(core.SetFlushMode(ZELVO_FLUSH_DURABLE), S_OK);
+    ASSERT_EQ(Connect(path), S_OK);
+    EXPECT_EQ(standin::CallCount(Call::FlushFileBuffers), 1) << "the placeholder header";
+    const LONG second = 176400;
+    ASSERT_EQ(Feed(second), S_OK); // an update: data flushed, header, header flushed
+    EXPECT_EQ(standin::CallCount(Call::FlushFileBuffers), 3);
+    standin::FailNthCall(Call::FlushFileBuffers, 4, ERROR_IO_DEVICE);
+    EXPECT_EQ(Feed(second), HRESULT_FROM_WIN32(ERROR_IO_DEVICE));
+    EXPECT_EQ(core.BytesWritten(), 2 * second) << "the data was written";
+    EXPECT_EQ(TestWav::Read(path).dataSize, static_cast<DWORD>(second)) << "the size that was on the device";
+    ASSERT_EQ(Feed(400), S_OK); // the update is due still, and made now
+    EXPECT_EQ(TestWav::Read(path).dataSize, static_cast<DWORD>(2 * second + 400));
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, 2 * second + 400));
+}
+
+// A flush that fails at the finish fails it before the final header is written; the next
+// finish flushes, writes and flushes again. Flush mode 0 flushes nothing.
+TEST_F(FileFaultTest, AFailedFlushAtTheFinishIsTriedAgain)
+{
+    const std::string path = dir.File("finish.wav");
+    ASSERT_EQ(core.SetFlushMode(ZELVO_FLUSH_DURABLE), S_OK);
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(1000), S_OK);
+    standin::FailNthCall(Call::FlushFileBuffers, standin::CallCount(Call::FlushFileBuffers) + 1, ERROR_IO_DEVICE);
+    EXPECT_EQ(core.Finish(), HRESULT_FROM_WIN32(ERROR_IO_DEVICE));
+    EXPECT_EQ(TestWav::Read(path).dataSize, 0u) << "no header for data not on the device";
+    const int flushes = standin::CallCount(Call::FlushFileBuffers);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(standin::CallCount(Call::FlushFileBuffers), flushes + 2) << "the data, then the header";
+    EXPECT_TRUE(TestWav::Read(path).SizesMatch());
+
+    CWavWriterCore cached;
+    ASSERT_EQ(cached.SetFileName(Widen(dir.File("cached.wav")).c_str()), S_OK);
+    ASSERT_EQ(cached.OpenOutput(), S_OK);
+    const std::vector<BYTE> data = StreamBytes(0, 400000);
+    standin::ClearFaults();
+    ASSERT_EQ(cached.Write(data.data(), 400000), S_OK);
+    ASSERT_EQ(cached.Finish(), S_OK);
+    EXPECT_EQ(standin::CallCount(Call::FlushFileBuffers), 0);
+}
+
+// The pad byte behind data of odd length is written before a header counts it: a pad byte
+// that cannot be written leaves the earlier header (at an update) or fails the finish, which
+// the next finish completes.
+TEST_F(FileFaultTest, APadByteThatCannotBeWrittenIsNeverCounted)
+{
+    const std::string path = dir.File("pad.wav");
+    core.SetFormat({1, 8, 8000, WAVE_FORMAT_PCM, 1});
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(8001), S_OK); // the update writes the pad byte, then the header
+    EXPECT_EQ(TestWav::Read(path).riffSize, 8001u + 36 + 1);
+    EXPECT_EQ(ReadFileBytes(path).size(), 44u + 8001 + 1);
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 2, ERROR_DISK_FULL); // the pad
+    ASSERT_EQ(Feed(8002), S_OK);
+    EXPECT_EQ(TestWav::Read(path).dataSize, 8001u) << "no update without the pad byte";
+    standin::FailNthCall(Call::WriteFile, standin::CallCount(Call::WriteFile) + 1, ERROR_DISK_FULL);
+    EXPECT_EQ(core.Finish(), E_FAIL);
+    EXPECT_EQ(TestWav::Read(path).dataSize, 8001u);
+    ASSERT_EQ(core.Finish(), S_OK);
+    const TestWav wav = TestWav::Read(path);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, StreamBytes(0, 16003));
+}
+
 } // namespace
 
 #endif

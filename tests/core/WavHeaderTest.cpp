@@ -1,10 +1,17 @@
-// The 44 header bytes, and the 80 of the RF64-ready layout, for tables of formats and data
-// sizes, each row checkable by hand.
+// The header bytes for tables of formats and data sizes: the 44 bytes of header layout 0, the
+// 80 of its RF64-ready form, the chunks of header layout 1 in both large-file modes, each row
+// checkable by hand; then every file the core writes for both header layouts, both large-file
+// modes and a table of formats, with data of odd and even length.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "CoreFixture.h"
 #include "CoreTestSupport.h"
+#include "TestFiles.h"
+#include "TestWav.h"
 #include "WavHeader.h"
 
 namespace {
@@ -29,9 +36,10 @@ const HeaderRow kHeaders[] = {
      {0x52, 0x49, 0x46, 0x46, 0x64, 0x42, 0x0F, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
       0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x10, 0xB1, 0x02, 0x00,
       0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x40, 0x42, 0x0F, 0x00}},
-    // 22,050 = 0x5622 samples and bytes per second, block align 1, odd RIFF size 11,061 = 0x2B35.
+    // 22,050 = 0x5622 samples and bytes per second, block align 1; the RIFF size counts the pad
+    // byte behind the odd data: 11,025 + 36 + 1 = 11,062 = 0x2B36.
     {"EightBitMonoOddSize", WAVE_FORMAT_PCM, 22050, 8, 1, 11'025,
-     {0x52, 0x49, 0x46, 0x46, 0x35, 0x2B, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
+     {0x52, 0x49, 0x46, 0x46, 0x36, 0x2B, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
       0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x22, 0x56, 0x00, 0x00, 0x22, 0x56, 0x00, 0x00,
       0x01, 0x00, 0x08, 0x00, 0x64, 0x61, 0x74, 0x61, 0x11, 0x2B, 0x00, 0x00}},
     // 12 bits mono: block align 12 / 8 = 1, so 8000 = 0x1F40 bytes per second.
@@ -44,11 +52,12 @@ const HeaderRow kHeaders[] = {
      {0x52, 0x49, 0x46, 0x46, 0x2C, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
       0x10, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x80, 0xBB, 0x00, 0x00, 0x00, 0xDC, 0x05, 0x00,
       0x08, 0x00, 0x20, 0x00, 0x64, 0x61, 0x74, 0x61, 0x08, 0x00, 0x00, 0x00}},
-    // The largest data size the header can describe: RIFF size 0xFFFFFFFF.
-    {"LargestDescribableSize", WAVE_FORMAT_PCM, 44100, 16, 2, 0xFFFFFFDB,
-     {0x52, 0x49, 0x46, 0x46, 0xFF, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
+    // The largest data size the header can describe: 0xFFFFFFDA, RIFF size 0xFFFFFFFE (one byte
+    // more would be odd, and its pad byte would take the RIFF size past 32 bits).
+    {"LargestDescribableSize", WAVE_FORMAT_PCM, 44100, 16, 2, 0xFFFFFFDA,
+     {0x52, 0x49, 0x46, 0x46, 0xFE, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
       0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x10, 0xB1, 0x02, 0x00,
-      0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0xDB, 0xFF, 0xFF, 0xFF}},
+      0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0xDA, 0xFF, 0xFF, 0xFF}},
 };
 
 class HeaderTest : public testing::TestWithParam<HeaderRow> {};
@@ -68,25 +77,30 @@ TEST_P(HeaderTest, BuildsTheBytes)
 
 INSTANTIATE_TEST_SUITE_P(Wav, HeaderTest, testing::ValuesIn(kHeaders), testing::PrintToStringParamName());
 
-struct Rf64ReadyRow {
+struct LayoutRow {
     const char *name;
     AudioFormat format;
+    LONG headerLayout, largeFileMode;
     LONGLONG dataBytes;
     std::vector<BYTE> bytes;
 };
 
-std::ostream &operator<<(std::ostream &out, const Rf64ReadyRow &row) { return out << row.name; }
+std::ostream &operator<<(std::ostream &out, const LayoutRow &row) { return out << row.name; }
 
-const Rf64ReadyRow kRf64ReadyHeaders[] = {
+// Formats as the input pin keeps them: channels, container bits, rate, tag, frame, extensible,
+// mask, valid bits.
+constexpr AudioFormat kCdFormat{2, 16, 44100, WAVE_FORMAT_PCM, 4, false, 0, 16};
+
+const LayoutRow kLayoutHeaders[] = {
     // RIFF size 72; the JUNK chunk's 28 bytes are zeros; the data at offset 80.
-    {"Placeholder", {2, 16, 44100, WAVE_FORMAT_PCM}, 0,
+    {"Placeholder", kCdFormat, 0, 1, 0,
      {0x52, 0x49, 0x46, 0x46, 0x48, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x4A, 0x55, 0x4E, 0x4B,
       0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x66, 0x6D, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00,
       0x10, 0xB1, 0x02, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x00, 0x00, 0x00, 0x00}},
     // The last whole frame a plain file describes: RIFF size 4,294,967,292 = 0xFFFFFFFC.
-    {"LargestPlainSize", {2, 16, 44100, WAVE_FORMAT_PCM}, 4'294'967'220,
+    {"LargestPlainSize", kCdFormat, 0, 1, 4'294'967'220,
      {0x52, 0x49, 0x46, 0x46, 0xFC, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x4A, 0x55, 0x4E, 0x4B,
       0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -94,72 +108,251 @@ const Rf64ReadyRow kRf64ReadyHeaders[] = {
       0x10, 0xB1, 0x02, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0xB4, 0xFF, 0xFF, 0xFF}},
     // One frame more: RF64, the 64-bit RIFF size 0x1_0000_0000, data 0xFFFFFFB8, 0x3FFFFFEE frames;
     // the 32-bit sizes 0xFFFFFFFF.
-    {"FirstRf64Size", {2, 16, 44100, WAVE_FORMAT_PCM}, 4'294'967'224,
+    {"FirstRf64Size", kCdFormat, 0, 1, 4'294'967'224,
      {0x52, 0x46, 0x36, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x64, 0x73, 0x36, 0x34,
       0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB8, 0xFF, 0xFF, 0xFF,
       0x00, 0x00, 0x00, 0x00, 0xEE, 0xFF, 0xFF, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x66, 0x6D, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xAC, 0x00, 0x00,
       0x10, 0xB1, 0x02, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0xFF, 0xFF, 0xFF, 0xFF}},
-    // 6 channels of 24 bits at 96 kHz (block align 18, 1,728,000 = 0x1A5E00 bytes per second):
-    // data 0x1_2345_6789, 271,484,352 = 0x102E85C0 whole frames.
-    {"SixChannelsPastFourGibibytes", {6, 24, 96000, WAVE_FORMAT_PCM}, 0x123456789,
+    // 8 bits mono (8,000 = 0x1F40 bytes per second): 4,294,967,222 even bytes are the largest
+    // plain size, RIFF size 0xFFFFFFFE.
+    {"LargestPlainSizeOfSingleBytes", {1, 8, 8000, WAVE_FORMAT_PCM, 1}, 0, 1, 4'294'967'222,
+     {0x52, 0x49, 0x46, 0x46, 0xFE, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x4A, 0x55, 0x4E, 0x4B,
+      0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x66, 0x6D, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x40, 0x1F, 0x00, 0x00,
+      0x40, 0x1F, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x64, 0x61, 0x74, 0x61, 0xB6, 0xFF, 0xFF, 0xFF}},
+    // One byte more is odd: with its pad byte the RIFF size would be 0x1_0000_0000, so the file
+    // is RF64 (data 0xFFFFFFB7, as many frames).
+    {"OddSizeWhosePadByteMakesRf64", {1, 8, 8000, WAVE_FORMAT_PCM, 1}, 0, 1, 4'294'967'223,
      {0x52, 0x46, 0x36, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x64, 0x73, 0x36, 0x34,
-      0x1C, 0x00, 0x00, 0x00, 0xD1, 0x67, 0x45, 0x23, 0x01, 0x00, 0x00, 0x00, 0x89, 0x67, 0x45, 0x23,
+      0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB7, 0xFF, 0xFF, 0xFF,
+      0x00, 0x00, 0x00, 0x00, 0xB7, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x66, 0x6D, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x40, 0x1F, 0x00, 0x00,
+      0x40, 0x1F, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x64, 0x61, 0x74, 0x61, 0xFF, 0xFF, 0xFF, 0xFF}},
+    // 6 channels of 24 bits at 96 kHz (block align 18, 1,728,000 = 0x1A5E00 bytes per second):
+    // data 0x1_2345_6789, odd, so the RIFF size 0x1_2345_67D2 counts the pad byte;
+    // 271,484,352 = 0x102E85C0 whole frames.
+    {"SixChannelsPastFourGibibytes", {6, 24, 96000, WAVE_FORMAT_PCM, 18}, 0, 1, 0x123456789,
+     {0x52, 0x46, 0x36, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x64, 0x73, 0x36, 0x34,
+      0x1C, 0x00, 0x00, 0x00, 0xD2, 0x67, 0x45, 0x23, 0x01, 0x00, 0x00, 0x00, 0x89, 0x67, 0x45, 0x23,
       0x01, 0x00, 0x00, 0x00, 0xC0, 0x85, 0x2E, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x66, 0x6D, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x77, 0x01, 0x00,
       0x00, 0x5E, 0x1A, 0x00, 0x12, 0x00, 0x18, 0x00, 0x64, 0x61, 0x74, 0x61, 0xFF, 0xFF, 0xFF, 0xFF}},
+    // Header layout 1, 5.1 of 16 bits at 48 kHz from an extensible connection (mask 0x3F): the
+    // 40-byte extensible "fmt " (tag 0xFFFE, 576,000 = 0x8CA00 bytes per second, block align 12,
+    // cbSize 22, 16 valid bits, the PCM sub-format), the fact chunk (100 = 0x64 frames), the
+    // data at offset 80; RIFF size 1,200 + 72 = 1,272 = 0x4F8.
+    {"StreamLayoutFivePointOne", {6, 16, 48000, WAVE_FORMAT_PCM, 12, true, 0x3F, 16}, 1, 0, 1200,
+     {0x52, 0x49, 0x46, 0x46, 0xF8, 0x04, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
+      0x28, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0x06, 0x00, 0x80, 0xBB, 0x00, 0x00, 0x00, 0xCA, 0x08, 0x00,
+      0x0C, 0x00, 0x10, 0x00, 0x16, 0x00, 0x10, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71, 0x66, 0x61, 0x63, 0x74,
+      0x04, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x64, 0x61, 0x74, 0x61, 0xB0, 0x04, 0x00, 0x00}},
+    // Header layout 1, 20 valid bits in 24, stereo, a plain connection: extensible with mask 0
+    // (no speaker assignment), 288,000 = 0x46500 bytes per second; 2 frames, RIFF size 84 = 0x54.
+    {"StreamLayoutTwentyBitsInTwentyFour", {2, 24, 48000, WAVE_FORMAT_PCM, 6, false, 0, 20}, 1, 0, 12,
+     {0x52, 0x49, 0x46, 0x46, 0x54, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6D, 0x74, 0x20,
+      0x28, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0x02, 0x00, 0x80, 0xBB, 0x00, 0x00, 0x00, 0x65, 0x04, 0x00,
+      0x06, 0x00, 0x18, 0x00, 0x16, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71, 0x66, 0x61, 0x63, 0x74,
+      0x04, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x64, 0x61, 0x74, 0x61, 0x0C, 0x00, 0x00, 0x00}},
+    // Header layout 1, plain float stereo in large-file mode 1: the JUNK chunk, the 18-byte "fmt "
+    // (cbSize 0) and the fact chunk (1 frame), the data at offset 94; RIFF size 8 + 86 = 0x5E.
+    {"StreamLayoutFloatReadyForRf64", {2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 8, false, 0, 32}, 1, 1, 8,
+     {0x52, 0x49, 0x46, 0x46, 0x5E, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x4A, 0x55, 0x4E, 0x4B,
+      0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x66, 0x6D, 0x74, 0x20, 0x12, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x80, 0xBB, 0x00, 0x00,
+      0x00, 0xDC, 0x05, 0x00, 0x08, 0x00, 0x20, 0x00, 0x00, 0x00, 0x66, 0x61, 0x63, 0x74, 0x04, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x61, 0x74, 0x61, 0x08, 0x00, 0x00, 0x00}},
+    // The same layout for 64-bit float mono at 96 kHz (768,000 = 0xBB800 bytes per second) past
+    // 32 GiB: data 0x8_0000_0008, 0x1_0000_0001 frames, which the fact chunk cannot hold (it reads
+    // 0xFFFFFFFF) and ds64 does; the 64-bit RIFF size 0x8_0000_005E.
+    {"StreamLayoutFloatPastTheFactCount", {1, 64, 96000, WAVE_FORMAT_IEEE_FLOAT, 8, false, 0, 64}, 1, 1,
+     0x800000008,
+     {0x52, 0x46, 0x36, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0x57, 0x41, 0x56, 0x45, 0x64, 0x73, 0x36, 0x34,
+      0x1C, 0x00, 0x00, 0x00, 0x5E, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+      0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x66, 0x6D, 0x74, 0x20, 0x12, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x00, 0x77, 0x01, 0x00,
+      0x00, 0xB8, 0x0B, 0x00, 0x08, 0x00, 0x40, 0x00, 0x00, 0x00, 0x66, 0x61, 0x63, 0x74, 0x04, 0x00,
+      0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x64, 0x61, 0x74, 0x61, 0xFF, 0xFF, 0xFF, 0xFF}},
 };
 
-class Rf64ReadyHeaderTest : public testing::TestWithParam<Rf64ReadyRow> {};
+class LayoutHeaderTest : public testing::TestWithParam<LayoutRow> {};
 
-TEST_P(Rf64ReadyHeaderTest, BuildsTheBytes)
+TEST_P(LayoutHeaderTest, BuildsTheBytes)
 {
-    const Rf64ReadyRow &row = GetParam();
-    std::vector<BYTE> buffer(96, 0xCC);
-    BuildRf64ReadyHeader(buffer.data(), row.format, row.dataBytes);
-    EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.begin() + 80), row.bytes);
-    EXPECT_EQ(std::vector<BYTE>(buffer.begin() + 80, buffer.end()), std::vector<BYTE>(16, 0xCC))
+    const LayoutRow &row = GetParam();
+    const WavFileLayout layout = PlanWavFile(row.format, row.headerLayout, row.largeFileMode);
+    ASSERT_EQ(layout.headerBytes, row.bytes.size());
+    std::vector<BYTE> buffer(kMaxWavHeaderBytes + 16, 0xCC);
+    BuildWavHeader(buffer.data(), layout, row.dataBytes);
+    EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.begin() + layout.headerBytes), row.bytes);
+    EXPECT_EQ(std::vector<BYTE>(buffer.begin() + layout.headerBytes, buffer.end()),
+              std::vector<BYTE>(buffer.size() - layout.headerBytes, 0xCC))
         << "no byte behind the header is touched";
-    EXPECT_EQ(IsRf64(WavLayout::Rf64Ready, row.dataBytes), row.bytes[1] == 'F');
-    EXPECT_FALSE(IsRf64(WavLayout::Canonical, row.dataBytes));
+    EXPECT_EQ(IsRf64(layout, row.dataBytes), row.bytes[1] == 'F');
 }
 
-INSTANTIATE_TEST_SUITE_P(Wav, Rf64ReadyHeaderTest, testing::ValuesIn(kRf64ReadyHeaders),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Wav, LayoutHeaderTest, testing::ValuesIn(kLayoutHeaders), testing::PrintToStringParamName());
 
 struct LimitRow {
     const char *name;
-    LONG bitsPerSample, channels;
+    AudioFormat format;
+    LONG headerLayout, largeFileMode;
     LONGLONG limit;
 };
 
 std::ostream &operator<<(std::ostream &out, const LimitRow &row) { return out << row.name; }
 
-// 4,294,967,259 = 4 x 1,073,741,814 + 3 = 6 x 715,827,876 + 3.
+// Header layout 0 describes data and pad byte up to 4,294,967,259 bytes, so data up to
+// 4,294,967,258 = 4 x 1,073,741,814 + 2 = 6 x 715,827,876 + 2. In large-file mode 1 the file
+// is limited only by 63 bits: 2^63 - 1 - 80 = 9,223,372,036,854,775,727, the data one byte
+// less. The extensible 5.1 header of layout 1 is 80 bytes: 0xFFFFFFFF - 72 = 4,294,967,223,
+// the data within 4,294,967,222 = 12 x 357,913,935 + 2.
 const LimitRow kLimits[] = {
-    {"WholeFramesOfFour", 16, 2, 4'294'967'256},
-    {"WholeFramesOfSix", 24, 2, 4'294'967'256},
-    {"SingleBytes", 8, 1, 4'294'967'259},
-    {"ABlockAlignOfZeroCountsAsOne", 4, 1, 4'294'967'259},
+    {"WholeFramesOfFour", {2, 16, 44100}, 0, 0, 4'294'967'256},
+    {"WholeFramesOfSix", {2, 24, 44100}, 0, 0, 4'294'967'256},
+    {"SingleBytes", {1, 8, 44100}, 0, 0, 4'294'967'258},
+    {"ABlockAlignOfZeroCountsAsOne", {1, 4, 44100}, 0, 0, 4'294'967'258},
+    {"Rf64FramesOfFour", {2, 16, 44100}, 0, 1, 9'223'372'036'854'775'724LL},
+    {"Rf64SingleBytes", {1, 8, 8000}, 0, 1, 9'223'372'036'854'775'726LL},
+    {"StreamLayoutFivePointOne", {6, 16, 48000, WAVE_FORMAT_PCM, 12, true, 0x3F, 16}, 1, 0, 4'294'967'220},
 };
-
-// In the RF64-ready layout the data is limited only by 63 bits, in whole frames:
-// 2^63 - 1 - 80 = 9,223,372,036,854,775,727.
-TEST(DataLimit, OfTheRf64ReadyLayoutIsInWholeFramesWithin63Bits)
-{
-    EXPECT_EQ(WavDataLimit({2, 16, 44100}, WavLayout::Rf64Ready), 9'223'372'036'854'775'724LL);
-    EXPECT_EQ(WavDataLimit({1, 8, 8000}, WavLayout::Rf64Ready), 9'223'372'036'854'775'727LL);
-    EXPECT_EQ(WavDataLimit({2, 16, 44100}, WavLayout::Canonical), 4'294'967'256LL);
-}
 
 class DataLimitTest : public testing::TestWithParam<LimitRow> {};
 
 TEST_P(DataLimitTest, IsTheLastWholeFrameWithinTheHeader)
 {
     const LimitRow &row = GetParam();
-    EXPECT_EQ(WavDataLimit({row.channels, row.bitsPerSample, 44100}), row.limit);
+    EXPECT_EQ(WavDataLimit(PlanWavFile(row.format, row.headerLayout, row.largeFileMode)), row.limit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wav, DataLimitTest, testing::ValuesIn(kLimits), testing::PrintToStringParamName());
+
+// ---- Every file of a table of formats, both header layouts and both large-file modes --------
+
+// A format as the connection brings it, and what its header holds, worked out by hand: the
+// byte rate and block align of every layout, and for header layout 1 whether the "fmt " is
+// extensible (then with these valid bits and mask) or, for plain float, 18 bytes; a fact chunk
+// follows either.
+struct FormatRow {
+    const char *name;
+    AudioFormat format;
+    DWORD byteRate;
+    WORD blockAlign;
+    bool extensible;
+    WORD validBits;
+    DWORD mask;
+};
+
+const FormatRow kFormats[] = {
+    {"Pcm8Mono", {1, 8, 8000, WAVE_FORMAT_PCM, 1, false, 0, 8}, 8000, 1, false, 8, 0},
+    {"Pcm8Stereo", {2, 8, 22050, WAVE_FORMAT_PCM, 2, false, 0, 8}, 44100, 2, false, 8, 0},
+    {"Pcm16Stereo", {2, 16, 44100, WAVE_FORMAT_PCM, 4, false, 0, 16}, 176400, 4, false, 16, 0},
+    {"Pcm16StereoExtensible", {2, 16, 44100, WAVE_FORMAT_PCM, 4, true, 0x3, 16}, 176400, 4, true, 16, 0x3},
+    {"Pcm24Mono", {1, 24, 48000, WAVE_FORMAT_PCM, 3, false, 0, 24}, 144000, 3, true, 24, 0},
+    {"Pcm24ThreeChannels", {3, 24, 44100, WAVE_FORMAT_PCM, 9, false, 0, 24}, 396900, 9, true, 24, 0},
+    {"Pcm32Stereo", {2, 32, 48000, WAVE_FORMAT_PCM, 8, false, 0, 32}, 384000, 8, true, 32, 0},
+    {"Float32Stereo", {2, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 8, false, 0, 32}, 384000, 8, false, 32, 0},
+    {"Float32MonoExtensible", {1, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 4, true, 0x4, 32}, 192000, 4, true, 32, 0x4},
+    {"Float64Mono", {1, 64, 96000, WAVE_FORMAT_IEEE_FLOAT, 8, false, 0, 64}, 768000, 8, false, 64, 0},
+    {"Pcm12In16Mono", {1, 16, 8000, WAVE_FORMAT_PCM, 2, false, 0, 12}, 16000, 2, true, 12, 0},
+    {"Pcm20In24Stereo", {2, 24, 48000, WAVE_FORMAT_PCM, 6, false, 0, 20}, 288000, 6, true, 20, 0},
+    {"Pcm16QuadSide", {4, 16, 48000, WAVE_FORMAT_PCM, 8, true, 0x603, 16}, 384000, 8, true, 16, 0x603},
+    {"Pcm16SixChannels", {6, 16, 48000, WAVE_FORMAT_PCM, 12, true, 0x3F, 16}, 576000, 12, true, 16, 0x3F},
+    {"Float32SixChannelsSides", {6, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 24, true, 0x60F, 32}, 1152000, 24, true, 32, 0x60F},
+    {"Float32EightChannels", {8, 32, 48000, WAVE_FORMAT_IEEE_FLOAT, 32, true, 0x63F, 32}, 1536000, 32, true, 32, 0x63F},
+    {"Pcm16ThirtyTwoPlainChannels", {32, 16, 48000, WAVE_FORMAT_PCM, 64, false, 0, 16}, 3072000, 64, true, 16, 0},
+};
+
+// The header a reader expects, assembled field by field from a row.
+std::vector<BYTE> ExpectedHeader(const FormatRow &row, LONG headerLayout, LONG largeFileMode, DWORD data)
+{
+    std::vector<BYTE> out;
+    auto tag = [&](const char *id) { out.insert(out.end(), id, id + 4); };
+    auto u16 = [&](DWORD value) { out.insert(out.end(), {BYTE(value), BYTE(value >> 8)}); };
+    auto u32 = [&](DWORD value) { u16(value & 0xFFFF), u16(value >> 16); };
+    const bool stream = headerLayout == 1;
+    const bool isFloat = row.format.formatTag == WAVE_FORMAT_IEEE_FLOAT;
+    const bool extensible = stream && row.extensible;
+    const DWORD fmtBytes = extensible ? 40 : stream && isFloat ? 18 : 16;
+    const bool fact = stream && (isFloat || extensible);
+    const DWORD headerBytes = 12 + (largeFileMode ? 36 : 0) + 8 + fmtBytes + (fact ? 12 : 0) + 8;
+    tag("RIFF");
+    u32(data + (data & 1) + headerBytes - 8);
+    tag("WAVE");
+    if (largeFileMode) {
+        tag("JUNK");
+        u32(28);
+        out.insert(out.end(), 28, 0);
+    }
+    tag("fmt ");
+    u32(fmtBytes);
+    u16(extensible ? 0xFFFE : row.format.formatTag);
+    u16(row.format.channels);
+    u32(row.format.samplesPerSec);
+    u32(row.byteRate);
+    u16(row.blockAlign);
+    u16(row.format.bitsPerSample);
+    if (fmtBytes > 16)
+        u16(extensible ? 22 : 0);
+    if (extensible) {
+        u16(row.validBits);
+        u32(row.mask);
+        u32(row.format.formatTag); // {0000000x-0000-0010-8000-00AA00389B71}
+        out.insert(out.end(), {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    }
+    if (fact) {
+        tag("fact");
+        u32(4);
+        u32(data / row.blockAlign);
+    }
+    tag("data");
+    u32(data);
+    return out;
+}
+
+using FileCase = std::tuple<FormatRow, LONG, LONG, LONG>; // format, header layout, large-file mode, frames
+
+class LayoutFileTest : public testing::TestWithParam<FileCase>, public CoreFixture {};
+
+TEST_P(LayoutFileTest, HoldsTheHeaderTheDataAndThePadByte)
+{
+    const auto &[row, headerLayout, largeFileMode, frames] = GetParam();
+    core.SetFormat(row.format);
+    ASSERT_EQ(core.SetHeaderLayout(headerLayout), S_OK);
+    ASSERT_EQ(core.SetLargeFileMode(largeFileMode), S_OK);
+    const std::string path = dir.File("layout.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    const LONG data = frames * row.blockAlign;
+    FeedInBuffers(data, 1000);
+    ASSERT_EQ(core.Finish(), S_OK);
+
+    const std::vector<BYTE> expected = ExpectedHeader(row, headerLayout, largeFileMode, static_cast<DWORD>(data));
+    const std::vector<BYTE> file = ReadFileBytes(path);
+    const size_t pad = data & 1;
+    ASSERT_EQ(file.size(), expected.size() + data + pad) << "header, data and the pad byte of odd data";
+    EXPECT_EQ(std::vector<BYTE>(file.begin(), file.begin() + expected.size()), expected);
+    EXPECT_EQ(std::vector<BYTE>(file.begin() + expected.size(), file.begin() + expected.size() + data),
+              StreamBytes(0, static_cast<size_t>(data)));
+    if (pad) {
+        EXPECT_EQ(file.back(), 0) << "the pad byte";
+    }
+}
+
+std::string FileCaseName(const testing::TestParamInfo<FileCase> &info)
+{
+    const auto &[row, headerLayout, largeFileMode, frames] = info.param;
+    return std::string(row.name) + "_Layout" + std::to_string(headerLayout) + "_LargeFile" +
+           std::to_string(largeFileMode) + "_" + std::to_string(frames) + "Frames";
+}
+
+// 1,000 frames make data of even length, 1,001 of odd length when the frame's size is odd.
+INSTANTIATE_TEST_SUITE_P(Wav, LayoutFileTest,
+                         testing::Combine(testing::ValuesIn(kFormats), testing::Values(0, 1), testing::Values(0, 1),
+                                          testing::Values(1000, 1001)),
+                         FileCaseName);
 
 } // namespace

@@ -1,5 +1,5 @@
-// The fields of a canonical 44-byte-header WAV file as the writer writes it, read back
-// little-endian from the file's bytes, for tests that look at what reached the disk.
+// The fields of a canonical 44-byte-header WAV file as the writer writes it (header layout 0),
+// read back little-endian from the file's bytes, for tests that look at what reached the disk.
 #pragma once
 
 #include <string>
@@ -31,10 +31,18 @@ struct TestWav {
     WORD blockAlign = 0;
     WORD bitsPerSample = 0;
     DWORD dataSize = 0;
-    std::vector<BYTE> data; // every byte behind the header
+    std::vector<BYTE> data; // every byte behind the header but the pad byte of odd data
+    bool padded = false;    // the file ends with the pad byte behind its odd data size
+    BYTE pad = 0;
 
-    // The header describes exactly the bytes behind it.
-    bool SizesMatch() const { return complete && dataSize == data.size() && riffSize == data.size() + 36; }
+    // The header describes exactly the bytes behind it: the data, and behind data of odd length
+    // the pad byte 0, which the RIFF size counts.
+    bool SizesMatch() const
+    {
+        const size_t padBytes = data.size() & 1;
+        return complete && dataSize == data.size() && riffSize == data.size() + padBytes + 36 &&
+               padded == (padBytes == 1) && pad == 0;
+    }
 
     static TestWav Parse(const std::vector<BYTE> &bytes)
     {
@@ -53,7 +61,10 @@ struct TestWav {
         wav.blockAlign = u16(32);
         wav.bitsPerSample = u16(34);
         wav.dataSize = u32(40);
-        wav.data.assign(bytes.begin() + 44, bytes.end());
+        wav.padded = (wav.dataSize & 1) && bytes.size() == 44 + size_t{wav.dataSize} + 1;
+        wav.data.assign(bytes.begin() + 44, bytes.end() - (wav.padded ? 1 : 0));
+        if (wav.padded)
+            wav.pad = bytes.back();
         return wav;
     }
 

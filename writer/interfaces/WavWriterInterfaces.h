@@ -2,8 +2,9 @@
  *
  * A host creates the writer under CLSID_ZelvoWavWriter (through the module's class factory),
  * names the output with IFileSinkFilter, sets the range and an optional sink through
- * IWavWriterConfig (and the large-file mode through IWavWriterConfig2, which extends it), and
- * finishes the output or reads the position through IWavWriterControl.
+ * IWavWriterConfig (the large-file mode through IWavWriterConfig2, which extends it, and the
+ * header layout and flush mode through IWavWriterConfig3, which extends that), and finishes
+ * the output or reads the position through IWavWriterControl.
  * ZelvoWavWriter.idl describes the same interfaces for the type library.
  *
  * Works from C and from C++11 on:
@@ -35,19 +36,48 @@ ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x3
 ZELVO_WAVWRITER_GUID(IID_IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E);
 /* {A3FF2E11-DA83-4FC6-B5EB-02F6754B1406} */
 ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06);
+/* {D4540B3B-764E-4D2B-8C82-0F229B60FC17} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig3, 0xD4540B3B, 0x764E, 0x4D2B, 0x8C, 0x82, 0x0F, 0x22, 0x9B, 0x60, 0xFC, 0x17);
 
 #undef ZELVO_WAVWRITER_GUID
 
 /* The large-file modes of IWavWriterConfig2::SetLargeFileMode.
  * ZELVO_LARGE_FILE_WAV (0, the default): the canonical 44-byte header; a file takes at most
- *   4,294,967,259 data bytes, and a write past them fails with ERROR_FILE_TOO_LARGE.
+ *   4,294,967,258 data bytes, and a write past them fails with ERROR_FILE_TOO_LARGE.
  * ZELVO_LARGE_FILE_RF64 (1, RF64 when needed): an 80-byte header with a "JUNK" chunk between
  *   "WAVE" and "fmt ", the data at offset 80: a plain WAV file every reader reads while the data
- *   stays within 4,294,967,223 bytes; past them the file becomes RF64 (EBU Tech 3306): "RF64"
+ *   stays within 4,294,967,222 bytes; past them the file becomes RF64 (EBU Tech 3306): "RF64"
  *   for "RIFF", the "JUNK" chunk turned into "ds64" with the 64-bit RIFF size, data size and
  *   sample count, and the 32-bit sizes 0xFFFFFFFF. A file that stays under the limit is never
  *   RF64. While the file grows its header stays valid in either form, also across the change. */
 enum { ZELVO_LARGE_FILE_WAV = 0, ZELVO_LARGE_FILE_RF64 = 1 };
+
+/* The header layouts of IWavWriterConfig3::SetHeaderLayout. Data of odd length is followed by
+ * a pad byte in either, which the RIFF size counts and the data size does not.
+ * ZELVO_HEADER_LAYOUT_CANONICAL (0, the default): the 16-byte "fmt " chunk of the plain tag,
+ *   WAVE_FORMAT_PCM or WAVE_FORMAT_IEEE_FLOAT, whatever the connection's block; the data at
+ *   offset 44 (80 in large-file mode 1).
+ * ZELVO_HEADER_LAYOUT_STREAM (1, the stream's own format): a 40-byte WAVE_FORMAT_EXTENSIBLE
+ *   "fmt " (cbSize 22, the connection's channel mask, valid bits and sub-format, PCM or IEEE
+ *   float) when the connection is extensible, has more than two channels, integer samples of
+ *   more than 16 bits or valid bits below the container (a plain connection gets mask 0, no
+ *   speaker assignment); otherwise the 16-byte PCM "fmt ", or for float an 18-byte one
+ *   (cbSize 0). Every float or extensible file carries a "fact" chunk with the sample count,
+ *   kept up to date with the sizes (0xFFFFFFFF once an RF64 file's "ds64" holds the count). The
+ *   data follows the chunks before it: a host finds it as readers do. */
+enum { ZELVO_HEADER_LAYOUT_CANONICAL = 0, ZELVO_HEADER_LAYOUT_STREAM = 1 };
+
+/* The flush modes of IWavWriterConfig3::SetFlushMode.
+ * ZELVO_FLUSH_NONE (0, the default): nothing is flushed to the device; the header stays valid
+ *   if the writer's process dies, but after a power cut the file holds whatever the platform
+ *   had written back.
+ * ZELVO_FLUSH_DURABLE (1): before each header update the data written since the last one is
+ *   flushed to the device (FlushFileBuffers), then the header is written and flushed, and
+ *   Finish returns only when everything is on the device. A failed flush fails the stream as
+ *   a failed write does, and the header keeps the last size that was on the device: after a
+ *   power cut the file is a valid WAV file that claims no byte the device lacks. Devices and
+ *   pipes named as the output are not flushed. */
+enum { ZELVO_FLUSH_NONE = 0, ZELVO_FLUSH_DURABLE = 1 };
 
 #ifdef __cplusplus
 
@@ -95,18 +125,31 @@ struct IWavWriterConfig2 : public IWavWriterConfig {
     virtual HRESULT STDMETHODCALLTYPE GetLargeFileMode(LONG *mode) = 0;
 };
 
+/* The header layout (ZELVO_HEADER_LAYOUT_CANONICAL or ZELVO_HEADER_LAYOUT_STREAM) and the flush
+ * mode (ZELVO_FLUSH_NONE or ZELVO_FLUSH_DURABLE); any other value, and a null pointer, is
+ * E_INVALIDARG. Like the times and the large-file mode, a value takes effect at the next
+ * connection of the input pin. */
+struct IWavWriterConfig3 : public IWavWriterConfig2 {
+    virtual HRESULT STDMETHODCALLTYPE SetHeaderLayout(LONG layout) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetHeaderLayout(LONG *layout) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFlushMode(LONG mode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFlushMode(LONG *mode) = 0;
+};
+
 #if defined(_MSC_VER)
 /* Visual C++ (and clang in its mode) takes __uuidof from the interface's declaration. */
 struct __declspec(uuid("E0154938-E77C-48BB-8190-3BE4F7C2C8B0")) IWavWriterControl;
 struct __declspec(uuid("D92E6C95-482E-4327-9232-33A2A839177F")) IWavWriterConfig;
 struct __declspec(uuid("7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E")) IWavWriterSink;
 struct __declspec(uuid("A3FF2E11-DA83-4FC6-B5EB-02F6754B1406")) IWavWriterConfig2;
+struct __declspec(uuid("D4540B3B-764E-4D2B-8C82-0F229B60FC17")) IWavWriterConfig3;
 #elif defined(__CRT_UUID_DECL)
 /* mingw-w64's __uuidof, a template that each interface specialises. */
 __CRT_UUID_DECL(IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0)
 __CRT_UUID_DECL(IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 0xA2, 0xA8, 0x39, 0x17, 0x7F)
 __CRT_UUID_DECL(IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E)
 __CRT_UUID_DECL(IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06)
+__CRT_UUID_DECL(IWavWriterConfig3, 0xD4540B3B, 0x764E, 0x4D2B, 0x8C, 0x82, 0x0F, 0x22, 0x9B, 0x60, 0xFC, 0x17)
 #endif
 
 #else /* C: each interface a table of functions behind lpVtbl, in the same order. */
@@ -174,6 +217,27 @@ struct IWavWriterConfig2 {
     const IWavWriterConfig2Vtbl *lpVtbl;
 };
 
+typedef struct IWavWriterConfig3 IWavWriterConfig3;
+typedef struct IWavWriterConfig3Vtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterConfig3 *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterConfig3 *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterConfig3 *This);
+    HRESULT(STDMETHODCALLTYPE *SetSink)(IWavWriterConfig3 *This, DWORD reserved, IUnknown *sink);
+    HRESULT(STDMETHODCALLTYPE *SetStartTime)(IWavWriterConfig3 *This, REFERENCE_TIME start);
+    HRESULT(STDMETHODCALLTYPE *GetStartTime)(IWavWriterConfig3 *This, REFERENCE_TIME *start);
+    HRESULT(STDMETHODCALLTYPE *SetStopTime)(IWavWriterConfig3 *This, REFERENCE_TIME stop);
+    HRESULT(STDMETHODCALLTYPE *GetStopTime)(IWavWriterConfig3 *This, REFERENCE_TIME *stop);
+    HRESULT(STDMETHODCALLTYPE *SetLargeFileMode)(IWavWriterConfig3 *This, LONG mode);
+    HRESULT(STDMETHODCALLTYPE *GetLargeFileMode)(IWavWriterConfig3 *This, LONG *mode);
+    HRESULT(STDMETHODCALLTYPE *SetHeaderLayout)(IWavWriterConfig3 *This, LONG layout);
+    HRESULT(STDMETHODCALLTYPE *GetHeaderLayout)(IWavWriterConfig3 *This, LONG *layout);
+    HRESULT(STDMETHODCALLTYPE *SetFlushMode)(IWavWriterConfig3 *This, LONG mode);
+    HRESULT(STDMETHODCALLTYPE *GetFlushMode)(IWavWriterConfig3 *This, LONG *mode);
+} IWavWriterConfig3Vtbl;
+struct IWavWriterConfig3 {
+    const IWavWriterConfig3Vtbl *lpVtbl;
+};
+
 #ifdef COBJMACROS
 #define IWavWriterControl_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
 #define IWavWriterControl_AddRef(This) (This)->lpVtbl->AddRef(This)
@@ -213,6 +277,21 @@ struct IWavWriterConfig2 {
 #define IWavWriterConfig2_GetStopTime(This, stop) (This)->lpVtbl->GetStopTime(This, stop)
 #define IWavWriterConfig2_SetLargeFileMode(This, mode) (This)->lpVtbl->SetLargeFileMode(This, mode)
 #define IWavWriterConfig2_GetLargeFileMode(This, mode) (This)->lpVtbl->GetLargeFileMode(This, mode)
+
+#define IWavWriterConfig3_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterConfig3_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterConfig3_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterConfig3_SetSink(This, reserved, sink) (This)->lpVtbl->SetSink(This, reserved, sink)
+#define IWavWriterConfig3_SetStartTime(This, start) (This)->lpVtbl->SetStartTime(This, start)
+#define IWavWriterConfig3_GetStartTime(This, start) (This)->lpVtbl->GetStartTime(This, start)
+#define IWavWriterConfig3_SetStopTime(This, stop) (This)->lpVtbl->SetStopTime(This, stop)
+#define IWavWriterConfig3_GetStopTime(This, stop) (This)->lpVtbl->GetStopTime(This, stop)
+#define IWavWriterConfig3_SetLargeFileMode(This, mode) (This)->lpVtbl->SetLargeFileMode(This, mode)
+#define IWavWriterConfig3_GetLargeFileMode(This, mode) (This)->lpVtbl->GetLargeFileMode(This, mode)
+#define IWavWriterConfig3_SetHeaderLayout(This, layout) (This)->lpVtbl->SetHeaderLayout(This, layout)
+#define IWavWriterConfig3_GetHeaderLayout(This, layout) (This)->lpVtbl->GetHeaderLayout(This, layout)
+#define IWavWriterConfig3_SetFlushMode(This, mode) (This)->lpVtbl->SetFlushMode(This, mode)
+#define IWavWriterConfig3_GetFlushMode(This, mode) (This)->lpVtbl->GetFlushMode(This, mode)
 #endif /* COBJMACROS */
 
 #endif /* __cplusplus */
