@@ -93,5 +93,13 @@ HRESULT ReadStorableFormat(const AM_MEDIA_TYPE *type, const FormatNeeds &needs, 
     format->samplesPerSec = static_cast<LONG>(wave.nSamplesPerSec);
     format->formatTag = tag != 0 ? tag : wave.wFormatTag;
     format->blockAlign = static_cast<LONG>(FrameBytes(wave));
+    // What header layout 1 keeps of the block: the extensible block's speaker positions and
+    // valid bits (those the block gives within its bits), the plain block's bits.
+    const bool extensible = wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE && type->cbFormat >= kExtensibleFormatBytes;
+    const auto *extended = reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(type->pbFormat);
+    const WORD valid = extensible ? extended->Samples.wValidBitsPerSample : 0;
+    format->extensible = extensible;
+    format->channelMask = extensible ? extended->dwChannelMask : 0;
+    format->validBitsPerSample = valid != 0 && valid <= wave.wBitsPerSample ? valid : wave.wBitsPerSample;
     return S_OK;
 }

@@ -165,6 +165,65 @@ TEST(StorableFormat, AnyMajorTypeWithAStorableBlock)
     EXPECT_EQ(format.samplesPerSec, 8000);
 }
 
+// What header layout 1 keeps of a block besides the first values: whether it is extensible,
+// its channel mask, its valid bits (an extensible block's when they lie within its bits, else
+// the bits per sample, as for a plain block, whose further bytes are no mask).
+struct KeptRow {
+    const char *name;
+    WORD tag;
+    WORD channels, bits, validBits;
+    DWORD mask;
+    GUID subFormat;
+    bool keptExtensible;
+    DWORD keptMask;
+    LONG keptValidBits;
+};
+
+std::ostream &operator<<(std::ostream &out, const KeptRow &row) { return out << row.name; }
+
+const KeptRow kKept[] = {
+    {"PlainStereo", WAVE_FORMAT_PCM, 2, 16, 0, 0, GUID_NULL, false, 0, 16},
+    {"Plain12BitsIn16", WAVE_FORMAT_PCM, 1, 12, 0, 0, GUID_NULL, false, 0, 12},
+    {"PlainWithBytesWhereAMaskWouldBe", WAVE_FORMAT_PCM, 6, 16, 16, 0x3F, GUID_NULL, false, 0, 16},
+    {"PlainFloat", WAVE_FORMAT_IEEE_FLOAT, 2, 32, 0, 0, GUID_NULL, false, 0, 32},
+    {"ExtensibleFivePointOne", WAVE_FORMAT_EXTENSIBLE, 6, 16, 16, 0x3F, MEDIASUBTYPE_PCM, true, 0x3F, 16},
+    {"Extensible20BitsIn24", WAVE_FORMAT_EXTENSIBLE, 2, 24, 20, 0x3, MEDIASUBTYPE_PCM, true, 0x3, 20},
+    {"ExtensibleQuadSide", WAVE_FORMAT_EXTENSIBLE, 4, 16, 16, 0x603, MEDIASUBTYPE_PCM, true, 0x603, 16},
+    {"ExtensibleFloatSevenPointOne", WAVE_FORMAT_EXTENSIBLE, 8, 32, 32, 0x63F, MEDIASUBTYPE_IEEE_FLOAT, true, 0x63F, 32},
+    {"ExtensibleWithoutMask", WAVE_FORMAT_EXTENSIBLE, 2, 16, 16, 0, MEDIASUBTYPE_PCM, true, 0, 16},
+    {"ExtensibleValidBitsUnset", WAVE_FORMAT_EXTENSIBLE, 2, 24, 0, 0x3, MEDIASUBTYPE_PCM, true, 0x3, 24},
+    {"ExtensibleValidBitsPastTheBits", WAVE_FORMAT_EXTENSIBLE, 2, 24, 28, 0x3, MEDIASUBTYPE_PCM, true, 0x3, 24},
+};
+
+class KeptFormatTest : public testing::TestWithParam<KeptRow> {};
+
+TEST_P(KeptFormatTest, KeepsTheMaskAndValidBitsOfTheBlock)
+{
+    const KeptRow &row = GetParam();
+    WAVEFORMATEXTENSIBLE wave{};
+    wave.Format.wFormatTag = row.tag;
+    wave.Format.nChannels = row.channels;
+    wave.Format.nSamplesPerSec = 48000;
+    wave.Format.wBitsPerSample = row.bits;
+    wave.Format.nBlockAlign = static_cast<WORD>(row.channels * ((row.bits + 7) / 8));
+    wave.Format.nAvgBytesPerSec = 48000u * wave.Format.nBlockAlign;
+    wave.Format.cbSize = 22;
+    wave.Samples.wValidBitsPerSample = row.validBits;
+    wave.dwChannelMask = row.mask;
+    wave.SubFormat = row.subFormat;
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Audio;
+    type.cbFormat = sizeof wave;
+    type.pbFormat = reinterpret_cast<BYTE *>(&wave);
+    AudioFormat format;
+    ASSERT_EQ(ReadStorableFormat(&type, FormatNeeds{}, &format), S_OK);
+    EXPECT_EQ(format.extensible, row.keptExtensible);
+    EXPECT_EQ(format.channelMask, row.keptMask);
+    EXPECT_EQ(format.validBitsPerSample, row.keptValidBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, KeptFormatTest, testing::ValuesIn(kKept), testing::PrintToStringParamName());
+
 TEST(StorableFormat, NullArguments)
 {
     AM_MEDIA_TYPE type{};
