@@ -1,5 +1,5 @@
 // The host's control interfaces of the writer: IFileSinkFilter, IWavWriterControl and
-// IWavWriterConfig2 (with IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
+// IWavWriterConfig3 (with IWavWriterConfig2 and IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
 // locking are the writer core's.
 #include "WavWriter.h"
 
@@ -79,5 +79,25 @@ STDMETHODIMP CWavWriter::GetLargeFileMode(LONG *mode)
     if (!mode)
         return E_INVALIDARG;
     *mode = core.LargeFileMode();
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetHeaderLayout(LONG layout) { return core.SetHeaderLayout(layout); }
+
+STDMETHODIMP CWavWriter::GetHeaderLayout(LONG *layout)
+{
+    if (!layout)
+        return E_INVALIDARG;
+    *layout = core.HeaderLayout();
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetFlushMode(LONG mode) { return core.SetFlushMode(mode); }
+
+STDMETHODIMP CWavWriter::GetFlushMode(LONG *mode)
+{
+    if (!mode)
+        return E_INVALIDARG;
+    *mode = core.FlushMode();
     return S_OK;
 }

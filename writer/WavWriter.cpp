@@ -49,6 +49,7 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     if (riid == IID_IWavWriterControl) return GetInterface(static_cast<IWavWriterControl *>(this), ppv);
     if (riid == IID_IWavWriterConfig)  return GetInterface(static_cast<IWavWriterConfig *>(this), ppv);
     if (riid == IID_IWavWriterConfig2) return GetInterface(static_cast<IWavWriterConfig2 *>(this), ppv);
+    if (riid == IID_IWavWriterConfig3) return GetInterface(static_cast<IWavWriterConfig3 *>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -1,7 +1,7 @@
 // The WAV writer as a COM object: the single identity behind every interface of the writer.
 // It owns the writer core (state and core operations), the filter, the input pin and the
-// seeking pass-through, implements IFileSinkFilter, IWavWriterControl and IWavWriterConfig2
-// (with the IWavWriterConfig it extends), routes the filter's and the seeking interfaces to
+// seeking pass-through, implements IFileSinkFilter, IWavWriterControl and IWavWriterConfig3
+// (with the IWavWriterConfig2 and IWavWriterConfig it extends), routes the filter's and the seeking interfaces to
 // the objects behind them, and can be aggregated. Every reference on any of its parts counts on its one reference count.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include "WavWriterInputPin.h"
 #include "WavWriterInterfaces.h"
 
-class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig2 {
+class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig3 {
 public:
     // The creation function of the module's factory template: null with E_OUTOFMEMORY when
     // the writer cannot be allocated; otherwise the writer, also when its construction set a
@@ -48,6 +48,12 @@ public:
     // IWavWriterConfig2
     STDMETHODIMP SetLargeFileMode(LONG mode) override;
     STDMETHODIMP GetLargeFileMode(LONG *mode) override;
+
+    // IWavWriterConfig3
+    STDMETHODIMP SetHeaderLayout(LONG layout) override;
+    STDMETHODIMP GetHeaderLayout(LONG *layout) override;
+    STDMETHODIMP SetFlushMode(LONG mode) override;
+    STDMETHODIMP GetFlushMode(LONG *mode) override;
 
 private:
     CWavWriter(LPUNKNOWN outer, HRESULT *phr);

@@ -48,6 +48,12 @@ static const Method config2Methods[] = {
     {L"SetLargeFileMode", offsetof(IWavWriterConfig2Vtbl, SetLargeFileMode)},
     {L"GetLargeFileMode", offsetof(IWavWriterConfig2Vtbl, GetLargeFileMode)},
 };
+static const Method config3Methods[] = {
+    {L"SetHeaderLayout", offsetof(IWavWriterConfig3Vtbl, SetHeaderLayout)},
+    {L"GetHeaderLayout", offsetof(IWavWriterConfig3Vtbl, GetHeaderLayout)},
+    {L"SetFlushMode", offsetof(IWavWriterConfig3Vtbl, SetFlushMode)},
+    {L"GetFlushMode", offsetof(IWavWriterConfig3Vtbl, GetFlushMode)},
+};
 static const Interface interfaces[] = {
     {"IWavWriterControl", &IID_IWavWriterControl, controlMethods, sizeof controlMethods / sizeof *controlMethods,
      &IID_IUnknown},
@@ -56,6 +62,8 @@ static const Interface interfaces[] = {
      &IID_IUnknown},
     {"IWavWriterConfig2", &IID_IWavWriterConfig2, config2Methods, sizeof config2Methods / sizeof *config2Methods,
      &IID_IWavWriterConfig},
+    {"IWavWriterConfig3", &IID_IWavWriterConfig3, config3Methods, sizeof config3Methods / sizeof *config3Methods,
+     &IID_IWavWriterConfig2},
 };
 
 /* Whether the type's first (only) base interface has the identifier `base`. */

@@ -1,5 +1,5 @@
 // The type library that registration adds: through it the platform marshals the writer's
-// IWavWriterConfig, IWavWriterConfig2 and IWavWriterControl between apartments (a host's other threads, a .NET
+// IWavWriterConfig, IWavWriterConfig2, IWavWriterConfig3 and IWavWriterControl between apartments (a host's other threads, a .NET
 // host's apartments), and unregistration leaves none of its keys behind. Run with the
 // Registered.* and Unregistered.* steps of the regsvr32 sequence.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ const char configInterfaceKey[] = "Interface\\{D92E6C95-482E-4327-9232-33A2A8391
 const char controlInterfaceKey[] = "Interface\\{E0154938-E77C-48BB-8190-3BE4F7C2C8B0}";
 const char sinkInterfaceKey[] = "Interface\\{7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E}";
 const char config2InterfaceKey[] = "Interface\\{A3FF2E11-DA83-4FC6-B5EB-02F6754B1406}";
+const char config3InterfaceKey[] = "Interface\\{D4540B3B-764E-4D2B-8C82-0F229B60FC17}";
 
 // An event handle, closed by the owner.
 struct Event {
@@ -31,15 +32,18 @@ struct Event {
     ~Event() { CloseHandle(handle); }
 };
 
-// What the other apartment did with the three marshalled interfaces.
+// What the other apartment did with the four marshalled interfaces.
 struct OtherSide {
-    HRESULT unmarshalConfig = E_FAIL, unmarshalControl = E_FAIL, unmarshalConfig2 = E_FAIL;
-    void *configProxy = nullptr, *controlProxy = nullptr, *config2Proxy = nullptr; // compared only
+    HRESULT unmarshalConfig = E_FAIL, unmarshalControl = E_FAIL, unmarshalConfig2 = E_FAIL, unmarshalConfig3 = E_FAIL;
+    void *configProxy = nullptr, *controlProxy = nullptr, *config2Proxy = nullptr, *config3Proxy = nullptr; // compared only
     HRESULT setStart = E_FAIL, getStop = E_FAIL, getPosition = E_FAIL;
     HRESULT setMode = E_FAIL, setBadMode = S_OK, getMode = E_FAIL, getStopThroughConfig2 = E_FAIL;
     REFERENCE_TIME stop = 0, stopThroughConfig2 = 0;
     LONGLONG position = -1;
     LONG mode = -1;
+    HRESULT setLayout = E_FAIL, setBadLayout = S_OK, getLayout = E_FAIL, setFlush = E_FAIL, setBadFlush = S_OK,
+            getFlush = E_FAIL, getModeThroughConfig3 = E_FAIL;
+    LONG layout = -1, flush = -1, modeThroughConfig3 = -1;
 };
 
 TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
@@ -48,10 +52,11 @@ TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
     EXPECT_TRUE(RegistryKeyExists(std::string(configInterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(controlInterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(config2InterfaceKey) + "\\ProxyStubClsid32"));
+    EXPECT_TRUE(RegistryKeyExists(std::string(config3InterfaceKey) + "\\ProxyStubClsid32"));
 }
 
 // The writer lives in this single-threaded apartment; a thread of the multithreaded apartment
-// gets the three interfaces through the platform's marshalling and calls them, while this thread
+// gets the four interfaces through the platform's marshalling and calls them, while this thread
 // dispatches the calls to the writer.
 TEST(Registered, TheInterfacesMarshalAcrossApartments)
 {
@@ -60,17 +65,20 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
     ComPtr<IWavWriterConfig> config;
     ComPtr<IWavWriterControl> control;
     ComPtr<IWavWriterConfig2> config2;
+    ComPtr<IWavWriterConfig3> config3;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IWavWriterConfig,
                                      config.PutVoid()));
     ASSERT_EQ(S_OK, config->QueryInterface(IID_IWavWriterControl, control.PutVoid()));
     ASSERT_EQ(S_OK, config->QueryInterface(IID_IWavWriterConfig2, config2.PutVoid()));
+    ASSERT_EQ(S_OK, config->QueryInterface(IID_IWavWriterConfig3, config3.PutVoid()));
     const REFERENCE_TIME stop = 98765000, start = 4321000;
     ASSERT_EQ(S_OK, config->SetStopTime(stop));
 
-    IStream *configStream = nullptr, *controlStream = nullptr, *config2Stream = nullptr;
+    IStream *configStream = nullptr, *controlStream = nullptr, *config2Stream = nullptr, *config3Stream = nullptr;
     ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterConfig, config.Get(), &configStream));
     ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterControl, control.Get(), &controlStream));
     ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterConfig2, config2.Get(), &config2Stream));
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterConfig3, config3.Get(), &config3Stream));
 
     Event done;
     OtherSide other;
@@ -79,6 +87,9 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
             ComPtr<IWavWriterConfig> remoteConfig;
             ComPtr<IWavWriterControl> remoteControl;
             ComPtr<IWavWriterConfig2> remoteConfig2;
+            ComPtr<IWavWriterConfig3> remoteConfig3;
+            other.unmarshalConfig3 =
+                CoGetInterfaceAndReleaseStream(config3Stream, IID_IWavWriterConfig3, remoteConfig3.PutVoid());
             other.unmarshalConfig2 =
                 CoGetInterfaceAndReleaseStream(config2Stream, IID_IWavWriterConfig2, remoteConfig2.PutVoid());
             other.unmarshalConfig = CoGetInterfaceAndReleaseStream(configStream, IID_IWavWriterConfig, remoteConfig.PutVoid());
@@ -99,6 +110,16 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
                 other.setMode = remoteConfig2->SetLargeFileMode(ZELVO_LARGE_FILE_RF64);
                 other.getMode = remoteConfig2->GetLargeFileMode(&other.mode);
                 other.getStopThroughConfig2 = remoteConfig2->GetStopTime(&other.stopThroughConfig2);
+            }
+            if (remoteConfig3.Get()) {
+                other.config3Proxy = remoteConfig3.Get();
+                other.setBadLayout = remoteConfig3->SetHeaderLayout(2);
+                other.setLayout = remoteConfig3->SetHeaderLayout(ZELVO_HEADER_LAYOUT_STREAM);
+                other.getLayout = remoteConfig3->GetHeaderLayout(&other.layout);
+                other.setBadFlush = remoteConfig3->SetFlushMode(-1);
+                other.setFlush = remoteConfig3->SetFlushMode(ZELVO_FLUSH_DURABLE);
+                other.getFlush = remoteConfig3->GetFlushMode(&other.flush);
+                other.getModeThroughConfig3 = remoteConfig3->GetLargeFileMode(&other.modeThroughConfig3);
             }
         }
         SetEvent(done.handle);
@@ -130,6 +151,23 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
     EXPECT_EQ(ZELVO_LARGE_FILE_RF64, other.mode);
     EXPECT_EQ(S_OK, other.getStopThroughConfig2) << "the inherited methods marshal too";
     EXPECT_EQ(stop, other.stopThroughConfig2);
+    EXPECT_EQ(S_OK, other.unmarshalConfig3);
+    EXPECT_NE(static_cast<void *>(config3.Get()), other.config3Proxy) << "a proxy, not the writer itself";
+    EXPECT_EQ(E_INVALIDARG, other.setBadLayout);
+    EXPECT_EQ(S_OK, other.setLayout);
+    EXPECT_EQ(S_OK, other.getLayout);
+    EXPECT_EQ(ZELVO_HEADER_LAYOUT_STREAM, other.layout);
+    EXPECT_EQ(E_INVALIDARG, other.setBadFlush);
+    EXPECT_EQ(S_OK, other.setFlush);
+    EXPECT_EQ(S_OK, other.getFlush);
+    EXPECT_EQ(ZELVO_FLUSH_DURABLE, other.flush);
+    EXPECT_EQ(S_OK, other.getModeThroughConfig3) << "the inherited methods marshal too";
+    EXPECT_EQ(ZELVO_LARGE_FILE_RF64, other.modeThroughConfig3);
+    LONG layoutHere = -1, flushHere = -1;
+    EXPECT_EQ(S_OK, config3->GetHeaderLayout(&layoutHere));
+    EXPECT_EQ(ZELVO_HEADER_LAYOUT_STREAM, layoutHere);
+    EXPECT_EQ(S_OK, config3->GetFlushMode(&flushHere));
+    EXPECT_EQ(ZELVO_FLUSH_DURABLE, flushHere);
     LONG modeHere = -1;
     EXPECT_EQ(S_OK, config2->GetLargeFileMode(&modeHere));
     EXPECT_EQ(ZELVO_LARGE_FILE_RF64, modeHere);
@@ -145,6 +183,7 @@ TEST(Unregistered, NothingOfTheTypeLibraryIsLeft)
     EXPECT_FALSE(RegistryKeyExists(controlInterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(sinkInterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(config2InterfaceKey));
+    EXPECT_FALSE(RegistryKeyExists(config3InterfaceKey));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// What a host sees of IFileSinkFilter, IWavWriterControl, IWavWriterConfig and
-// IWavWriterConfig2: results and error codes, and when each setting takes effect.
+// What a host sees of IFileSinkFilter, IWavWriterControl, IWavWriterConfig, IWavWriterConfig2
+// and IWavWriterConfig3: results and error codes, and when each setting takes effect.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,6 +49,7 @@ protected:
     CTestSource source;
     TestWriter writer;
     ComPtr<IWavWriterConfig2> config2 = QueryAs<IWavWriterConfig2>(writer.unknown.Get(), IID_IWavWriterConfig2);
+    ComPtr<IWavWriterConfig3> config3 = QueryAs<IWavWriterConfig3>(writer.unknown.Get(), IID_IWavWriterConfig3);
 };
 
 TEST_F(ControlInterfacesTest, NullPointers)
@@ -61,6 +62,8 @@ TEST_F(ControlInterfacesTest, NullPointers)
         {[&] { return writer.config->GetStartTime(nullptr); }, E_INVALIDARG},
         {[&] { return writer.config->GetStopTime(nullptr); }, E_INVALIDARG},
         {[&] { return config2->GetLargeFileMode(nullptr); }, E_INVALIDARG},
+        {[&] { return config3->GetHeaderLayout(nullptr); }, E_INVALIDARG},
+        {[&] { return config3->GetFlushMode(nullptr); }, E_INVALIDARG},
     };
     for (size_t i = 0; i < calls.size(); ++i)
         EXPECT_EQ(calls[i].first(), calls[i].second) << "call " << i;
@@ -249,6 +252,84 @@ TEST_F(ControlInterfacesTest, TheLargeFileModeTakesEffectAtTheNextConnection)
         const size_t header = connectedWith == ZELVO_LARGE_FILE_RF64 ? 80 : 44;
         ASSERT_EQ(bytes.size(), header + data.size());
         EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), header == 80 ? "JUNK" : "fmt ");
+        EXPECT_EQ(Slice(bytes, header, bytes.size()), data);
+    }
+}
+
+// IWavWriterConfig3 extends IWavWriterConfig2: the inherited methods reach the same settings.
+TEST_F(ControlInterfacesTest, TheThirdConfigInterfaceSharesTheSecondsSettings)
+{
+    ASSERT_TRUE(config3);
+    ASSERT_EQ(config3->SetLargeFileMode(ZELVO_LARGE_FILE_RF64), S_OK);
+    LONG mode = -1;
+    EXPECT_EQ(config2->GetLargeFileMode(&mode), S_OK);
+    EXPECT_EQ(mode, ZELVO_LARGE_FILE_RF64);
+    ASSERT_EQ(writer.config->SetStartTime(4321), S_OK);
+    REFERENCE_TIME read = 0;
+    EXPECT_EQ(config3->GetStartTime(&read), S_OK);
+    EXPECT_EQ(read, 4321);
+}
+
+// The header layout and the flush mode: 0 by default, 0 and 1 taken, anything else refused
+// with the value kept.
+TEST_F(ControlInterfacesTest, HeaderLayoutsAndFlushModesTakenAndRefused)
+{
+    ASSERT_TRUE(config3);
+    struct Setting {
+        const char *name;
+        HRESULT (STDMETHODCALLTYPE IWavWriterConfig3::*set)(LONG);
+        HRESULT (STDMETHODCALLTYPE IWavWriterConfig3::*get)(LONG *);
+    };
+    const Setting settings[] = {
+        {"header layout", &IWavWriterConfig3::SetHeaderLayout, &IWavWriterConfig3::GetHeaderLayout},
+        {"flush mode", &IWavWriterConfig3::SetFlushMode, &IWavWriterConfig3::GetFlushMode},
+    };
+    const std::vector<std::pair<LONG, HRESULT>> calls = {
+        {1, S_OK}, {2, E_INVALIDARG}, {-1, E_INVALIDARG}, {0, S_OK}, {1, S_OK}, {0x7FFFFFFF, E_INVALIDARG},
+    };
+    for (const Setting &setting : settings) {
+        SCOPED_TRACE(setting.name);
+        IWavWriterConfig3 *config = config3.Get();
+        LONG value = -7;
+        EXPECT_EQ((config->*setting.get)(&value), S_OK);
+        EXPECT_EQ(value, 0) << "the default";
+        LONG expected = 0;
+        for (const auto &[set, result] : calls) {
+            EXPECT_EQ((config->*setting.set)(set), result) << set;
+            if (SUCCEEDED(result))
+                expected = set;
+            EXPECT_EQ((config->*setting.get)(&value), S_OK);
+            EXPECT_EQ(value, expected) << "after " << set;
+        }
+    }
+}
+
+// The header layout is read back at once and shapes the file of the next connection: a 5.1
+// connection gets the extensible "fmt " and a fact chunk (data at 80) in layout 1, the 16-byte one (data at 44)
+// in layout 0.
+TEST_F(ControlInterfacesTest, TheHeaderLayoutTakesEffectAtTheNextConnection)
+{
+    ASSERT_TRUE(config3);
+    const std::string name = dir.File("out.wav");
+    ASSERT_EQ(writer.sink->SetFileName(Widen(name).c_str(), nullptr), S_OK);
+    const WAVEFORMATEX surround = WaveFormat(WAVE_FORMAT_PCM, 6, 48000, 16);
+    const std::vector<BYTE> data = StreamBytes(0, 1200);
+    for (LONG connectedWith : {ZELVO_HEADER_LAYOUT_CANONICAL, ZELVO_HEADER_LAYOUT_STREAM, ZELVO_HEADER_LAYOUT_CANONICAL}) {
+        SCOPED_TRACE(connectedWith);
+        ASSERT_EQ(config3->SetHeaderLayout(connectedWith), S_OK);
+        ASSERT_EQ(source.Connect(writer.input.Get(), surround), S_OK);
+        ASSERT_EQ(config3->SetHeaderLayout(1 - connectedWith), S_OK);
+        source.Pause();
+        EXPECT_EQ(source.Deliver({data, 1200, false}).result, S_OK);
+        ASSERT_EQ(writer.filter->Stop(), S_OK);
+        source.Stop();
+        ASSERT_EQ(source.Disconnect(), S_OK);
+        const std::vector<BYTE> bytes = ReadFileBytes(name);
+        const bool stream = connectedWith == ZELVO_HEADER_LAYOUT_STREAM;
+        const size_t header = stream ? 80 : 44;
+        ASSERT_EQ(bytes.size(), header + data.size());
+        EXPECT_EQ(LittleEndianAt(bytes, 16, 4), stream ? 40u : 16u) << "the fmt chunk's size";
+        EXPECT_EQ(LittleEndianAt(bytes, 20, 2), stream ? 0xFFFEu : 1u) << "the format tag";
         EXPECT_EQ(Slice(bytes, header, bytes.size()), data);
     }
 }
