@@ -24,17 +24,17 @@ declare -A group=(
   [deb]="g++ cmake make pkg-config libsndfile1-dev sox dpkg-dev file"
   [native]="g++ cmake make pkg-config libsndfile1-dev python3
             libgtest-dev libgmock-dev googletest libbenchmark-dev
-            sox ffmpeg strace dpkg-dev file lintian"
+            sox ffmpeg sndfile-programs strace dpkg-dev file lintian"
   [windows]="cmake make python3 googletest
              g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
              wine64 libwine-dev gstreamer1.0-plugins-good
-             libsndfile1 sox ffmpeg clang"
+             libsndfile1 sndfile-programs sox ffmpeg clang"
   [windows-x86]="cmake make python3 googletest
                  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
                  g++-mingw-w64-i686-posix mingw-w64-i686-dev
                  wine64 libwine-dev gstreamer1.0-plugins-good
                  wine32:i386 gstreamer1.0-plugins-good:i386
-                 libsndfile1 sox ffmpeg clang"
+                 libsndfile1 sndfile-programs sox ffmpeg clang"
   [ccache]="ccache"
   [fuzz]="clang libclang-rt-14-dev cmake make"
 )
