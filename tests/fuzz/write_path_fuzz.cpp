@@ -5,7 +5,7 @@
 // and when it connects again with another format; the sink may fail a write. Whatever the
 // order, the writer must deliver exactly the bytes of the stream that lie inside the range,
 // in order, once each, keep its counters as documented, raise one range end per finished
-// range and leave a WAV file whose header counts exactly the data behind it. The model
+// range and leave a WAV file whose header counts exactly the data behind it (and its pad byte). The model
 // below knows nothing of the writer's arithmetic: it intersects each buffer with the range
 // as two intervals of stream offsets and slices the expected bytes out of the buffer itself.
 //
@@ -160,7 +160,8 @@ bool ReadWholeFile(const std::string &path, std::vector<BYTE> *bytes)
 }
 
 // A finished file: absent when the connection delivered nothing, otherwise the 44-byte
-// header for the file's format and exactly the delivered bytes.
+// header for the file's format, exactly the delivered bytes and, behind data of odd length,
+// the pad byte 0 that the RIFF size counts.
 void CheckFinishedFile(const Model &model)
 {
     std::vector<BYTE> bytes;
@@ -170,11 +171,12 @@ void CheckFinishedFile(const Model &model)
         return;
     }
     Require(exists, "a finished output with data exists");
-    Require(bytes.size() == 44 + model.fileData.size(), "the file is the header and the data");
+    const size_t pad = model.fileData.size() & 1;
+    Require(bytes.size() == 44 + model.fileData.size() + pad, "the file is the header, the data and the pad byte");
     Require(std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(&bytes[8], "WAVEfmt ", 8) == 0 &&
                 std::memcmp(&bytes[36], "data", 4) == 0,
             "the header's tags");
-    Require(U32(bytes, 4) == model.fileData.size() + 36, "the RIFF size");
+    Require(U32(bytes, 4) == model.fileData.size() + pad + 36, "the RIFF size");
     Require(U32(bytes, 40) == model.fileData.size(), "the data size");
     // PCM in whole-byte containers: the stream's frames are the header's.
     const Offer &f = model.fileOffer;
@@ -185,6 +187,7 @@ void CheckFinishedFile(const Model &model)
     Require(U16(bytes, 32) == f.Frame(), "the block align is the stream's frame");
     Require(U32(bytes, 28) == uint64_t(f.Frame()) * f.rate, "the byte rate");
     Require(SameBytes(model.fileData.data(), bytes.data() + 44, model.fileData.size()), "the data bytes");
+    Require(pad == 0 || bytes.back() == 0, "the pad byte");
 }
 
 // The input pin's check of the media type the upstream pin offers: a plain WAVEFORMATEX

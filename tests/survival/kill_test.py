@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A writer killed with SIGKILL at many moments leaves a WAV file that describes its data.
 
-usage: kill_test.py STREAM_CHILD SOXI [MODE | switch]
+usage: kill_test.py STREAM_CHILD SOXI [MODE | switch | switch-stream-layout]
 
 Each run starts STREAM_CHILD (tests/survival/stream_child.cpp) on a file of its own and kills
 it: after a number of its reports (each one a Write that returned), or after a random time.
@@ -13,7 +13,9 @@ header with a JUNK chunk, which both readers take as a plain WAV file. "switch" 
 from two seconds below the plain limit (a sparse file) to four seconds past it: each file is
 a valid WAV or RF64 file whose header (every size a reader may take) describes no more than
 the data present and at least the data of one update before the kill, its last described bytes
-the stream's; ffprobe and libsndfile count its frames.
+the stream's; ffprobe and libsndfile count its frames. "switch-stream-layout" does the same in
+header layout 1 with an extensible connection (front left and right): the 116-byte header with
+the 40-byte extensible fmt chunk and a fact chunk, whose count must never pass the data's frames.
 """
 import ctypes
 import ctypes.util
@@ -40,6 +42,10 @@ BUFFERS = [1764, 4096 - 4096 % FRAME, 441 * FRAME * 3]
 MODE = 0
 START = 0  # bytes the child's counters start at (its file sparse up to them)
 PLAIN_LIMIT = 4294967220  # the last whole frame a plain mode-1 file describes
+HEADER_LAYOUT = 0
+SWITCH_HEADER = 80  # the data's offset in the switch runs: 80, or 116 in header layout 1
+# Header layout 1's plain limit: data + 108 within 32 bits, in whole frames.
+STREAM_LAYOUT_PLAIN_LIMIT = 4294967184
 # The header's length, where its data size lies, and the RIFF size less the data size.
 LAYOUTS = {0: (44, 40, 36), 1: (80, 76, 72)}
 
@@ -88,30 +94,48 @@ def check_switch(path, reported):
     its form (RIFF or RF64)."""
     problems = []
     with open(path, "rb") as f:
-        head = f.read(80)
-    if len(head) < 80:
+        head = f.read(SWITCH_HEADER)
+    if len(head) < SWITCH_HEADER:
         return [f"{len(head)} bytes: not even a header"], "?"
-    present = os.path.getsize(path) - 80
+    present = os.path.getsize(path) - SWITCH_HEADER
     form, chunk = head[0:4], head[12:16]
-    riff32, = struct.unpack_from("<I", head, 4)
-    data32, = struct.unpack_from("<I", head, 76)
-    riff64, data64, samples64 = struct.unpack_from("<QQQ", head, 20)
-    if head[8:12] != b"WAVE" or head[48:52] != b"fmt " or head[72:76] != b"data":
+    # The chunks up to the data, walked as a reader walks them.
+    chunks, at = {}, 12
+    while at + 8 <= len(head) and head[at:at + 4] != b"data":
+        chunks[head[at:at + 4]] = (at + 8, struct.unpack_from("<I", head, at + 4)[0])
+        at += 8 + chunks[head[at:at + 4]][1]
+    if head[8:12] != b"WAVE" or at + 8 != SWITCH_HEADER or struct.unpack_from("<I", head, 16)[0] != 28 or \
+            b"fmt " not in chunks:
         return ["the chunks are not in place"], "?"
+    riff32, = struct.unpack_from("<I", head, 4)
+    data32, = struct.unpack_from("<I", head, at + 4)
+    riff64, data64, samples64 = struct.unpack_from("<QQQ", head, 20)
+    extra = SWITCH_HEADER - 8
+    if HEADER_LAYOUT == 1:
+        fmt_at, fmt_size = chunks[b"fmt "]
+        tag, = struct.unpack_from("<H", head, fmt_at)
+        if fmt_size != 40 or tag != 0xFFFE or struct.unpack_from("<HHI", head, fmt_at + 16) != (22, 16, 3):
+            problems.append(f"fmt chunk {head[fmt_at:fmt_at + fmt_size].hex()}, not extensible with mask 3")
+        if b"fact" not in chunks:
+            problems.append("no fact chunk")
     if form == b"RIFF":
         claims = [data32]
         if chunk not in (b"JUNK", b"ds64"):
             problems.append(f"first chunk {chunk!r}")
-        if riff32 != data32 + 72:
+        if riff32 != data32 + extra:
             problems.append(f"RIFF size {riff32} for data size {data32}")
     elif form == b"RF64":
         claims = [data64] + ([data32] if data32 != 0xFFFFFFFF else [])
         if chunk != b"ds64" or riff32 != 0xFFFFFFFF:
             problems.append(f"RF64 with chunk {chunk!r} and RIFF size {riff32:#x}")
-        if riff64 != data64 + 72 or samples64 != data64 // FRAME:
+        if riff64 != data64 + extra or samples64 != data64 // FRAME:
             problems.append(f"ds64 sizes {riff64}, {data64}, {samples64} disagree")
     else:
         return [f"form {form!r}"], "?"
+    if b"fact" in chunks:
+        count, = struct.unpack_from("<I", head, chunks[b"fact"][0])
+        if count * FRAME > min(claims):
+            problems.append(f"the fact chunk counts {count} frames of data sizes {claims}")
     for claim in claims:
         if claim > present:
             problems.append(f"the header says {claim} data bytes, the file holds {present}")
@@ -129,7 +153,7 @@ def check_switch(path, reported):
     tail = min(last - START, 1 << 16)
     if tail > 0:
         with open(path, "rb") as f:
-            f.seek(80 + last - tail)
+            f.seek(SWITCH_HEADER + last - tail)
             if f.read(tail) != bytes((last - tail + i) % 251 for i in range(tail)):
                 problems.append("the last described bytes are not the stream's")
     frames = {claim // FRAME for claim in claims}
@@ -176,7 +200,7 @@ def soxi(tool, path, option):
 
 def run_once(child, path, buffer, after_reports=None, after_seconds=None):
     """Starts the child, kills it; the last data size it reported."""
-    process = subprocess.Popen([child, path, str(buffer), str(START + LIMIT), str(MODE), str(START)],
+    process = subprocess.Popen([child, path, str(buffer), str(START + LIMIT), str(MODE), str(START), str(HEADER_LAYOUT)],
                                stdout=subprocess.PIPE, text=True)
     reported = -1
     first = process.stdout.readline()  # the output is open
@@ -205,12 +229,15 @@ def run_once(child, path, buffer, after_reports=None, after_seconds=None):
 
 
 def main(argv):
-    global MODE, START, LIMIT
+    global MODE, START, LIMIT, HEADER_LAYOUT, SWITCH_HEADER
     child, soxi_tool = argv[1], argv[2]
-    switch = len(argv) > 3 and argv[3] == "switch"
+    switch = len(argv) > 3 and argv[3] in ("switch", "switch-stream-layout")
     MODE = 1 if switch else int(argv[3]) if len(argv) > 3 else 0
     if switch:
         START, LIMIT = PLAIN_LIMIT - 2 * SECOND, 6 * SECOND
+    if len(argv) > 3 and argv[3] == "switch-stream-layout":
+        HEADER_LAYOUT, SWITCH_HEADER = 1, 116
+        START = STREAM_LAYOUT_PLAIN_LIMIT - 2 * SECOND
     rng = random.Random(8)
     runs = [("reports", n) for n in AFTER_REPORTS] + [("seconds", rng.uniform(0, 0.02)) for _ in range(TIMED_RUNS)]
     if switch:

@@ -7,7 +7,9 @@
 // to be killed. MODE is the core's large-file mode (0: the 44-byte header, 1: the 80-byte one).
 // START > 0 starts the counters there, as after that many bytes of writes (the file is sparse
 // up to them); the stream's positions, the reports and LIMIT count from 0 all the same.
-//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START]]]]
+// LAYOUT is the core's header layout; in layout 1 the connection is extensible, front left and
+// right (mask 3), so the header carries the extensible fmt chunk and a fact chunk.
+//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT]]]]]
 #include <windows.h>
 
 #include <unistd.h>
@@ -22,8 +24,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 6) {
-        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START]]]]\n", argv[0]);
+    if (argc < 2 || argc > 7) {
+        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT]]]]]\n", argv[0]);
         return 2;
     }
     const std::string output = argv[1];
@@ -31,11 +33,18 @@ int main(int argc, char **argv)
     const LONGLONG limit = argc > 3 ? std::atoll(argv[3]) : 16LL << 20;
     const LONG mode = argc > 4 ? std::atol(argv[4]) : 0;
     const LONGLONG start = argc > 5 ? std::atoll(argv[5]) : 0;
+    const LONG layout = argc > 6 ? std::atol(argv[6]) : 0;
 
     CWavWriterCore core;
-    core.SetFormat(AudioFormat{2, 16, 11025, WAVE_FORMAT_PCM});
+    AudioFormat format{2, 16, 11025, WAVE_FORMAT_PCM};
+    if (layout == ZELVO_HEADER_LAYOUT_STREAM) {
+        format.extensible = true;
+        format.channelMask = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
+        format.validBitsPerSample = 16;
+    }
+    core.SetFormat(format);
     const std::wstring name(output.begin(), output.end());
-    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetFileName(name.c_str())) || FAILED(core.ComputeRange()) || FAILED(core.OpenOutput())) {
+    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetHeaderLayout(layout)) || FAILED(core.SetFileName(name.c_str())) || FAILED(core.ComputeRange()) || FAILED(core.OpenOutput())) {
         std::fprintf(stderr, "%s: cannot open the output\n", output.c_str());
         return 1;
     }
