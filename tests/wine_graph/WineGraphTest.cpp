@@ -3,6 +3,7 @@
 // from its own thread through the writer's allocator. Windows target only (run under Wine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -27,9 +28,13 @@ namespace {
 constexpr CLSID kWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
 constexpr LONG kCompletionWaitMs = 60000; // a safety net against a hang, not a measure
 
-// A canonical PCM WAV file of the format and data.
-void WriteSourceFile(const std::string &path, const WAVEFORMATEX &format, const std::vector<BYTE> &data)
+// A WAV file of the format and data: a canonical PCM file, or for WAVE_FORMAT_EXTENSIBLE a
+// 40-byte fmt chunk with the structure's extension.
+void WriteSourceFile(const std::string &path, const WAVEFORMATEXTENSIBLE &source, const std::vector<BYTE> &data)
 {
+    const WAVEFORMATEX &format = source.Format;
+    const bool extensible = format.wFormatTag == WAVE_FORMAT_EXTENSIBLE;
+    const DWORD fmtBytes = extensible ? 40 : 16;
     std::vector<BYTE> file;
     auto tag = [&](const char *four) { file.insert(file.end(), four, four + 4); };
     auto u16 = [&](DWORD value) {
@@ -41,16 +46,23 @@ void WriteSourceFile(const std::string &path, const WAVEFORMATEX &format, const 
         u16(value >> 16);
     };
     tag("RIFF");
-    u32(static_cast<DWORD>(36 + data.size()));
+    u32(static_cast<DWORD>(fmtBytes + 20 + data.size()));
     tag("WAVE");
     tag("fmt ");
-    u32(16);
+    u32(fmtBytes);
     u16(format.wFormatTag);
     u16(format.nChannels);
     u32(format.nSamplesPerSec);
     u32(format.nAvgBytesPerSec);
     u16(format.nBlockAlign);
     u16(format.wBitsPerSample);
+    if (extensible) {
+        u16(22);
+        u16(source.Samples.wValidBitsPerSample);
+        u32(source.dwChannelMask);
+        const auto *guid = reinterpret_cast<const BYTE *>(&source.SubFormat);
+        file.insert(file.end(), guid, guid + sizeof(GUID));
+    }
     tag("data");
     u32(static_cast<DWORD>(data.size()));
     file.insert(file.end(), data.begin(), data.end());
@@ -77,12 +89,23 @@ ComPtr<IPin> PinOf(IBaseFilter *filter, PIN_DIRECTION wanted)
     return found;
 }
 
+// The source file's format: 16-bit stereo PCM.
+WAVEFORMATEXTENSIBLE PlainSource()
+{
+    WAVEFORMATEXTENSIBLE source{};
+    source.Format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
+    return source;
+}
+
 class WineGraphTest : public testing::Test {
 protected:
+    WineGraphTest() : WineGraphTest(PlainSource()) {}
+    explicit WineGraphTest(const WAVEFORMATEXTENSIBLE &sourceFormat) : source(sourceFormat) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(com.Result()));
-        WriteSourceFile(sourceName, format, sourceData);
+        WriteSourceFile(sourceName, source, sourceData);
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    graph.PutVoid()),
                   S_OK);
@@ -142,7 +165,8 @@ protected:
 
     // COM for the test's thread, from before the writer is made to after everything is released.
     const CComApartment com{COINIT_MULTITHREADED};
-    const WAVEFORMATEX format = WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
+    const WAVEFORMATEXTENSIBLE source;
+    const WAVEFORMATEX format = source.Format;
     const std::vector<BYTE> sourceData = StreamBytes(0, 2 * format.nAvgBytesPerSec);
     TempDir dir;
     const std::string sourceName = dir.File("source.wav");
@@ -154,6 +178,60 @@ protected:
     ComPtr<IMediaControl> control;
     ComPtr<IMediaEventEx> events;
 };
+
+// A 5.1 source of 16 bits, extensible with the speaker mask 0x3F.
+WAVEFORMATEXTENSIBLE FivePointOneSource()
+{
+    WAVEFORMATEXTENSIBLE source{};
+    source.Format = WaveFormat(WAVE_FORMAT_EXTENSIBLE, 6, 48000, 16);
+    source.Format.cbSize = 22;
+    source.Samples.wValidBitsPerSample = 16;
+    source.dwChannelMask = 0x3F;
+    source.SubFormat = MEDIASUBTYPE_PCM;
+    return source;
+}
+
+class WineGraphExtensibleTest : public WineGraphTest {
+protected:
+    WineGraphExtensibleTest() : WineGraphTest(FivePointOneSource()) {}
+};
+
+// Behind Wine's parser, which offers the extensible source's own type, the writer keeps the
+// speaker layout in header layout 1 (the extensible fmt chunk with mask 0x3F, a fact chunk, the
+// data at 80) and writes the plain PCM tag in header layout 0.
+TEST_F(WineGraphExtensibleTest, TheStreamLayoutKeepsTheSpeakerMask)
+{
+    ComPtr<IWavWriterConfig3> config3 = QueryAs<IWavWriterConfig3>(writer.unknown.Get(), IID_IWavWriterConfig3);
+    ASSERT_TRUE(config3);
+    ASSERT_EQ(config3->SetHeaderLayout(ZELVO_HEADER_LAYOUT_STREAM), S_OK);
+    ASSERT_EQ(ConnectWriter(), S_OK);
+    RunToCompletion();
+
+    const std::vector<BYTE> bytes = ReadFileBytes(outputName);
+    ASSERT_EQ(bytes.size(), 80 + sourceData.size());
+    EXPECT_EQ(LittleEndianAt(bytes, 16, 4), 40u) << "the fmt chunk's size";
+    EXPECT_EQ(LittleEndianAt(bytes, 20, 2), 0xFFFEu) << "WAVE_FORMAT_EXTENSIBLE";
+    EXPECT_EQ(LittleEndianAt(bytes, 22, 2), 6u);
+    EXPECT_EQ(LittleEndianAt(bytes, 38, 2), 16u) << "the valid bits";
+    EXPECT_EQ(LittleEndianAt(bytes, 40, 4), 0x3Fu) << "the channel mask";
+    EXPECT_EQ(LittleEndianAt(bytes, 44, 4), 1u) << "the PCM sub-format";
+    EXPECT_EQ(std::string(bytes.begin() + 60, bytes.begin() + 64), "fact");
+    EXPECT_EQ(LittleEndianAt(bytes, 68, 4), sourceData.size() / 12) << "the frames";
+    EXPECT_EQ(LittleEndianAt(bytes, 76, 4), sourceData.size());
+    EXPECT_TRUE(std::equal(sourceData.begin(), sourceData.end(), bytes.begin() + 80));
+}
+
+TEST_F(WineGraphExtensibleTest, TheCanonicalLayoutWritesThePlainTag)
+{
+    ASSERT_EQ(ConnectWriter(), S_OK);
+    RunToCompletion();
+
+    const TestWav wav = TestWav::Read(outputName);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.formatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(wav.channels, 6);
+    EXPECT_TRUE(wav.data == sourceData);
+}
 
 TEST_F(WineGraphTest, TheFileHoldsTheRangeOfTheSource)
 {
@@ -241,7 +319,7 @@ TEST_F(WineGraphTest, TwoWritersCompleteTheGraphOnlyWhenBothAreDone)
     ASSERT_EQ(ConnectWriter(), S_OK);
 
     const std::string secondSource = dir.File("second.wav");
-    WriteSourceFile(secondSource, format, sourceData);
+    WriteSourceFile(secondSource, source, sourceData);
     ComPtr<IBaseFilter> secondReader, secondParser;
     ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                secondReader.PutVoid()),
