@@ -5,7 +5,10 @@
 // 16 MiB through either, into a file created anew, the two sides taking turns to go first;
 // only the writes are timed. The iteration time is the core's; the counters give both sides'
 // time per buffer and their ratio (core / plain) over the whole run, and the ratio of a plain
-// loop that makes the same header updates to the plain loop (the updates' own cost).
+// loop that makes the same header updates to the plain loop (the updates' own cost). In flush
+// mode 1 ("durable") the core flushes the data before each update and the header after it;
+// the updating plain loop then makes the same two fdatasync calls, and a file of the core's
+// is finished (its last flushes) outside the timed writes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -82,9 +85,10 @@ double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t 
 
 // The plain loop behind `headerBytes` leading bytes (44 or 80, the data at the same offsets
 // as in the WAV file); with `updateEvery` > 0 it also rewrites them in place (seek, write, seek
-// back) whenever that many more bytes have been written, as the core's header updates do.
+// back) whenever that many more bytes have been written, as the core's header updates do, with
+// `durable` between an fdatasync before and one after, as in flush mode 1.
 double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t headerBytes,
-                      size_t updateEvery)
+                      size_t updateEvery, bool durable = false)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const BYTE header[80] = {};
@@ -98,8 +102,10 @@ double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, siz
         sinceUpdate += buffer.Size();
         if (updateEvery && sinceUpdate >= updateEvery) {
             sinceUpdate = 0;
+            written = (!durable || ::fdatasync(file) == 0) && written;
             written = ::lseek(file, 0, SEEK_SET) == 0 && ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes) &&
                       ::lseek(file, end, SEEK_SET) == end && written;
+            written = (!durable || ::fdatasync(file) == 0) && written;
         }
     }
     const auto stop = Clock::now();
@@ -120,12 +126,15 @@ void WriteBesidePlainLoop(benchmark::State &state)
     }
     const size_t writes = kBytesPerRound / coreBuffer.Size();
 
-    // The large-file mode: 0, the 44-byte header; 1, the 80-byte RF64-ready one.
+    // The large-file mode: 0, the 44-byte header; 1, the 80-byte RF64-ready one. The flush
+    // mode: 0, none; 1, durable.
     const LONG mode = static_cast<LONG>(state.range(1));
+    const LONG flush = static_cast<LONG>(state.range(2));
     const size_t headerBytes = mode == 1 ? 80 : 44;
     CWavWriterCore core;
     const std::wstring name(corePath.begin(), corePath.end());
-    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetFileName(name.c_str()))) {
+    if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetFlushMode(flush)) ||
+        FAILED(core.SetFileName(name.c_str()))) {
         state.SkipWithError("cannot create the output file");
         return;
     }
@@ -142,7 +151,8 @@ void WriteBesidePlainLoop(benchmark::State &state)
             plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
             coreRound = TimeCoreRound(core, coreBuffer, writes);
         }
-        const double updatingRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, bytesPerSecond);
+        const double updatingRound =
+            TimePlainRound(plainPath, plainBuffer, writes, headerBytes, bytesPerSecond, flush == ZELVO_FLUSH_DURABLE);
         if (plainRound < 0 || updatingRound < 0) {
             state.SkipWithError("the plain loop's writes failed");
             return;
@@ -163,8 +173,14 @@ void WriteBesidePlainLoop(benchmark::State &state)
 }
 
 BENCHMARK(WriteBesidePlainLoop)
-    ->ArgNames({"buffer", "mode"})
-    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0, 1}})
+    ->ArgNames({"buffer", "mode", "flush"})
+    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0, 1}, {0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Flush mode 1 on the folder's disk: two flushes a second of audio.
+BENCHMARK(WriteBesidePlainLoop)
+    ->ArgNames({"buffer", "mode", "flush"})
+    ->ArgsProduct({{16 << 10, 256 << 10}, {0}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
