@@ -29,7 +29,8 @@ constexpr AudioFormat kCd{2, 16, 44100, WAVE_FORMAT_PCM};
 constexpr LONGLONG kSecond = 176400;
 // Frames of one byte: every data size is a whole number of frames, the limits to the byte.
 constexpr AudioFormat kMono8{1, 8, 8000, WAVE_FORMAT_PCM, 1};
-// The last whole 4-byte frame a plain RF64-ready file describes: 4,294,967,223 rounded down.
+// The last whole 4-byte frame a plain RF64-ready file describes: 4,294,967,222 (the pad byte of
+// odd data counted) rounded down.
 constexpr LONGLONG kPlainLimit = 4'294'967'220;
 
 // The header of an RF64-ready file as a reader sees it, from its first 80 bytes and the
@@ -68,7 +69,7 @@ struct LargeHeader {
             h.lowestClaim = h.highestClaim = h.data32;
             if (h.firstChunk != "JUNK" && h.firstChunk != "ds64")
                 h.problem = "an unknown first chunk";
-            else if (h.riff32 != h.data32 + 72)
+            else if (h.riff32 != h.data32 + (h.data32 & 1) + 72) // data, pad byte of odd data, header
                 h.problem = "the RIFF size does not match the data size";
         } else if (h.form == "RF64") {
             h.lowestClaim = h.highestClaim = h.data64;
@@ -80,7 +81,7 @@ struct LargeHeader {
                 h.problem = "RF64 without ds64";
             else if (h.riff32 != 0xFFFFFFFF)
                 h.problem = "RF64 with a 32-bit RIFF size";
-            else if (h.riff64 != h.data64 + 72)
+            else if (h.riff64 != h.data64 + (h.data64 & 1) + 72)
                 h.problem = "the 64-bit RIFF size does not match the data size";
             else if (h.samples64 != h.data64 / blockAlign)
                 h.problem = "the sample count does not match the data size";
@@ -287,7 +288,8 @@ TEST_F(LargeFileTest, ASecondFileCrossesTheLimitAfresh)
 }
 
 // The form and the data size that the header of a file of either mode describes, as a reader
-// sees them, and the data bytes behind the header; `problem` names the first fault.
+// sees them, and the bytes behind the header (the data, and the pad byte of odd data);
+// `problem` names the first fault.
 struct DataHeader {
     std::string form, problem;
     ULONGLONG data = 0, present = 0;
@@ -311,7 +313,7 @@ struct DataHeader {
         d.present = std::filesystem::file_size(path) - 44;
         if (!wav.complete)
             d.problem = "the chunks are not in place";
-        else if (ULONGLONG{wav.riffSize} != d.data + 36)
+        else if (ULONGLONG{wav.riffSize} != d.data + (d.data & 1) + 36)
             d.problem = "the RIFF size does not match the data size";
         else if (d.data > d.present)
             d.problem = "more data described than present";
@@ -332,24 +334,27 @@ struct EdgeRow {
 std::ostream &operator<<(std::ostream &out, const EdgeRow &row) { return out << row.name; }
 
 const EdgeRow kEdges[] = {
-    // Mode 0: 4,294,967,259 bytes (RIFF size 0xFFFFFFFF) and not one more.
-    {"Mode0UpToTheLastByte", 0, 4'294'967'259, 0, "RIFF"},
-    {"Mode0NotOneByteMore", 0, 4'294'967'259, 1, "RIFF"},
-    // Mode 1: a plain WAV file up to 4,294,967,223 bytes (RIFF size 0xFFFFFFFF), RF64 from the
-    // next byte on.
-    {"Mode1UpToTheLastPlainByte", 1, 4'294'967'223, 0, "RIFF"},
-    {"Mode1Rf64FromTheNextByte", 1, 4'294'967'224, 0, "RF64"},
-    // Files whose end, header and data, lies at an offset whose low 32 bits are all ones, as a
-    // failed seek and an unknown size are reported: 0xFFFFFFFF and 0x1FFFFFFFF.
-    {"Mode0EndingAtOffset0xFFFFFFFF", 0, 0xFFFFFFFFLL - 44, 0, "RIFF"},
-    {"Mode1EndingAtOffset0xFFFFFFFF", 1, 0xFFFFFFFFLL - 80, 0, "RIFF"},
-    {"Mode1EndingAtOffset0x1FFFFFFFF", 1, 0x1FFFFFFFFLL - 80, 0, "RF64"},
+    // Mode 0: 4,294,967,258 bytes (RIFF size 0xFFFFFFFE) and not one more: the next byte would
+    // be odd, and its pad byte would take the RIFF size past 32 bits.
+    {"Mode0UpToTheLastByte", 0, 4'294'967'258, 0, "RIFF"},
+    {"Mode0NotOneByteMore", 0, 4'294'967'258, 1, "RIFF"},
+    // Mode 1: a plain WAV file up to 4,294,967,222 bytes (RIFF size 0xFFFFFFFE), RF64 from the
+    // next byte on (with its pad byte, RIFF size 0x1_0000_0000).
+    {"Mode1UpToTheLastPlainByte", 1, 4'294'967'222, 0, "RIFF"},
+    {"Mode1Rf64FromTheNextByte", 1, 4'294'967'223, 0, "RF64"},
+    // Files whose data, behind the header, ends at an offset whose low 32 bits are all ones, as
+    // a failed seek and an unknown size are reported: 0xFFFFFFFF and 0x1FFFFFFFF (the data is
+    // odd, so the file ends one pad byte later).
+    {"Mode0DataEndingAtOffset0xFFFFFFFF", 0, 0xFFFFFFFFLL - 44, 0, "RIFF"},
+    {"Mode1DataEndingAtOffset0xFFFFFFFF", 1, 0xFFFFFFFFLL - 80, 0, "RIFF"},
+    {"Mode1DataEndingAtOffset0x1FFFFFFFF", 1, 0x1FFFFFFFFLL - 80, 0, "RF64"},
 };
 
 class LargeFileEdges : public LargeFileTest, public testing::WithParamInterface<EdgeRow> {};
 
 // Frames of one byte: the header, brought up to date behind the Write and final after the
-// finish, describes every byte taken, and the file holds nothing more.
+// finish, describes every byte taken, and the file holds nothing more but the pad byte of odd
+// data.
 TEST_P(LargeFileEdges, TheHeaderDescribesTheFileToTheByte)
 {
     const EdgeRow &row = GetParam();
@@ -367,10 +372,12 @@ TEST_P(LargeFileEdges, TheHeaderDescribesTheFileToTheByte)
     EXPECT_EQ(finished.problem, "");
     EXPECT_EQ(finished.form, row.form);
     EXPECT_EQ(finished.data, static_cast<ULONGLONG>(row.taken));
-    EXPECT_EQ(finished.present, static_cast<ULONGLONG>(row.taken));
+    EXPECT_EQ(finished.present, static_cast<ULONGLONG>(row.taken + (row.taken & 1)));
     const LONGLONG header = row.mode == 1 ? 80 : 44;
-    EXPECT_EQ(ReadFileBytesAt(path, static_cast<std::uint64_t>(header + row.taken - 100), 200),
-              StreamBytes(row.taken - 100, 100));
+    std::vector<BYTE> tail = StreamBytes(row.taken - 100, 100);
+    if (row.taken & 1)
+        tail.push_back(0); // the pad byte
+    EXPECT_EQ(ReadFileBytesAt(path, static_cast<std::uint64_t>(header + row.taken - 100), 200), tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, LargeFileEdges, testing::ValuesIn(kEdges), testing::PrintToStringParamName());
