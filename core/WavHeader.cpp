@@ -53,20 +53,9 @@ private:
     BYTE *next;
 };
 
-constexpr DWORD kRiffPreamble = 12;   // "RIFF", its size, "WAVE"
-constexpr DWORD kChunkHead = 8;       // a chunk's id and size
 constexpr DWORD kDs64Body = 28;       // 64-bit RIFF size, data size, sample count, table length
 constexpr DWORD kFactBody = 4;        // the 32-bit sample count
 constexpr DWORD kExtensibleCbSize = 22;
-
-// Whether header layout 1 needs WAVE_FORMAT_EXTENSIBLE for the format: the plain tags stand
-// for one or two channels of integers up to 16 bits, or float, using every bit of the container.
-bool NeedsExtensible(const AudioFormat &format)
-{
-    const bool fewerValidBits = format.validBitsPerSample != 0 && format.validBitsPerSample < format.bitsPerSample;
-    return format.extensible || format.channels > 2 ||
-           (format.formatTag == WAVE_FORMAT_PCM && format.bitsPerSample > 16) || fewerValidBits;
-}
 
 // The data and the pad byte behind data of odd length.
 ULONGLONG PaddedBytes(ULONGLONG dataBytes) { return dataBytes + (dataBytes & 1); }
@@ -78,25 +67,23 @@ WavFileLayout PlanWavFile(const AudioFormat &format, LONG headerLayout, LONG lar
     WavFileLayout layout;
     layout.format = format;
     layout.rf64Ready = largeFileMode == ZELVO_LARGE_FILE_RF64;
-    if (headerLayout == ZELVO_HEADER_LAYOUT_STREAM) {
-        // A fact chunk for every format that is not the plain PCM tag's, as readers expect one.
-        layout.extensible = NeedsExtensible(format);
-        layout.fact = layout.extensible || format.formatTag == WAVE_FORMAT_IEEE_FLOAT;
-        layout.fmtBytes = layout.extensible ? 40 : layout.fact ? 18 : 16;
-    }
-    DWORD offset = kRiffPreamble + (layout.rf64Ready ? kChunkHead + kDs64Body : 0) + kChunkHead + layout.fmtBytes;
-    if (layout.fact) {
-        layout.factCountOffset = offset + kChunkHead;
-        offset += kChunkHead + kFactBody;
-    }
-    layout.dataSizeOffset = offset + 4;
-    layout.headerBytes = offset + kChunkHead;
+    const bool stream = headerLayout == ZELVO_HEADER_LAYOUT_STREAM;
+    const bool isFloat = format.formatTag == WAVE_FORMAT_IEEE_FLOAT;
+    layout.extensible = stream && StreamLayoutIsExtensible(format.extensible, format.channels, isFloat,
+                                                           format.bitsPerSample, format.validBitsPerSample);
+    layout.fmtBytes = static_cast<DWORD>(WavFmtBytes(stream, layout.extensible, isFloat));
+    layout.fact = WavHasFact(stream, layout.extensible, isFloat);
+    layout.headerBytes = static_cast<DWORD>(WavHeaderBytesOf(stream, layout.rf64Ready, layout.extensible, isFloat));
+    // The fact chunk, when there is one, right before the data chunk: its count, then the data
+    // chunk's id and size.
+    layout.dataSizeOffset = layout.headerBytes - 4;
+    layout.factCountOffset = layout.fact ? layout.headerBytes - 8 - kFactBody : 0;
     return layout;
 }
 
 bool IsRf64(const WavFileLayout &layout, LONGLONG dataBytes)
 {
-    return layout.rf64Ready && PaddedBytes(static_cast<ULONGLONG>(dataBytes)) + layout.headerBytes - 8 > 0xFFFFFFFFULL;
+    return layout.rf64Ready && WavIsRf64Size(layout.headerBytes, dataBytes);
 }
 
 void BuildWavHeader(BYTE *buffer, const WavFileLayout &layout, LONGLONG dataBytes)

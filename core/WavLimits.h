@@ -1,6 +1,7 @@
 // The sizes of the writer's WAV headers and the most data each layout describes: for the core,
-// which writes them, and for the tool, which checks a range against them and settles a file
-// after a run. Constants only, so that any floor may include them.
+// which writes them, and for the tool, which checks a range against them, cuts its first
+// buffer to them and settles a file after a run. Constants and the arithmetic of the header's
+// chunks only, so that any floor may include them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,49 @@ inline constexpr std::int64_t kMaxWavDataBytes = 0xFFFFFFFFLL - 36 - 1;
 inline constexpr std::int64_t kRf64ReadyHeaderBytes = 80;
 inline constexpr std::int64_t kMaxRf64ReadyWavDataBytes = 0xFFFFFFFFLL - 72 - 1;
 
+// The longest canonical header of header layout 1 (large-file mode 0): 80 bytes, a 40-byte
+// extensible "fmt " chunk and a "fact" chunk; data + pad byte + 72 within 32 bits. A shorter
+// header of that layout (float's 58, PCM's 44) describes a little more.
+inline constexpr std::int64_t kMaxStreamLayoutWavDataBytes = 0xFFFFFFFFLL - 72 - 1;
+
 // The longest header of any layout: RF64-ready with a 40-byte extensible "fmt " chunk and a
-// "fact" chunk (header layout 1, float).
+// "fact" chunk (header layout 1).
 inline constexpr std::int64_t kMaxWavHeaderBytes = 116;
+
+// The chunks of a header. Header layout 1 (the stream's own format) writes WAVE_FORMAT_EXTENSIBLE
+// when the connection is extensible, has more than two channels, integer samples of more than
+// 16 bits, or fewer valid bits (0: all) than its container; plain float gets an 18-byte fmt
+// chunk (cbSize 0); both a fact chunk before the data, as readers expect of every tag but
+// plain PCM. Header layout 0 has the 16-byte fmt chunk of the plain tag alone.
+inline constexpr bool StreamLayoutIsExtensible(bool extensibleConnection, std::int64_t channels, bool isFloat,
+                                               std::int64_t bitsPerSample, std::int64_t validBits)
+{
+    return extensibleConnection || channels > 2 || (!isFloat && bitsPerSample > 16) ||
+           (validBits != 0 && validBits < bitsPerSample);
+}
+
+// The fmt chunk's body: 16, 18 or 40 bytes.
+inline constexpr std::int64_t WavFmtBytes(bool streamLayout, bool extensible, bool isFloat)
+{
+    return !streamLayout ? 16 : extensible ? 40 : isFloat ? 18 : 16;
+}
+
+inline constexpr bool WavHasFact(bool streamLayout, bool extensible, bool isFloat)
+{
+    return streamLayout && (extensible || isFloat);
+}
+
+// The bytes before the data: "RIFF", its size and "WAVE"; in large-file mode 1 the 28-byte
+// "JUNK" chunk; the fmt chunk; the fact chunk; the data chunk's id and size.
+inline constexpr std::int64_t WavHeaderBytesOf(bool streamLayout, bool rf64Ready, bool extensible, bool isFloat)
+{
+    return 12 + (rf64Ready ? 8 + 28 : 0) + 8 + WavFmtBytes(streamLayout, extensible, isFloat) +
+           (WavHasFact(streamLayout, extensible, isFloat) ? 8 + 4 : 0) + 8;
+}
+
+// Whether an RF64-ready file of headerBytes holding dataBytes (and the pad byte of odd data)
+// is past the 32-bit RIFF size, and so RF64.
+inline constexpr bool WavIsRf64Size(std::int64_t headerBytes, std::int64_t dataBytes)
+{
+    return dataBytes + (dataBytes & 1) + headerBytes - 8 > 0xFFFFFFFFLL;
+}

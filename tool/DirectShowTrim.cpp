@@ -63,11 +63,18 @@ bool ReadConnectionFormat(const AM_MEDIA_TYPE &type, StreamFormat *format)
     if (!type.pbFormat || type.cbFormat < sizeof(WAVEFORMATEX) - sizeof(WORD))
         return false;
     const auto &wave = *reinterpret_cast<const WAVEFORMATEX *>(type.pbFormat);
-    bool isFloat = wave.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
-    if (wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE && type.cbFormat >= sizeof(WAVEFORMATEXTENSIBLE))
-        isFloat = reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(type.pbFormat)->SubFormat ==
-                  MEDIASUBTYPE_IEEE_FLOAT;
+    const bool extensible = wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE && type.cbFormat >= sizeof(WAVEFORMATEXTENSIBLE);
+    const auto *extended = reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(type.pbFormat);
+    const bool isFloat = extensible ? extended->SubFormat == MEDIASUBTYPE_IEEE_FLOAT : wave.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
     *format = StreamFormat{wave.nChannels, wave.wBitsPerSample, static_cast<std::int32_t>(wave.nSamplesPerSec), isFloat};
+    // The decoder's speaker positions and valid bits, which the writer's header of the stream's
+    // own format keeps.
+    if (extensible) {
+        format->extensibleType = true;
+        format->channelMask = extended->dwChannelMask;
+        const int valid = extended->Samples.wValidBitsPerSample;
+        format->validBits = valid > 0 && valid < wave.wBitsPerSample ? valid : 0;
+    }
     return format->channels > 0 && format->samplesPerSec > 0;
 }
 

@@ -82,7 +82,7 @@ int RunTrim(const Options &options, Console &console)
     CHostGraph graph;
     ComPtr<CToolSource> source;
     source.Attach(CToolSource::Create(
-        format, StreamPlan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer)},
+        format, StreamPlan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer, format)},
         [&input](BYTE *buffer, long capacity) { return input->Read(buffer, capacity); },
         [&graph] { return graph.Count(EC_COMPLETE) == 0 && InterruptStatus() == 0; }));
     const ComPtr<IPin> writerInput = writer.FindInput();

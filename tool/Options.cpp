@@ -2,7 +2,7 @@
 
 namespace {
 
-enum class Flag { Start, Stop, Raw, Rf64, Quiet, Help, Version, Module };
+enum class Flag { Start, Stop, Raw, Rf64, Layout, Sync, Quiet, Help, Version, Module };
 
 struct OptionName {
     const char *longName;
@@ -16,6 +16,8 @@ const OptionName kOptions[] = {
     {"--stop", nullptr, Flag::Stop, true},
     {"--raw", nullptr, Flag::Raw, false},
     {"--rf64", nullptr, Flag::Rf64, true},
+    {"--layout", nullptr, Flag::Layout, true},
+    {"--sync", nullptr, Flag::Sync, false},
     {"--quiet", "-q", Flag::Quiet, false},
     {"--help", "-h", Flag::Help, false},
     {"--version", nullptr, Flag::Version, false},
@@ -111,6 +113,17 @@ bool ParseOptions(const std::vector<std::string> &arguments, Options *options, s
                 fail("option '--rf64' takes auto, never or always, not '" + value + "'.");
             break;
         }
+        case Flag::Layout:
+            if (value == "auto")
+                options->layout = LayoutChoice::Auto;
+            else if (value == "canonical")
+                options->layout = LayoutChoice::Canonical;
+            else
+                fail("option '--layout' takes auto or canonical, not '" + value + "'.");
+            break;
+        case Flag::Sync:
+            options->sync = true;
+            break;
         case Flag::Quiet:
             options->quiet = true;
             break;
@@ -165,8 +178,18 @@ std::string UsageText()
            "                 the range could pass the 4 GiB of a plain WAV file or\n"
            "                 the input's length is unknown; never (such a range is\n"
            "                 refused); always. An RF64-ready file has an 80-byte\n"
-           "                 header and stays a plain WAV file up to 4,294,967,223\n"
+           "                 header and stays a plain WAV file up to 4,294,967,222\n"
            "                 bytes of audio; past that it becomes RF64\n"
+           "  --layout HOW   the WAV header: auto (the default) keeps the input's own\n"
+           "                 format (WAVE_FORMAT_EXTENSIBLE with the speaker mask and\n"
+           "                 valid bits, float with its fact chunk) when it has more\n"
+           "                 than two channels, more than 16 bits, fewer valid bits\n"
+           "                 than its container, a speaker mask, or float samples,\n"
+           "                 and writes the canonical header otherwise; canonical\n"
+           "                 always writes the plain PCM or float tag's header\n"
+           "  --sync         durable: flush the audio to the device before each\n"
+           "                 header update and the header after it, so that the file\n"
+           "                 survives a power cut (slower)\n"
            "  -q, --quiet    no progress line and no summary\n"
            "  --module PATH  the writer's module (default: $" +
            std::string(kModuleEnvironmentVariable) +

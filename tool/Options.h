@@ -11,12 +11,19 @@
 // never, a range past that is refused; always, for any size.
 enum class Rf64Choice { Auto, Never, Always };
 
+// The WAV header's layout: auto, the stream's own format (the writer's header layout 1) when
+// the plain tags would lose something of the input (StreamFormat::NeedsItsOwnHeader),
+// otherwise the canonical one; canonical, the plain tag's 16-byte fmt chunk (layout 0) always.
+enum class LayoutChoice { Auto, Canonical };
+
 struct Options {
     std::string input;  // "-": standard input
     std::string output; // "-" with --raw: standard output
     TimeRange range;
     bool raw = false;
     Rf64Choice rf64 = Rf64Choice::Auto;
+    LayoutChoice layout = LayoutChoice::Auto;
+    bool sync = false; // the writer's durable flush mode
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -63,16 +63,23 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
     const std::int64_t bytes = StreamBytesToConsume(*range, format, inputFrames) -
                                range->startFrame * format.BlockAlign();
     if (!options.raw) {
-        if (options.rf64 == Rf64Choice::Never && inputFrames >= 0 && bytes > kMaxWavDataBytes) {
+        // The header of the stream's own format is longer: its limit is that of its longest
+        // canonical header.
+        const bool ownHeader = options.layout == LayoutChoice::Auto && format.NeedsItsOwnHeader();
+        const std::int64_t limit = ownHeader ? kMaxStreamLayoutWavDataBytes : kMaxWavDataBytes;
+        if (options.rf64 == Rf64Choice::Never && inputFrames >= 0 && bytes > limit) {
             *sentence = "the range holds " + std::to_string(bytes) + " bytes of audio, more than a WAV file can describe (" +
-                        std::to_string(kMaxWavDataBytes) + "); choose a shorter range, --raw, or --rf64 auto.";
+                        std::to_string(limit) + "); choose a shorter range, --raw, or --rf64 auto.";
             return false;
         }
         // The length is known when the input's is or the range has a stop.
         const bool bounded = inputFrames >= 0 || range->stopFrame.has_value();
         const bool rf64Ready = options.rf64 == Rf64Choice::Always ||
-                               (options.rf64 == Rf64Choice::Auto && (!bounded || bytes > kMaxWavDataBytes));
+                               (options.rf64 == Rf64Choice::Auto && (!bounded || bytes > limit));
         if (!writer.SetLargeFileMode(rf64Ready ? ZELVO_LARGE_FILE_RF64 : ZELVO_LARGE_FILE_WAV, sentence))
+            return false;
+        writer.SetHeaderLayout(ownHeader ? ZELVO_HEADER_LAYOUT_STREAM : ZELVO_HEADER_LAYOUT_CANONICAL);
+        if (options.sync && !writer.SetDurable(sentence))
             return false;
     }
     writer.SetRange(*range);

@@ -16,7 +16,8 @@ bool CheckRangeOrder(const Options &options, std::string *sentence);
 
 // Resolves the range at the stream's rate, refuses a range that selects nothing or (WAV
 // output with --rf64 never) more than a canonical WAV file can hold, sets the writer's
-// large-file mode for a WAV output as --rf64 chooses, and sets the range in the writer. inputFrames: the input's
+// large-file mode, header layout and flush mode for a WAV output as --rf64, --layout and
+// --sync choose, and sets the range in the writer. inputFrames: the input's
 // length, or -1 when unknown. false with *sentence naming the cause.
 bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
                   std::int64_t inputFrames, ResolvedRange *range, std::string *sentence);

@@ -1,6 +1,7 @@
 #include "RunReport.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "HostSystem.h"
 #include "RawSink.h"
@@ -97,7 +98,7 @@ int ConcludeRun(WriterClient &writer, RunOutput &output, const StreamFormat &for
     if (sink)
         wav.dataBytes = sink->BytesStored();
     else if (SUCCEEDED(end.failure) && end.skippedBytes >= 0)
-        wav = WrittenWav(writer.LargeFileMode(), RangeBytesTaken(end, position)); // all in the file: no write failed
+        wav = WrittenWav(writer, format, RangeBytesTaken(end, position)); // all in the file: no write failed
     else
         haveFile = SettleWavFile(output.WriteName(), &wav);
     const std::int64_t dataBytes = wav.dataBytes;
@@ -152,9 +153,14 @@ int ConcludeRun(WriterClient &writer, RunOutput &output, const StreamFormat &for
         return 1;
     }
 
-    const std::int64_t outputBytes = sink ? dataBytes : wav.headerBytes + dataBytes;
+    const std::int64_t outputBytes = sink ? dataBytes : wav.FileBytes();
+    // An extensible header is named, with its speaker mask when it has one.
+    char mask[16] = {};
+    std::snprintf(mask, sizeof mask, "0x%X", static_cast<unsigned>(wav.channelMask));
+    const std::string extensible =
+        !wav.extensible ? std::string() : wav.channelMask ? ", extensible, mask " + std::string(mask) : ", extensible";
     console.Summary((options.output == "-" ? std::string("standard output") : ShownName(options.output)) + ": " +
-                    (sink ? "raw " : wav.rf64 ? "RF64 " : "") + DescribeFormat(format) + ", " +
+                    (sink ? "raw " : wav.rf64 ? "RF64 " : "") + DescribeFormat(format) + extensible + ", " +
                     StreamTime(dataBytes, format) + ", " + std::to_string(outputBytes) + " bytes");
     return 0;
 }

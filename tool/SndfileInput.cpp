@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "FlacChannelMask.h"
 #include "HostSystem.h"
 #include "ProgressLine.h"
 
@@ -95,6 +98,75 @@ bool IsStoredAsIs(int subtype)
     default:
         return false;
     }
+}
+
+// The speaker position of one of libsndfile's channel map entries; 0 for one a WAV file's mask
+// has no bit for.
+std::uint32_t SpeakerOf(int position)
+{
+    switch (position) {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT: return 0x1;
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT: return 0x2;
+    case SF_CHANNEL_MAP_MONO:
+    case SF_CHANNEL_MAP_CENTER:
+    case SF_CHANNEL_MAP_FRONT_CENTER: return 0x4;
+    case SF_CHANNEL_MAP_LFE: return 0x8;
+    case SF_CHANNEL_MAP_REAR_LEFT: return 0x10;
+    case SF_CHANNEL_MAP_REAR_RIGHT: return 0x20;
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER: return 0x40;
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER: return 0x80;
+    case SF_CHANNEL_MAP_REAR_CENTER: return 0x100;
+    case SF_CHANNEL_MAP_SIDE_LEFT: return 0x200;
+    case SF_CHANNEL_MAP_SIDE_RIGHT: return 0x400;
+    case SF_CHANNEL_MAP_TOP_CENTER: return 0x800;
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT: return 0x1000;
+    case SF_CHANNEL_MAP_TOP_FRONT_CENTER: return 0x2000;
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT: return 0x4000;
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT: return 0x8000;
+    case SF_CHANNEL_MAP_TOP_REAR_CENTER: return 0x10000;
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT: return 0x20000;
+    default: return 0;
+    }
+}
+
+// The WAV speaker mask of libsndfile's channel map. A WAV file's channels lie in the order of
+// the mask's bits, so a map that has a channel without a position, or positions in another
+// order, gives none (0): the writer then writes no speaker assignment rather than a wrong one.
+std::uint32_t ChannelMapMask(SNDFILE *file, int channels)
+{
+    std::vector<int> map(static_cast<std::size_t>(channels));
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+        return 0;
+    std::uint32_t mask = 0;
+    for (const int position : map) {
+        const std::uint32_t speaker = SpeakerOf(position);
+        if (speaker <= mask)
+            return 0; // no position, or one not above the channel before it
+        mask |= speaker;
+    }
+    return mask;
+}
+
+// The mask a FLAC file's Vorbis comment states (libsndfile gives no channel map of FLAC),
+// when it has a position for each channel; 0 otherwise.
+std::uint32_t FlacCommentMask(const InputDescriptor &input, int channels)
+{
+    const std::uint32_t mask = FlacChannelMask(input.Size(), [&input](std::int64_t offset, void *buffer, std::size_t bytes) {
+        std::size_t done = 0;
+        while (done < bytes) {
+            const ssize_t got = pread(input.Get(), static_cast<char *>(buffer) + done, bytes - done,
+                                      static_cast<off_t>(input.Start() + offset + static_cast<std::int64_t>(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    });
+    return std::bitset<32>(mask).count() == static_cast<std::size_t>(channels) ? mask : 0;
 }
 
 void PutLittleEndian(unsigned char *out, std::uint32_t value, int bytes)
@@ -258,6 +330,8 @@ bool SndfileInput::OpenFile(const std::string &path, std::shared_ptr<InputDescri
     }
     if (!TakeFormat(info, sentence))
         return false;
+    if (format.channelMask == 0 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && descriptor->IsFile())
+        format.channelMask = FlacCommentMask(*descriptor, format.channels);
     // libsndfile gives SF_COUNT_MAX for a file that does not declare its length (a FLAC
     // stream's total of 0): it is read to its end.
     frames = info.frames != SF_COUNT_MAX ? info.frames : -1;
@@ -343,6 +417,9 @@ bool SndfileInput::TakeFormat(const SF_INFO &info, std::string *sentence)
         return false;
     }
     storedFrameBytes = decoding.storedBytes * format.channels;
+    format.channelMask = ChannelMapMask(file, format.channels);
+    if (subtype == SF_FORMAT_ALAC_20)
+        format.validBits = 20; // in 24-bit containers
     switch (decoding.bitsPerSample) {
     case 8:
         sample = Sample::Unsigned8;

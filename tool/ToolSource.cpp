@@ -35,7 +35,8 @@ LONGLONG FirstSampleBytes(LONGLONG outputOffset, LONG blockAlign)
 
 CMediaType AudioType(const StreamFormat &format)
 {
-    WAVEFORMATEX wave{};
+    WAVEFORMATEXTENSIBLE extensible{};
+    WAVEFORMATEX &wave = extensible.Format;
     wave.wFormatTag = format.isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
     wave.nChannels = static_cast<WORD>(format.channels);
     wave.nSamplesPerSec = static_cast<DWORD>(format.samplesPerSec);
@@ -43,6 +44,16 @@ CMediaType AudioType(const StreamFormat &format)
     wave.nBlockAlign = static_cast<WORD>(format.BlockAlign());
     wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
     wave.cbSize = 0;
+    // The speaker positions and the valid bits go in the extensible block, the rest as before.
+    const bool isExtensible = format.IsExtensibleType();
+    if (isExtensible) {
+        wave.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+        wave.cbSize = sizeof extensible - sizeof wave;
+        extensible.Samples.wValidBitsPerSample =
+            static_cast<WORD>(format.HasFewerValidBits() ? format.validBits : format.bitsPerSample);
+        extensible.dwChannelMask = format.channelMask;
+        extensible.SubFormat = format.isFloat ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM;
+    }
 
     CMediaType type(&MEDIATYPE_Audio);
     type.SetSubtype(format.isFloat ? &MEDIASUBTYPE_IEEE_FLOAT : &MEDIASUBTYPE_PCM);
@@ -50,7 +61,7 @@ CMediaType AudioType(const StreamFormat &format)
     type.bFixedSizeSamples = TRUE;
     type.bTemporalCompression = FALSE;
     type.lSampleSize = wave.nBlockAlign;
-    type.SetFormat(reinterpret_cast<const BYTE *>(&wave), sizeof wave);
+    type.SetFormat(reinterpret_cast<const BYTE *>(&extensible), isExtensible ? sizeof extensible : sizeof wave);
     return type;
 }
 

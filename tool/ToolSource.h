@@ -47,7 +47,8 @@ public:
     ~CToolSource() override;
 
     IPin *OutputPin();
-    // The connection's media type: what the source offers.
+    // The connection's media type: what the source offers (WAVE_FORMAT_EXTENSIBLE with the
+    // stream's speaker mask and valid bits when it has either, else the plain PCM or float tag).
     const CMediaType &OfferedType() const;
 
     // Whether the streaming thread met a read error, and the failure of a delivery that ended

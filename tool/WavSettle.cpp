@@ -3,55 +3,50 @@
 #include <filesystem>
 #include <fstream>
 
+#include "WaveHeader.h"
 #include "WidePath.h"
 
-namespace {
-
-// Reads `count` little-endian bytes at `at` of the header.
-std::int64_t LittleEndian(const unsigned char *header, int at, int count)
+SettledWav WrittenWav(const WriterClient &writer, const StreamFormat &format, std::int64_t dataBytes)
 {
-    std::uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | header[at + i];
-    return static_cast<std::int64_t>(value);
-}
-
-} // namespace
-
-SettledWav WrittenWav(LONG largeFileMode, std::int64_t dataBytes)
-{
+    const bool stream = writer.HeaderLayout() == ZELVO_HEADER_LAYOUT_STREAM;
+    const bool rf64Ready = writer.LargeFileMode() == ZELVO_LARGE_FILE_RF64;
     SettledWav wav;
+    wav.extensible = stream && StreamLayoutIsExtensible(format.IsExtensibleType(), format.channels, format.isFloat,
+                                                        format.bitsPerSample, format.validBits);
+    wav.channelMask = wav.extensible ? format.channelMask : 0;
+    wav.headerBytes = WavHeaderBytesOf(stream, rf64Ready, wav.extensible, format.isFloat);
     wav.dataBytes = dataBytes;
-    if (largeFileMode == ZELVO_LARGE_FILE_RF64) {
-        wav.headerBytes = kRf64ReadyHeaderBytes;
-        wav.rf64 = dataBytes > kMaxRf64ReadyWavDataBytes;
-    }
+    wav.rf64 = rf64Ready && WavIsRf64Size(wav.headerBytes, dataBytes);
     return wav;
 }
 
 bool SettleWavFile(const std::string &path, SettledWav *settled)
 {
     const std::filesystem::path file = FileSystemPath(path);
-    unsigned char header[kRf64ReadyHeaderBytes] = {};
-    std::streamsize got = 0;
-    {
-        std::ifstream stream(file, std::ios::binary);
-        stream.read(reinterpret_cast<char *>(header), kRf64ReadyHeaderBytes);
-        got = stream.gcount();
-    }
-    if (got < kWavHeaderBytes)
+    std::error_code error;
+    const auto fileBytes = std::filesystem::file_size(file, error);
+    std::ifstream stream(file, std::ios::binary);
+    if (error || !stream)
         return false;
-    const auto tagAt = [&header](int at) { return std::string(reinterpret_cast<const char *>(header) + at, 4); };
-    settled->rf64 = tagAt(0) == "RF64";
-    if (settled->rf64 || tagAt(12) == "JUNK" || tagAt(12) == "ds64") {
-        if (got < kRf64ReadyHeaderBytes)
-            return false;
-        settled->headerBytes = kRf64ReadyHeaderBytes;
-        settled->dataBytes = settled->rf64 ? LittleEndian(header, 28, 8) : LittleEndian(header, 76, 4);
-    } else {
-        settled->dataBytes = LittleEndian(header, 40, 4);
-    }
+    const ReadAtFunction readAt = [&stream](std::int64_t offset, void *buffer, std::size_t bytes) {
+        stream.clear();
+        stream.seekg(offset);
+        stream.read(static_cast<char *>(buffer), static_cast<std::streamsize>(bytes));
+        return stream.gcount() == static_cast<std::streamsize>(bytes);
+    };
+    WaveLayout layout;
+    char form[4] = {};
+    if (!ParseWaveHeader(static_cast<std::int64_t>(fileBytes), readAt, &layout) || !readAt(0, form, sizeof form))
+        return false;
+    settled->headerBytes = layout.dataOffset;
+    settled->dataBytes = layout.dataBytes;
+    settled->rf64 = std::string(form, sizeof form) == "RF64";
+    settled->extensible = layout.extensible;
+    settled->channelMask = layout.format.channelMask;
     return true;
 }
 
-std::int64_t WavHeaderBytes(const WriterClient &writer) { return WrittenWav(writer.LargeFileMode(), 0).headerBytes; }
+std::int64_t WavHeaderBytes(const WriterClient &writer, const StreamFormat &format)
+{
+    return WrittenWav(writer, format, 0).headerBytes;
+}

@@ -77,10 +77,14 @@ bool ParseFormat(const unsigned char *fmt, std::uint64_t fmtBytes, StreamFormat 
     if (fmtBytes < 16)
         return false;
     std::uint16_t tag = static_cast<std::uint16_t>(LittleEndian(fmt, 2));
+    std::uint32_t mask = 0;
+    int validBits = 0;
     if (tag == kTagExtensible) {
         if (fmtBytes < 40 || std::memcmp(fmt + 26, kSubformatTail, sizeof kSubformatTail) != 0)
             return false;
         tag = static_cast<std::uint16_t>(LittleEndian(fmt + 24, 2));
+        validBits = static_cast<int>(LittleEndian(fmt + 18, 2));
+        mask = static_cast<std::uint32_t>(LittleEndian(fmt + 20, 4));
     }
     const auto channels = static_cast<int>(LittleEndian(fmt + 2, 2));
     const auto rate = LittleEndian(fmt + 4, 4);
@@ -96,6 +100,8 @@ bool ParseFormat(const unsigned char *fmt, std::uint64_t fmtBytes, StreamFormat 
     if (!(pcm || isFloat) || channels == 0 || rate == 0 || rate > 0x7FFFFFFF || blockAlign != channels * bits / 8)
         return false;
     *format = StreamFormat{channels, bits, static_cast<std::int32_t>(rate), isFloat};
+    format->channelMask = mask;
+    format->validBits = validBits > 0 && validBits < bits ? validBits : 0;
     return true;
 }
 
@@ -157,6 +163,7 @@ bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveL
 
     const int headerBytes = container->idBytes + container->sizeBytes;
     bool haveFormat = false;
+    bool extensible = false;
     StreamFormat format;
     // RF64: the sizes of the ds64 chunk, which comes first. An RF64 file without it has only
     // its 32-bit sizes, and one that gives them as 0xFFFFFFFF has no known length.
@@ -196,6 +203,7 @@ bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveL
                 if (fmtBytes > left || !readAt(body, fmt, static_cast<std::size_t>(fmtBytes)) ||
                     !ParseFormat(fmt, fmtBytes, &format, problem))
                     return false;
+                extensible = LittleEndian(fmt, 2) == kTagExtensible;
                 haveFormat = true;
             }
         } else if (std::memcmp(id, container->dataId, static_cast<std::size_t>(container->idBytes)) == 0) {
@@ -220,6 +228,7 @@ bool ParseWaveHeader(std::int64_t fileBytes, const ReadAtFunction &readAt, WaveL
                 dataBytes = left;
             const auto blockAlign = static_cast<std::uint64_t>(format.BlockAlign());
             layout->format = format;
+            layout->extensible = extensible;
             layout->dataOffset = body;
             layout->dataBytes = static_cast<std::int64_t>(dataBytes / blockAlign * blockAlign);
             layout->declaredBytes = static_cast<std::int64_t>(declaredBytes / blockAlign * blockAlign);

@@ -15,7 +15,8 @@
 #include "StreamFormat.h"
 
 struct WaveLayout {
-    StreamFormat format;
+    StreamFormat format; // with the extensible fmt chunk's speaker mask and valid bits
+    bool extensible = false; // the fmt chunk is WAVE_FORMAT_EXTENSIBLE
     std::int64_t dataOffset = 0; // of the first sample byte in the file
     std::int64_t dataBytes = 0;  // whole frames, inside the file
     // Whole frames the header declares: more than dataBytes for a file cut short, otherwise
@@ -33,7 +34,9 @@ using ReadAtFunction = std::function<bool(std::int64_t offset, void *buffer, std
 // chunk's), *problem, when given, is set to what is wrong, as the end of a sentence about the
 // input ("holds 16-bit float samples, ..."); it is left empty for a file left to libsndfile.
 //
-// The first fmt chunk is the format; a later one is skipped. The data chunk runs as far as
+// The first fmt chunk is the format; a later one is skipped. Of an extensible fmt chunk the
+// format keeps the speaker mask, and the valid bits when they lie below the container (more
+// than it holds, or 0, are taken as all of it). The data chunk runs as far as
 // its size says, but never past the end of the file: a size of 0xFFFFFFFF in a WAV file (a
 // writer that could not go back to fill it in) means the samples up to the end of the file,
 // and so does a size of 0, unless the RIFF size shows the chunk empty (RiffSizeShowsEmptyData

@@ -82,6 +82,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
         return false;
     }
     writer.As(IID_IWavWriterConfig2, &config2); // asked for only when a file needs it
+    writer.As(IID_IWavWriterConfig3, &config3);
     return true;
 }
 
@@ -169,6 +170,22 @@ bool WriterClient::SetLargeFileMode(LONG mode, std::string *sentence)
         return false;
     }
     largeFileMode = SUCCEEDED(hr) ? mode : LONG{ZELVO_LARGE_FILE_WAV};
+    return true;
+}
+
+void WriterClient::SetHeaderLayout(LONG layout)
+{
+    headerLayout = config3 && SUCCEEDED(config3->SetHeaderLayout(layout)) ? layout : LONG{ZELVO_HEADER_LAYOUT_CANONICAL};
+}
+
+bool WriterClient::SetDurable(std::string *sentence)
+{
+    const HRESULT hr = config3 ? config3->SetFlushMode(ZELVO_FLUSH_DURABLE) : E_NOINTERFACE;
+    if (FAILED(hr)) {
+        *sentence = "the writer's module cannot flush its files to the device (" + SystemErrorText(hr) +
+                    "); use a newer module, or leave out --sync.";
+        return false;
+    }
     return true;
 }
 

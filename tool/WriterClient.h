@@ -48,6 +48,16 @@ public:
     bool SetLargeFileMode(LONG mode, std::string *sentence);
     // The large-file mode set: ZELVO_LARGE_FILE_WAV unless SetLargeFileMode set another.
     LONG LargeFileMode() const { return largeFileMode; }
+    // The header layout (IWavWriterConfig3), taking effect at the next connection: the stream's
+    // own format where the module has it, else (a module without IWavWriterConfig3) the
+    // canonical header it always writes.
+    void SetHeaderLayout(LONG layout);
+    // The header layout the writer takes: ZELVO_HEADER_LAYOUT_CANONICAL unless SetHeaderLayout
+    // set another.
+    LONG HeaderLayout() const { return headerLayout; }
+    // The durable flush mode (IWavWriterConfig3), taking effect at the next connection. false
+    // with *sentence naming the cause when the writer has no such mode.
+    bool SetDurable(std::string *sentence);
 
     IBaseFilter *Filter() const { return filter.Get(); }
     // The writer's input pin, "Input"; null if it has none.
@@ -66,6 +76,8 @@ private:
     ComPtr<IWavWriterConfig> config;
     ComPtr<IWavWriterConfig2> config2; // empty for a writer without large-file modes
     LONG largeFileMode = ZELVO_LARGE_FILE_WAV;
+    ComPtr<IWavWriterConfig3> config3; // empty for a writer without header layouts and flush modes
+    LONG headerLayout = ZELVO_HEADER_LAYOUT_CANONICAL;
     ComPtr<IWavWriterControl> control;
     ComPtr<CRawSink> sink;
 };

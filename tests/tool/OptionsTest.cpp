@@ -81,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedLine,
                                          std::vector<std::string>{"--rf64", "in", "out"},
                                          std::vector<std::string>{"--rf64=", "in", "out"},
                                          std::vector<std::string>{"--rf64=Always", "in", "out"},
-                                         std::vector<std::string>{"--rf64", "1", "in", "out"}));
+                                         std::vector<std::string>{"--rf64", "1", "in", "out"},
+                                         std::vector<std::string>{"--layout", "in", "out"},
+                                         std::vector<std::string>{"--layout=", "in", "out"},
+                                         std::vector<std::string>{"--layout=extensible", "in", "out"},
+                                         std::vector<std::string>{"--layout=Auto", "in", "out"},
+                                         std::vector<std::string>{"--sync=yes", "in", "out"}));
 
 struct Rf64Line {
     std::vector<std::string> arguments;
@@ -107,6 +112,34 @@ INSTANTIATE_TEST_SUITE_P(Lines, Rf64Choices,
                                          Rf64Line{{"in", "--rf64", "auto", "out"}, Rf64Choice::Auto},
                                          // The last of two counts.
                                          Rf64Line{{"--rf64=never", "--rf64=always", "in", "out"}, Rf64Choice::Always}));
+
+struct LayoutLine {
+    std::vector<std::string> arguments;
+    LayoutChoice layout;
+    bool sync;
+};
+
+class LayoutChoices : public testing::TestWithParam<LayoutLine> {};
+
+TEST_P(LayoutChoices, SetTheHeaderLayoutAndTheFlushMode)
+{
+    Options options;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(GetParam().arguments, &options, &error)) << error;
+    EXPECT_EQ(options.layout, GetParam().layout);
+    EXPECT_EQ(options.sync, GetParam().sync);
+    EXPECT_EQ(options.input, "in");
+    EXPECT_EQ(options.output, "out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LayoutChoices,
+                         testing::Values(LayoutLine{{"in", "out"}, LayoutChoice::Auto, false},
+                                         LayoutLine{{"--layout", "canonical", "in", "out"}, LayoutChoice::Canonical, false},
+                                         LayoutLine{{"--layout=auto", "in", "out"}, LayoutChoice::Auto, false},
+                                         LayoutLine{{"in", "--sync", "out"}, LayoutChoice::Auto, true},
+                                         // The last of two counts.
+                                         LayoutLine{{"--layout=canonical", "--sync", "--layout", "auto", "in", "out"},
+                                                    LayoutChoice::Auto, true}));
 
 TEST(VersionOption, WinsOverEveryOtherErrorAndNamesTheProgram)
 {

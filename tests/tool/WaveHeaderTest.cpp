@@ -404,4 +404,54 @@ INSTANTIATE_TEST_SUITE_P(
                       "its audio is not known"}),
     [](const testing::TestParamInfo<RefusedHeader> &info) { return std::string(info.param.name); });
 
+// What an extensible fmt chunk says beyond the format: its speaker mask, and its valid bits
+// when they lie below the container, which the writer's header of the stream's own format
+// keeps; a plain fmt chunk says neither.
+struct SpeakerCase {
+    const char *name;
+    Bytes fmt;
+    bool extensible;
+    std::uint32_t mask;
+    int validBits;
+};
+
+void PrintTo(const SpeakerCase &row, std::ostream *out) { *out << row.name; }
+
+// WAVE_FORMAT_EXTENSIBLE PCM with its valid bits and mask.
+Bytes FmtPcmExtensible(int channels, int bits, int valid, std::uint32_t mask)
+{
+    const Bytes guidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    return Cat({Fmt(0xFFFE, channels, 48000, bits), Le(22, 2), Le(valid, 2), Le(mask, 4), Le(1, 2), guidTail});
+}
+
+class SpeakerLayouts : public testing::TestWithParam<SpeakerCase> {};
+
+TEST_P(SpeakerLayouts, KeepTheMaskAndTheValidBits)
+{
+    const SpeakerCase &row = GetParam();
+    const Bytes file = Riff(Cat({Chunk("fmt ", row.fmt), Chunk("data", Samples(96))}));
+    const auto readAt = [&file](std::int64_t offset, void *buffer, std::size_t bytes) {
+        if (offset < 0 || offset + bytes > file.size())
+            return false;
+        std::memcpy(buffer, file.data() + offset, bytes);
+        return true;
+    };
+    WaveLayout layout;
+    ASSERT_TRUE(ParseWaveHeader(static_cast<std::int64_t>(file.size()), readAt, &layout));
+    EXPECT_EQ(layout.extensible, row.extensible);
+    EXPECT_EQ(layout.format.channelMask, row.mask);
+    EXPECT_EQ(layout.format.validBits, row.validBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SpeakerLayouts,
+    testing::Values(SpeakerCase{"PlainStereo", Fmt(1, 2, 48000, 16), false, 0, 0},
+                    SpeakerCase{"FivePointOne", FmtPcmExtensible(6, 16, 16, 0x3F), true, 0x3F, 0},
+                    SpeakerCase{"QuadSide", FmtPcmExtensible(4, 16, 16, 0x603), true, 0x603, 0},
+                    SpeakerCase{"TwentyInTwentyFour", FmtPcmExtensible(2, 24, 20, 0x3), true, 0x3, 20},
+                    SpeakerCase{"NoSpeakerAssignment", FmtPcmExtensible(2, 24, 24, 0), true, 0, 0},
+                    SpeakerCase{"ValidBitsUnset", FmtPcmExtensible(2, 24, 0, 0x3), true, 0x3, 0},
+                    SpeakerCase{"ValidBitsPastTheContainer", FmtPcmExtensible(2, 16, 20, 0x3), true, 0x3, 0}),
+    [](const testing::TestParamInfo<SpeakerCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -58,6 +58,31 @@ def write_wav(path, tag, channels, rate, bits, data, extra_chunk=False):
         f.write(b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks)
 
 
+def chunks_of(path):
+    """Every chunk of a WAV file by name (the body of the first of each name), and the offset
+    of the data chunk's body."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    assert blob[:4] == b"RIFF" and blob[8:12] == b"WAVE", path
+    pos, chunks, data_at = 12, {}, None
+    while pos + 8 <= len(blob):
+        name, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
+        chunks.setdefault(name, blob[pos + 8:pos + 8 + size])
+        if name == b"data":
+            data_at = pos + 8
+        pos += 8 + size + (size & 1)
+    return chunks, data_at
+
+
+def own_header(bits, is_float, channels, mask):
+    """What the header of the stream's own format (the tool's --layout auto) holds for an
+    input: "extensible", "float" (an 18-byte fmt chunk and a fact chunk) or None (the
+    canonical header, as with --layout canonical)."""
+    if channels > 2 or (not is_float and bits > 16) or mask:
+        return "extensible"
+    return "float" if is_float else None
+
+
 def read_chunks(path):
     """The fmt fields and the data bytes of a WAV file, by walking its chunks."""
     with open(path, "rb") as f:
@@ -158,6 +183,7 @@ class Sndfile:
                     ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
 
     FORMAT_WAV = 0x010000
+    FORMAT_WAVEX = 0x130000
     SUBTYPES = {(8, False): 0x0005, (16, False): 0x0002, (24, False): 0x0003, (32, False): 0x0004,
                 (32, True): 0x0006}
 
@@ -254,24 +280,50 @@ class ToolOutputs(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def check_wav(self, output, bits, is_float, channels, rate, expected):
+    def check_wav(self, output, bits, is_float, channels, rate, expected, layout="auto", mask=0, valid=None):
+        """The output against the input's format, in the header the tool's --layout gives it:
+        canonical (44 bytes, the plain tag), or for --layout auto the stream's own format when
+        the input has something the plain tags lose."""
+        chunks, data_at = chunks_of(output)
         fmt, data, blob = read_chunks(output)
         align = channels * bits // 8
-        self.assertEqual(fmt, (3 if is_float else 1, channels, rate, rate * align, align, bits))
-        self.assertEqual(len(blob), 44 + len(expected), "a 44-byte header, the data, nothing else")
-        self.assertEqual(data, expected)
+        tag = 3 if is_float else 1
+        own = own_header(bits, is_float, channels, mask) if layout == "auto" else None
         frames = len(expected) // align
+        if own and ARGS.target == "windows" and fmt[0] == 0xFFFE:
+            # Wine's WAVE parser offers the writer an extensible type with a speaker mask of its
+            # own for a channel count (0x7 for three, 0x3F for six, 0x3 for float stereo, none
+            # for 24-bit stereo), which the writer stores as the connection's.
+            own, mask = "extensible", struct.unpack_from("<I", chunks[b"fmt "], 20)[0]
+            self.assertIn(bin(mask).count("1"), (0, channels), "a position for each channel, or none")
+        if own == "extensible":
+            self.assertEqual(fmt, (0xFFFE, channels, rate, rate * align, align, bits))
+            self.assertEqual(struct.unpack_from("<HHIH", chunks[b"fmt "], 16),
+                             (22, valid or bits, mask, tag), "cbSize, valid bits, mask, sub-format")
+        else:
+            self.assertEqual(fmt, (tag, channels, rate, rate * align, align, bits))
+            self.assertEqual(len(chunks[b"fmt "]), 18 if own == "float" else 16)
+        if own:
+            self.assertEqual(struct.unpack("<I", chunks[b"fact"]), (frames,), "the fact chunk counts the frames")
+        else:
+            self.assertNotIn(b"fact", chunks)
+        header = {None: 44, "float": 58, "extensible": 80}[own]
+        self.assertEqual(data_at, header)
+        self.assertEqual(len(blob), header + len(expected) + len(expected) % 2,
+                         "the header, the data, the pad byte of odd data, nothing else")
+        self.assertEqual(data, expected)
 
-        if not is_float:  # Python 3.11's wave reads integer PCM only
+        if not own and not is_float:  # Python 3.11's wave reads plain integer PCM only
             with wave.open(output, "rb") as w:
                 self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()),
                                  (channels, bits // 8, rate, frames))
                 self.assertEqual(w.readframes(frames), expected)
 
-        info = soxi(output)
-        self.assertEqual((int(info["channels"]), int(info["rate"]), int(info["bits"]), int(info["samples"])),
-                         (channels, rate, bits, frames))
-        self.assertIn("Floating Point" if is_float else "Integer", info["encoding"])
+        if valid is None:  # sox reads no samples of fewer valid bits than their container
+            info = soxi(output)
+            self.assertEqual((int(info["channels"]), int(info["rate"]), int(info["bits"]), int(info["samples"])),
+                             (channels, rate, bits, frames))
+            self.assertIn("Floating Point" if is_float else "Integer", info["encoding"])
 
         stream = ffprobe(output)
         self.assertEqual((stream["codec_name"], stream["channels"], int(stream["sample_rate"])),
@@ -279,9 +331,11 @@ class ToolOutputs(unittest.TestCase):
         self.assertEqual(int(stream["duration_ts"]), frames)
 
         info, raw = SNDFILE.read(output, align)
+        container = Sndfile.FORMAT_WAVEX if own == "extensible" else Sndfile.FORMAT_WAV
         self.assertEqual((info.channels, info.samplerate, info.frames, info.format),
-                         (channels, rate, frames, Sndfile.FORMAT_WAV | Sndfile.SUBTYPES[(bits, is_float)]))
+                         (channels, rate, frames, container | Sndfile.SUBTYPES[(bits, is_float)]))
         self.assertEqual(raw, expected)
+        return header
 
     def test_wav_outputs(self):
         for case in CASES:
@@ -292,11 +346,14 @@ class ToolOutputs(unittest.TestCase):
                 expected = expected_slice(data, channels * bits // 8, rate, start, stop)
                 output = os.path.join(self.folder, name + ".wav")
                 arguments = (["--start", start] if start else []) + (["--stop", stop] if stop else [])
-                result = run_tool(arguments + [on_target(source), on_target(output)])
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.check_wav(output, bits, is_float, channels, rate, expected)
-                # The summary names the output and its size.
-                self.assertIn(str(44 + len(expected)) + " bytes", result.stderr.decode())
+                for layout in ("auto", "canonical"):
+                    with self.subTest(layout=layout):
+                        result = run_tool(arguments + ["--layout", layout, on_target(source), on_target(output)])
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        header = self.check_wav(output, bits, is_float, channels, rate, expected, layout)
+                        # The summary names the output and its size.
+                        self.assertIn(str(header + len(expected) + len(expected) % 2) + " bytes",
+                                      result.stderr.decode())
 
     def test_raw_to_file_and_to_stdout(self):
         case = CASES[2]
@@ -342,6 +399,164 @@ class ToolOutputs(unittest.TestCase):
                 result = run_tool(["--start", "0.2", "--stop", "0.8", flac, output])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.check_wav(output, bits, False, channels, rate, expected)
+
+
+def write_extensible_wav(path, channels, rate, bits, valid, mask, data):
+    """A WAVE_FORMAT_EXTENSIBLE PCM file (valid bits in their container, a speaker mask)."""
+    align = channels * bits // 8
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * align, align, bits, 22, valid, mask)
+    fmt += struct.pack("<IHH", 1, 0, 0x10) + bytes([0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
+    chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt
+    chunks += b"data" + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks)
+
+
+def downmix_levels(path):
+    """ffmpeg's stereo downmix of a file: the RMS level of its left and right channel, in dB."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-ac", "2", "-f", "s16le", "-"], capture_output=True,
+                         check=True).stdout
+    samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
+    def level(channel):
+        rms = math.sqrt(sum(x * x for x in channel) / max(len(channel), 1))
+        return 20 * math.log10(max(rms, 1e-9) / 32768)
+    return level(samples[0::2]), level(samples[1::2])
+
+
+class ToolLayouts(unittest.TestCase):
+    """--layout and --sync: the header of the input's own format, and durable writing."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-layout-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def test_plain_16_bit_stereo_stays_byte_for_byte_canonical(self):
+        source = self.path("plain.in.wav")
+        data = random_bytes("plain", 4 * 11025)
+        with wave.open(source, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(44100)
+            w.writeframes(data)
+        outputs = {}
+        for layout in ("auto", "canonical"):
+            outputs[layout] = self.path("plain-%s.wav" % layout)
+            result = run_tool(["--layout", layout, on_target(source), on_target(outputs[layout])])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertNotIn("extensible", result.stderr.decode())
+        with open(source, "rb") as f, open(outputs["auto"], "rb") as g, open(outputs["canonical"], "rb") as h:
+            written = f.read()
+            self.assertEqual(g.read(), written, "the default writes the canonical file, as Python's wave does")
+            self.assertEqual(h.read(), written)
+
+    def test_a_side_left_tone_stays_on_the_left_of_a_downmix(self):
+        # Quad with side channels (mask 0x603), a 1 kHz tone on the side-left channel only.
+        rate, frames = 48000, 48000
+        tone = [round(8192 * math.sin(2 * math.pi * 1000 * n / rate)) for n in range(frames)]
+        data = b"".join(struct.pack("<4h", 0, 0, sample, 0) for sample in tone)
+        source = self.path("quad-side.in.wav")
+        write_extensible_wav(source, 4, rate, 16, 16, 0x603, data)
+        levels = {}
+        for layout in ("auto", "canonical"):
+            output = self.path("quad-side-%s.wav" % layout)
+            result = run_tool(["--layout", layout, on_target(source), on_target(output)])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.check_layout(output, layout, mask=0x603)
+            levels[layout] = downmix_levels(output)
+            if layout == "auto":
+                self.assertIn("extensible, mask 0x603", result.stderr.decode())
+        left, right = levels["auto"]
+        self.assertGreater(left, -30, levels)
+        self.assertLess(right, -80, "the side-left tone reaches the right channel: %s" % levels)
+        self.assertLess(abs(levels["canonical"][0] - levels["canonical"][1]), 0.5,
+                        "without the mask a reader guesses the layout: %s" % levels)
+
+    def test_valid_bits_below_the_container_are_kept(self):
+        if ARGS.target == "windows":
+            self.skipTest("Wine's WAVE parser offers the writer all 24 bits of the container as valid")
+        data = random_bytes("twenty", 6 * 4800)
+        source = self.path("twenty.in.wav")
+        write_extensible_wav(source, 2, 48000, 24, 20, 0, data)
+        output = self.path("twenty.wav")
+        result = run_tool([on_target(source), on_target(output)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        chunks, data_at = chunks_of(output)
+        self.assertEqual(struct.unpack_from("<HHHHI", chunks[b"fmt "], 0)[:2], (0xFFFE, 2))
+        self.assertEqual(struct.unpack_from("<HHI", chunks[b"fmt "], 16), (22, 20, 0), "cbSize, 20 valid bits, mask 0")
+        with open(output, "rb") as f:
+            self.assertEqual(f.read()[data_at:], data)
+        self.assertIn("extensible", result.stderr.decode())
+
+    def test_a_five_point_one_flac_with_its_channel_mask_becomes_extensible(self):
+        if ARGS.target == "windows":
+            self.skipTest("libsndfile reads the FLAC inputs natively")
+        for layout, mask in (("5.1", 0x3F), ("quad(side)", 0x603), ("5.1(side)", 0)):
+            with self.subTest(layout=layout):
+                flac = self.path("layout-%s.flac" % layout)
+                channels = 6 if layout.startswith("5.1") else 4
+                pan = "|".join("c%d=c0" % n for n in range(channels))
+                subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=0.25", "-af",
+                                "pan=%s|%s" % (layout, pan), "-c:a", "flac", flac], check=True)
+                output = self.path("layout-%s.wav" % layout)
+                result = run_tool([flac, output])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                # ffmpeg names a FLAC's mask in a WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment unless
+                # its layout is ffmpeg's default for the count (5.1(side) for six): that one gets
+                # mask 0, no speaker assignment, rather than a guess.
+                self.check_layout(output, "auto", mask=mask)
+                if mask:
+                    self.assertEqual(ffprobe(output)["channel_layout"], layout)
+                    self.assertIn("mask 0x%X" % mask, result.stderr.decode())
+
+    def check_layout(self, output, layout, mask):
+        """The fmt chunk of an output in a --layout: extensible with the mask, or the plain tag;
+        and sndfile-info reads it without a warning."""
+        chunks, _ = chunks_of(output)
+        tag, = struct.unpack_from("<H", chunks[b"fmt "], 0)
+        if layout == "auto":
+            self.assertEqual((tag, len(chunks[b"fmt "])), (0xFFFE, 40))
+            self.assertEqual(struct.unpack_from("<I", chunks[b"fmt "], 20), (mask,))
+            self.assertIn(b"fact", chunks)
+        else:
+            self.assertEqual((tag, len(chunks[b"fmt "])), (1, 16))
+        info = subprocess.run(["sndfile-info", output], capture_output=True, text=True, check=True).stdout
+        warnings = [line for line in info.splitlines()
+                    if line.strip().startswith("*") or ("should" in line and not line.endswith("(should not be zero)"))]
+        self.assertEqual(warnings, [], info)
+
+    def test_sync_flushes_the_file_before_and_after_each_header(self):
+        source = self.path("sync.in.wav")
+        data = random_bytes("sync", 4 * 44100 * 3)
+        write_wav(source, 1, 2, 44100, 16, data)
+        output = self.path("sync.wav")
+        if ARGS.target == "windows" or not shutil.which("strace"):
+            result = run_tool(["--sync", on_target(source), on_target(output)])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            _, written, _ = read_chunks(output)
+            self.assertEqual(written, data)
+            return
+        flushes = {}
+        for arguments in ([], ["--sync"]):
+            trace = self.path("sync.trace")
+            done = subprocess.run(["strace", "-f", "-qq", "-e", "trace=fdatasync,fsync", "-o", trace, ARGS.tool] +
+                                  arguments + [source, output], capture_output=True, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(trace) as f:
+                flushes[bool(arguments)] = sum(1 for line in f if "fdatasync(" in line and "= 0" in line)
+            _, written, _ = read_chunks(output)
+            self.assertEqual(written, data)
+        self.assertEqual(flushes[False], 0, "the default flushes nothing")
+        # The placeholder, then for each header update (one at least, as the tool's buffers pass
+        # a second of audio) and the final header a pair: the data before it, the header after.
+        self.assertGreaterEqual(flushes[True], 1 + 2 * 2, flushes)
+        self.assertEqual(flushes[True] % 2, 1, flushes)
 
 
 class ToolFailures(unittest.TestCase):

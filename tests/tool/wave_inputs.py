@@ -28,21 +28,21 @@ ARGS = None
 HEADER_ALLOWANCE = 4096  # the header's reads: a few chunk headers and the fmt chunk
 
 # name, file name, maker, ffmpeg's raw format of the samples, channels, bits, rate, float, and
-# whether whole frames can bring the output from the header's 44 bytes to a page (a frame
-# size whose factor of 2 is at most 4), so that every write of samples but the first starts
-# on a page of the output
+# whether whole frames can bring the output from its header (44 bytes, or the longer one of the
+# stream's own format for 24 bits and float) to a page, so that every write of samples but the
+# first starts on a page of the output
 RATE = 8000
 INPUTS = [
     ("pipe-wav", "pipe.wav", "ffmpeg-pipe:pcm_s16le:2", "s16le", 2, 16, RATE, False, True),
     ("extensible-24", "ext24.wav", "sox:-b 24 -e signed-integer -c 2", "s24le", 2, 24, RATE, False, True),
-    ("float64", "f64.wav", "ffmpeg:pcm_f64le:1:wav", "f64le", 1, 64, RATE, True, False),
+    # ffmpeg's float files are extensible with a mask: the output's header is 80 bytes.
+    ("float64", "f64.wav", "ffmpeg:pcm_f64le:1:wav", "f64le", 1, 64, RATE, True, True),
     ("unsigned-8", "u8.wav", "sox:-b 8 -e unsigned-integer -c 1", "u8", 1, 8, RATE, False, True),
     ("rf64", "rf.wav", "ffmpeg:pcm_s24le:1:rf64", "s24le", 1, 24, RATE, False, True),
     ("wave64-pcm", "w.w64", "sox:-b 16 -e signed-integer -c 2", "s16le", 2, 16, RATE, False, True),
-    ("wave64-float", "f.w64", "ffmpeg:pcm_f32le:2:w64", "f32le", 2, 32, RATE, True, False),
+    ("wave64-float", "f.w64", "ffmpeg:pcm_f32le:2:w64", "f32le", 2, 32, RATE, True, True),
 ]
 PAGE = 4096
-HEADER = 44
 SECONDS = 4
 START, STOP = "2.5", "3.5"  # frames 20000 to 28000
 
@@ -75,18 +75,18 @@ def samples_by_ffmpeg(path, raw_format):
 
 
 def data_of(path):
-    """The fmt fields and the data bytes of the output, by walking its chunks."""
+    """The fmt fields, the data bytes of the output and their offset, by walking its chunks."""
     with open(path, "rb") as f:
         blob = f.read()
-    pos, fmt, data = 12, None, None
+    pos, fmt, data, offset = 12, None, None, None
     while pos + 8 <= len(blob):
         name, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
         if name == b"fmt ":
             fmt = struct.unpack_from("<HHIIHH", blob, pos + 8)
         elif name == b"data":
-            data = blob[pos + 8:pos + 8 + size]
+            data, offset = blob[pos + 8:pos + 8 + size], pos + 8
         pos += 8 + size + (size & 1)
-    return fmt, data
+    return fmt, data, offset
 
 
 def traced_calls(log, path, calls):
@@ -110,7 +110,7 @@ def traced_calls(log, path, calls):
     return found
 
 
-def sample_write_offsets(calls):
+def sample_write_offsets(calls, header):
     """The output offsets at which the writes of samples start: the writes after the first
     header and before the output is positioned again to rewrite it."""
     offsets = []
@@ -118,7 +118,7 @@ def sample_write_offsets(calls):
     for name, result in calls:
         if name != "write":
             break
-        if offset >= HEADER:
+        if offset >= header:
             offsets.append(offset)
         offset += result
     return offsets
@@ -152,11 +152,17 @@ class WaveInputs(unittest.TestCase):
                                          "--stop", STOP, source, output], capture_output=True, text=True, env=env)
                 self.assertEqual(0, result.returncode, result.stderr[-2000:])
 
-                fmt, data = data_of(output)
+                fmt, data, header = data_of(output)
                 self.assertEqual((channels, rate, align, bits), (fmt[1], fmt[2], fmt[4], fmt[5]))
                 self.assertEqual(len(expected), len(data))
                 self.assertTrue(expected == data, "the output's samples differ from the input's")
-                if not is_float:
+                # Integers up to 16 bits without a speaker mask (none of these inputs has one)
+                # keep the canonical header; 24 bits and float get the stream's own: extensible
+                # (an input's mask, as ffmpeg gives its float files, kept), or float's 18-byte
+                # fmt chunk, each with a fact chunk.
+                self.assertEqual(header, {1: 44, 3: 58, 0xFFFE: 80}[fmt[0]])
+                self.assertEqual(fmt[0] == 1, bits <= 16 and not is_float, "the plain PCM tag")
+                if fmt[0] == 1:  # Python 3.11's wave reads the plain PCM tag only
                     with wave.open(output) as reader:
                         self.assertEqual(len(expected) // align, reader.getnframes())
                         self.assertTrue(reader.readframes(reader.getnframes()) == expected)
@@ -172,8 +178,8 @@ class WaveInputs(unittest.TestCase):
                                      "the tool read more of the input than the range")
                 self.assertIsNone(re.search(r"file=\S*libsndfile", result.stderr), "libsndfile was loaded")
                 self.assertNotRegex(log, r'openat\(.*"%s", O_RDONLY' % re.escape(output), "the output was read back")
-                offsets = sample_write_offsets(traced_calls(log, output, ("write", "lseek")))
-                self.assertEqual(HEADER, offsets[0])
+                offsets = sample_write_offsets(traced_calls(log, output, ("write", "lseek")), header)
+                self.assertEqual(header, offsets[0])
                 self.assertEqual(aligned, len(offsets) > 1 and all(o % PAGE == 0 for o in offsets[1:]), offsets)
 
 
