@@ -543,10 +543,13 @@ class ToolLayouts(unittest.TestCase):
             self.assertEqual(written, data)
             return
         flushes = {}
+        # LeakSanitizer cannot run under ptrace (an AddressSanitizer build fails at its exit).
+        environment = dict(os.environ)
+        environment["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         for arguments in ([], ["--sync"]):
             trace = self.path("sync.trace")
             done = subprocess.run(["strace", "-f", "-qq", "-e", "trace=fdatasync,fsync", "-o", trace, ARGS.tool] +
-                                  arguments + [source, output], capture_output=True, timeout=300)
+                                  arguments + [source, output], capture_output=True, timeout=300, env=environment)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(trace) as f:
                 flushes[bool(arguments)] = sum(1 for line in f if "fdatasync(" in line and "= 0" in line)
