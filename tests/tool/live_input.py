@@ -83,8 +83,20 @@ def aiff_header(folder, rate, channels, seconds):
 
 
 def wav_data(path):
-    with wave.open(path, "rb") as w:
-        return w.readframes(w.getnframes())
+    """The data a WAV file's header describes: read by Python's wave for the plain PCM tag, which
+    it reads alone; for the extensible header of the stream's own format, by walking the chunks."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    pos = 12
+    while pos + 8 <= len(blob):
+        name, size = blob[pos:pos + 4], struct.unpack_from("<I", blob, pos + 4)[0]
+        if name == b"fmt " and struct.unpack_from("<H", blob, pos + 8)[0] == 1:
+            with wave.open(path, "rb") as w:
+                return w.readframes(w.getnframes())
+        if name == b"data":
+            return blob[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+    raise AssertionError("no data chunk in " + path)
 
 
 def header_data_size(path):
@@ -213,13 +225,19 @@ class Base(unittest.TestCase):
 
 # A live stream: (name, rate, channels, bits, bytes a piece, seconds between pieces, pieces).
 # The WAV streams declare no length (0xFFFFFFFF, as ffmpeg writes to a pipe): the output gets
-# the RF64-ready header of 80 bytes.
+# the RF64-ready header of 80 bytes, or for 24 bits that of the stream's own format (the
+# extensible fmt chunk and a fact chunk), 116.
 LIVE_ROWS = [
     ("8 kHz mono in real time, 0.1 s a piece", 8000, 1, 16, 1600, 0.1, 30),
     ("48 kHz stereo 24-bit, 20 ms a piece", 48000, 2, 24, 5760, 0.02, 60),
     ("44.1 kHz stereo, a byte at a time", 44100, 2, 16, 1, 0.001, 403),
     ("8 kHz stereo, 7 bytes a piece (frames split across pieces)", 8000, 2, 16, 7, 0.005, 150),
 ]
+
+
+def live_header_bytes(bits):
+    """The RF64-ready header of a live row's output."""
+    return 80 if bits <= 16 else 116
 
 
 class LiveStream(Base):
@@ -236,7 +254,7 @@ class LiveStream(Base):
         for index in range(pieces):
             run.send(data[index * piece:(index + 1) * piece])
             whole = (run.sent - header_length) // align * align
-            wait_for(lambda: file_size(output) == 80 + whole,
+            wait_for(lambda: file_size(output) == live_header_bytes(bits) + whole,
                      "%s: the output holds the %d whole-frame bytes sent" % (name, whole))
             time.sleep(pause)  # the producer's own pace
         return run, output, data[:whole], whole
@@ -248,7 +266,7 @@ class LiveStream(Base):
                 status, message = run.signal(signal.SIGINT)
                 self.assertEqual(status, 128 + signal.SIGINT, message)
                 self.assert_one_sentence(message, "interrupted by Ctrl-C (SIGINT)", "kept the first %d bytes" % len(data))
-                self.assert_holds_exactly(output, 80, data)
+                self.assert_holds_exactly(output, live_header_bytes(row[3]), data)
                 self.assertEqual(soxi_samples(output), len(data) // (row[2] * row[3] // 8))
 
     def test_a_killed_run_leaves_a_header_of_all_but_the_last_second(self):
