@@ -13,13 +13,15 @@ constexpr LONG kOpenForWriting = 1;
 HRESULT CWavWriterCore::SetSink(IUnknown *object)
 {
     CAutoLock lock(&filterLock);
-    sink.Reset();
-    if (!object)
+    if (!object) {
+        sink.Reset();
         return S_OK;
+    }
     void *found = nullptr;
     const HRESULT hr = object->QueryInterface(IID_IWavWriterSink, &found);
     if (FAILED(hr))
-        return hr;
+        return hr; // the installed sink stays
+    sink.Reset();
     if (file.IsOpen()) {
         // The file gets its header for its own bytes; the sink's are counted apart.
         EndOpenFile();

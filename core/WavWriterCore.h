@@ -69,7 +69,7 @@ public:
 
     // Installs the host sink (null: none), releasing the earlier one without Close. A sink
     // installed over a file still open finishes that file first. The result is that of
-    // QueryInterface.
+    // QueryInterface; an object that is no sink changes nothing (the installed sink stays).
     HRESULT SetSink(IUnknown *sink);
 
     // The large-file mode of the next file: 0, the canonical 44-byte header and its 32-bit

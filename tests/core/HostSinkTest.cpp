@@ -7,6 +7,7 @@
 
 #include "CoreFixture.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 
 namespace {
 
@@ -113,10 +114,29 @@ TEST_F(HostSinkTest, AnObjectThatIsNoSinkInstallsNothing)
     CNotASink other;
     ASSERT_EQ(core.SetSink(&sink), S_OK);
     EXPECT_EQ(core.SetSink(&other), E_NOINTERFACE);
-    EXPECT_EQ(sink.References(), 1) << "the earlier sink is released all the same";
+    EXPECT_EQ(sink.References(), 2) << "the installed sink stays";
     EXPECT_EQ(other.references, 1);
+    ASSERT_FALSE(FAILED(core.OpenOutput()));
+    EXPECT_EQ(Feed(10), S_OK);
     EXPECT_EQ(core.Finish(), S_OK);
-    EXPECT_EQ(sink.Closes(), 0);
+    EXPECT_EQ(sink.Bytes(), StreamBytes(0, 10));
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(sink.References(), 1);
+}
+
+// Refused over an open file, such an object leaves the file open and taking the stream.
+TEST_F(HostSinkTest, AnObjectThatIsNoSinkLeavesTheOpenFileAsItWas)
+{
+    CNotASink other;
+    const std::string path = dir.File("kept.wav");
+    ASSERT_EQ(Connect(path), S_OK);
+    ASSERT_EQ(Feed(100), S_OK);
+    EXPECT_EQ(core.SetSink(&other), E_NOINTERFACE);
+    EXPECT_FALSE(core.HasSink());
+    ASSERT_EQ(Feed(100), S_OK);
+    ASSERT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(TestWav::Read(path).data, StreamBytes(0, 200));
+    EXPECT_EQ(other.references, 1);
 }
 
 TEST_F(HostSinkTest, TheEndOfTheRangeClosesTheSinkBeforeItIsReported)

@@ -430,6 +430,30 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
     EXPECT_EQ(ReadFileBytes(name), finished);
 }
 
+// An object without IWavWriterSink, offered while a sink takes the stream, leaves that sink
+// installed: it receives the rest of the stream and is closed at the stop.
+TEST_F(ControlInterfacesTest, AnObjectThatIsNoSinkKeepsTheInstalledSink)
+{
+    ASSERT_EQ(writer.sink->SetFileName(Widen(dir.File("out.wav")).c_str(), nullptr), S_OK);
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    ASSERT_EQ(writer.filter->Run(0), S_OK);
+    source.Run(0);
+    const std::vector<BYTE> data = StreamBytes(3, 4 * chunk);
+    EXPECT_EQ(source.Deliver({Slice(data, 0, 2 * chunk), chunk, false}).result, S_OK);
+
+    CTestSource other;
+    EXPECT_EQ(writer.config->SetSink(0, static_cast<IBaseFilter *>(&other)), E_NOINTERFACE);
+    EXPECT_EQ(other.References(), 0);
+    EXPECT_EQ(sink.References(), 2) << "the writer still holds the sink";
+    EXPECT_EQ(source.Deliver({Slice(data, 2 * chunk, data.size()), chunk, false}).result, S_OK);
+    ASSERT_EQ(writer.filter->Stop(), S_OK);
+    source.Stop();
+    EXPECT_EQ(sink.Bytes(), data);
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(sink.References(), 1);
+}
+
 // GetPosition takes no lock: another thread reads it while samples stream in and never sees
 // it go back or beyond what was sent. It counts the stream's bytes, those skipped before the
 // range's start too, not the bytes in the file.
