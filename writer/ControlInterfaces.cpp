@@ -12,6 +12,10 @@ STDMETHODIMP CWavWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE *)
 {
     if (!name)
         return E_POINTER;
+    // The state changes under the filter lock: it stays as seen until the name is stored.
+    CAutoLock lock(&core.filterLock);
+    if (filter->IsActive())
+        return VFW_E_NOT_STOPPED; // the open output is the connection's; nothing is touched
     return core.SetFileName(name);
 }
 

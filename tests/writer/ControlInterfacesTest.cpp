@@ -430,6 +430,57 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
     EXPECT_EQ(ReadFileBytes(name), finished);
 }
 
+// While the filter is paused or running its output is the one the connection opened: a new
+// name is refused with VFW_E_NOT_STOPPED and touches nothing (no file is created or emptied,
+// the current name stays) and the audio keeps going to the open file. Stopped, the filter
+// takes a name again.
+struct ActiveState {
+    const char *name;
+    bool running;
+};
+
+std::ostream &operator<<(std::ostream &out, const ActiveState &row) { return out << row.name; }
+
+class NameWhileActiveTest : public ControlInterfacesTest, public testing::WithParamInterface<ActiveState> {};
+
+TEST_P(NameWhileActiveTest, IsRefusedAndTouchesNothing)
+{
+    const std::string first = dir.File("first.wav"), existing = dir.File("existing.wav"), fresh = dir.File("fresh.wav");
+    const std::vector<BYTE> kept = StreamBytes(9, 100);
+    WriteFileBytes(existing, kept);
+    ASSERT_EQ(writer.sink->SetFileName(Widen(first).c_str(), nullptr), S_OK);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    if (GetParam().running) {
+        ASSERT_EQ(writer.filter->Run(0), S_OK);
+        source.Run(0);
+    } else {
+        ASSERT_EQ(writer.filter->Pause(), S_OK);
+        source.Pause();
+    }
+    const std::vector<BYTE> data = StreamBytes(1, 2 * chunk);
+    EXPECT_EQ(source.Deliver({StreamBytes(1, chunk), chunk, false}).result, S_OK);
+
+    EXPECT_EQ(writer.sink->SetFileName(Widen(existing).c_str(), nullptr), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(writer.sink->SetFileName(Widen(fresh).c_str(), nullptr), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(ReadFileBytes(existing), kept);
+    EXPECT_FALSE(FileExists(fresh));
+    EXPECT_EQ(CurrentName(writer.sink.Get()), Widen(first));
+
+    EXPECT_EQ(source.Deliver({Slice(data, chunk, data.size()), chunk, false}).result, S_OK);
+    ASSERT_EQ(writer.filter->Stop(), S_OK);
+    source.Stop();
+    EXPECT_EQ(TestWav::Read(first).data, data);
+    EXPECT_EQ(ReadFileBytes(existing), kept);
+
+    EXPECT_EQ(writer.sink->SetFileName(Widen(fresh).c_str(), nullptr), S_OK);
+    EXPECT_TRUE(FileExists(fresh));
+    EXPECT_EQ(CurrentName(writer.sink.Get()), Widen(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, NameWhileActiveTest,
+                         testing::Values(ActiveState{"Paused", false}, ActiveState{"Running", true}),
+                         testing::PrintToStringParamName());
+
 // An object without IWavWriterSink, offered while a sink takes the stream, leaves that sink
 // installed: it receives the rest of the stream and is closed at the stop.
 TEST_F(ControlInterfacesTest, AnObjectThatIsNoSinkKeepsTheInstalledSink)
