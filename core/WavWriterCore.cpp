@@ -60,6 +60,8 @@ LONGLONG CWavWriterCore::BytesWritten() const { return bytesWritten; }
 
 bool CWavWriterCore::HasSink() const { return static_cast<bool>(sink); }
 
+bool CWavWriterCore::OutputFinished() const { return outputFinished && !sink; }
+
 HRESULT CWavWriterCore::ComputeRange()
 {
     const REFERENCE_TIME start = StartTime();
@@ -77,6 +79,7 @@ HRESULT CWavWriterCore::OpenOutput()
     EndOpenFile();
     streamPosition.store(0, std::memory_order_relaxed);
     bytesWritten = 0;
+    outputFinished = false;
     return sink ? OpenSink() : OpenFile();
 }
 
@@ -85,6 +88,8 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
     CAutoLock lock(&filterLock);
     if (rangeDone || length <= 0)
         return S_OK;
+    if (inRun && OutputFinished())
+        return VFW_E_WRONG_STATE; // these bytes would be lost unseen
     const LONGLONG position = StreamPosition();
     const Stretch stretch = TrimToRange(position, length, startByte, stopByte);
     if (stretch.beforeStart) {
@@ -95,7 +100,7 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
         rangeDone = TRUE;
     if (stretch.count > 0) {
         if (!sink && !file.IsOpen())
-            return S_OK; // no target: nothing is counted, nothing finished
+            return S_OK; // no target, never one or outside a run: nothing is counted, nothing finished
         const BYTE *bytes = data + stretch.skip;
         LONG delivered = 0;
         HRESULT hr = S_OK;
@@ -129,5 +134,24 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
 HRESULT CWavWriterCore::Finish()
 {
     CAutoLock lock(&filterLock);
-    return sink ? FinishSink() : FinishFile();
+    const bool open = sink || file.IsOpen();
+    const HRESULT hr = sink ? FinishSink() : FinishFile();
+    if (open && !sink && !file.IsOpen())
+        outputFinished = true;
+    return hr;
+}
+
+void CWavWriterCore::BeginRun()
+{
+    CAutoLock lock(&filterLock);
+    inRun = true;
+    if (outputFinished)
+        rangeDone = FALSE;
+}
+
+HRESULT CWavWriterCore::FinishRun()
+{
+    CAutoLock lock(&filterLock);
+    inRun = false;
+    return Finish();
 }

@@ -47,7 +47,13 @@ public:
     HRESULT OpenOutput();
     // Takes one buffer of sample bytes: trims it to the range and delivers it. A file takes
     // whole frames up to what its header can describe; past that the result is
-    // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
+    // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE). Once Finish has ended the output, a buffer
+    // with bytes that arrives during a run (BeginRun .. FinishRun) is refused with
+    // VFW_E_WRONG_STATE, uncounted, until OpenOutput opens a new output: it would go nowhere.
+    // The rest of the stream behind the end of the range is the exception until another run
+    // begins. Outside a run (a sample still on its way while upstream stops), and in a writer
+    // whose output was never finished, a buffer without a target is taken and let go,
+    // counting nothing.
     HRESULT Write(const BYTE *data, LONG length);
     // Brings the open file's header up to date for its layout (the one it was opened with) and
     // the current data size, each write at its own offset, so the file position is left
@@ -58,6 +64,11 @@ public:
     // Completes the output: final header and close (an empty output is deleted), or the
     // sink's Close. Nothing is left to finish afterwards.
     HRESULT Finish();
+    // A run begins (the filter leaves the stopped state): what arrives from now on is no
+    // longer the tail of an earlier run's range, so with the output finished Write refuses it.
+    void BeginRun();
+    // The run ends (the filter's Stop): Finish, and what still arrives is taken and let go.
+    HRESULT FinishRun();
 
     // The output file's name, as IFileSinkFilter::SetFileName stores it: the result is S_OK
     // when the file could be created (empty), otherwise a failure HRESULT.
@@ -98,6 +109,10 @@ public:
 
     // Whether a host sink is installed; with the filter lock held.
     bool HasSink() const;
+    // Whether Finish ended the output and nothing has taken its place (no new output opened,
+    // no sink installed), so that Write refuses what reaches it during a run. With the filter
+    // lock held.
+    bool OutputFinished() const;
 
     // Bytes of the stream consumed so far; no lock, an indivisible 64-bit read.
     LONGLONG StreamPosition() const;
@@ -156,6 +171,11 @@ private:
     LONGLONG startByte = 0;
     LONGLONG stopByte = 0;
     BOOL rangeDone = FALSE;
+    // Finish ended the output and no OpenOutput has opened another since: there is no target
+    // for the stream until the next connection.
+    bool outputFinished = false;
+    // Between BeginRun and FinishRun: the filter is paused or running.
+    bool inRun = false;
     std::atomic<LONGLONG> streamPosition{0};
     LONGLONG bytesWritten = 0;
 

@@ -24,14 +24,18 @@ STDMETHODIMP CWavWriterFilter::Stop()
     // holding the filter lock and waiting for the receive lock, against a Receive holding the
     // receive lock and waiting for the filter lock, would never end.
     CAutoLock lock(&writer->filterLock);
-    writer->Finish(); // a failed finish does not keep the filter from stopping
+    writer->FinishRun(); // a failed finish does not keep the filter from stopping
     return CBaseFilter::Stop();
 }
 
 STDMETHODIMP CWavWriterFilter::Pause()
 {
     CAutoLock lock(&writer->filterLock);
-    return CBaseFilter::Pause();
+    const bool starting = IsStopped();
+    const HRESULT hr = CBaseFilter::Pause();
+    if (starting && SUCCEEDED(hr))
+        writer->BeginRun(); // before the run's first sample, which needs the filter lock
+    return hr;
 }
 
 STDMETHODIMP CWavWriterFilter::Run(REFERENCE_TIME start)

@@ -25,8 +25,10 @@ public:
     int GetPinCount() override;
     CBasePin *GetPin(int index) override;
 
-    // Stop finishes the output first, then lets the base class make the pin inactive.
+    // Stop finishes the output and ends the run (the core's FinishRun) first, then lets the
+    // base class make the pin inactive.
     STDMETHODIMP Stop() override;
+    // From stopped, a run begins (the core's BeginRun).
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
 

@@ -75,24 +75,127 @@ TEST_F(FilterTest, AFailedFinishDoesNotKeepTheFilterFromStopping)
     sink.SetCloseResult(S_OK); // the writer closes it again when it goes
 }
 
-// Every stop finishes the output; without a new connection there is none to write to.
-TEST_F(FilterTest, RunAgainWithoutReconnectingWritesNothing)
+// Every stop finishes the output; without a new connection there is none to write to. A run
+// after the stop, however the first take ended, gets its samples refused instead of losing
+// them unseen: the upstream filter gets the failure, the writer raises EC_ERRORABORT with it
+// once, and the first take stays as it was. Naming a new file and connecting again records
+// the second take.
+struct SecondTakeCase {
+    const char *name;
+    bool toSink;
+    REFERENCE_TIME stop; // the range's end; 0: the whole stream
+    bool endOfStream;    // the first take ends with an end of stream before the stop
+};
+
+std::ostream &operator<<(std::ostream &out, const SecondTakeCase &row) { return out << row.name; }
+
+const SecondTakeCase kSecondTakes[] = {
+    {"Stop", false, 0, false},
+    {"EndOfStreamThenStop", false, 0, true},
+    {"RangeEndThenStop", false, kUnitsPerSecond / 10, false},
+    {"SinkEndOfStreamThenStop", true, 0, true},
+};
+
+class SecondTakeTest : public WriterInGraph, public testing::WithParamInterface<SecondTakeCase> {};
+
+TEST_P(SecondTakeTest, RunAgainWithoutReconnectingIsRefused)
 {
+    const SecondTakeCase &row = GetParam();
+    if (row.toSink) {
+        ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    }
+    ASSERT_EQ(writer.config->SetStopTime(row.stop), S_OK);
     ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
     const std::vector<BYTE> first = StreamBytes(1, 4 * chunk), second = StreamBytes(2, 4 * chunk);
+    const std::vector<BYTE> kept = row.stop ? Slice(first, 0, BytesAt(row.stop, format)) : first;
     ASSERT_EQ(graph.Run(), S_OK);
-    EXPECT_EQ(source.Deliver({first, chunk, false}).result, S_OK);
+    EXPECT_EQ(source.Deliver({first, chunk, row.endOfStream}).result, S_OK);
+    EXPECT_EQ(Completions(), row.stop || row.endOfStream ? 1u : 0u);
     ASSERT_EQ(graph.Stop(), S_OK);
-    const std::vector<BYTE> finished = ReadFileBytes(name);
-    EXPECT_EQ(TestWav::Parse(finished).data, first);
+    const std::vector<BYTE> finished = row.toSink ? sink.Bytes() : ReadFileBytes(name);
+    EXPECT_EQ(row.toSink ? finished : TestWav::Parse(finished).data, kept);
+    LONGLONG position = -1;
+    ASSERT_EQ(writer.control->GetPosition(&position), S_OK);
 
+    const size_t completions = Completions();
     ASSERT_EQ(graph.Run(), S_OK);
     const DeliveryResult sent = source.Deliver({second, chunk, false});
-    EXPECT_EQ(sent.result, S_OK);
-    EXPECT_EQ(sent.samples, 4);
+    EXPECT_EQ(sent.result, VFW_E_WRONG_STATE);
+    EXPECT_EQ(sent.samples, 0);
+    EXPECT_EQ(source.Deliver({second, chunk, false}).result, VFW_E_WRONG_STATE);
+    ASSERT_EQ(graph.Count(EC_ERRORABORT), 1u);
+    const CTestGraph::Event abort = graph.Events().back();
+    EXPECT_EQ(abort.code, EC_ERRORABORT);
+    EXPECT_EQ(abort.param1, VFW_E_WRONG_STATE);
+    EXPECT_EQ(Completions(), completions);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    EXPECT_EQ(row.toSink ? sink.Bytes() : ReadFileBytes(name), finished);
+    EXPECT_EQ(sink.Closes(), row.toSink ? 1 : 0);
+    LONGLONG after = -1;
+    ASSERT_EQ(writer.control->GetPosition(&after), S_OK);
+    EXPECT_EQ(after, position) << "a refused sample is not counted";
+
+    // The second take: a new name, a new connection.
+    const std::string next = dir.File("second.wav");
+    if (row.toSink) {
+        ASSERT_EQ(writer.config->SetSink(0, nullptr), S_OK);
+    }
+    ASSERT_EQ(writer.sink->SetFileName(Widen(next).c_str(), nullptr), S_OK);
+    ASSERT_EQ(source.Disconnect(), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    EXPECT_EQ(source.Deliver({second, chunk, true}).result, S_OK);
+    EXPECT_EQ(Completions(), completions + 1);
+    EXPECT_EQ(graph.Count(EC_ERRORABORT), 1u);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    const TestWav wav = TestWav::Read(next);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, row.stop ? Slice(second, 0, BytesAt(row.stop, format)) : second);
+    EXPECT_EQ(row.toSink ? sink.Bytes() : ReadFileBytes(name), finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, SecondTakeTest, testing::ValuesIn(kSecondTakes), testing::PrintToStringParamName());
+
+// A sample on its way while the graph stops (the writer first, as a graph stops its filters)
+// reaches a stopped writer whose output is finished: it belongs to the run that ended, and is
+// taken and let go as before, without an event.
+struct StragglerCase {
+    const char *name;
+    REFERENCE_TIME stop; // the range's end; 0: the whole stream
+};
+
+std::ostream &operator<<(std::ostream &out, const StragglerCase &row) { return out << row.name; }
+
+class StragglerTest : public WriterInGraph, public testing::WithParamInterface<StragglerCase> {};
+
+TEST_P(StragglerTest, ASampleAfterTheWritersStopRaisesNothing)
+{
+    const StragglerCase &row = GetParam();
+    ASSERT_EQ(writer.config->SetStopTime(row.stop), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    EXPECT_EQ(source.Deliver({StreamBytes(1, 4 * chunk), chunk, false}).result, S_OK);
+    const size_t completions = Completions();
+
+    ComPtr<IMemInputPin> memInput = QueryAs<IMemInputPin>(writer.input.Get(), IID_IMemInputPin);
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_TRUE(memInput && memInput->GetAllocator(allocator.Put()) == S_OK);
+    ComPtr<IMediaSample> sample;
+    ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(sample->SetActualDataLength(chunk), S_OK);
+    ASSERT_EQ(writer.filter->Stop(), S_OK);
+    const std::vector<BYTE> finished = ReadFileBytes(name);
+    EXPECT_EQ(memInput->Receive(sample.Get()), S_OK);
+    sample.Reset();
+    EXPECT_EQ(graph.Count(EC_ERRORABORT), 0u);
+    EXPECT_EQ(Completions(), completions);
     ASSERT_EQ(graph.Stop(), S_OK);
     EXPECT_EQ(ReadFileBytes(name), finished);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StragglerTest,
+                         testing::Values(StragglerCase{"WholeStream", 0}, StragglerCase{"BehindTheRange", kUnitsPerSecond / 10}),
+                         testing::PrintToStringParamName());
 
 // A pin connected without an allocator: the stop still finishes the output, then reports the
 // pin's failure.

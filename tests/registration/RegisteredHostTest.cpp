@@ -73,9 +73,74 @@ TEST(Registered, CoCreateInstanceGivesTheWritersFilter)
     EXPECT_EQ(CLSID_ZelvoWavWriter, clsid);
 }
 
-// An application's whole job: the registered writer, named and given a range, behind Wine's
-// "File Source (Async.)" and WAVE parser in Wine's graph manager; run to completion, stop,
-// and the file holds exactly the range of the source's data.
+// The registered writer behind Wine's "File Source (Async.)" and WAVE parser in Wine's graph
+// manager, reading a WAV file.
+struct WineGraph {
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> reader, parser, writer;
+    ComPtr<IFileSinkFilter> name;
+    ComPtr<IWavWriterConfig> config;
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
+
+    // Creates the filters, loads the source and names the output (ASSERTs: call it through
+    // ASSERT_NO_FATAL_FAILURE).
+    void Create(const std::string &sourceName, const std::string &outputName)
+    {
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reader.PutVoid()));
+        ASSERT_EQ(S_OK, CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.PutVoid()));
+        ComPtr<IFileSourceFilter> load;
+        ASSERT_EQ(S_OK, reader->QueryInterface(IID_IFileSourceFilter, load.PutVoid()));
+        ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
+        ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterConfig, config.PutVoid()));
+        ASSERT_EQ(S_OK, load->Load(Widen(sourceName).c_str(), nullptr));
+        ASSERT_EQ(S_OK, name->SetFileName(Widen(outputName).c_str(), nullptr));
+        ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.PutVoid()));
+        ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent, events.PutVoid()));
+    }
+
+    // Adds the three filters and connects them.
+    void Connect()
+    {
+        ASSERT_EQ(S_OK, graph->AddFilter(reader.Get(), L"Source"));
+        ASSERT_EQ(S_OK, graph->AddFilter(parser.Get(), L"Parser"));
+        ASSERT_EQ(S_OK, graph->AddFilter(writer.Get(), L"Writer"));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(reader.Get(), PINDIR_OUTPUT).Get(),
+                                             FirstPin(parser.Get(), PINDIR_INPUT).Get(), nullptr));
+        ConnectWriter();
+    }
+
+    // Connects the parser to the writer's input pin, which opens the writer's output.
+    void ConnectWriter()
+    {
+        ComPtr<IPin> input;
+        ASSERT_EQ(S_OK, writer->FindPin(L"Input", input.Put()));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(parser.Get(), PINDIR_OUTPUT).Get(), input.Get(), nullptr));
+    }
+
+    // The first event that ends a run, and its first parameter (a safety limit against a hang).
+    LONG WaitForEnd(LONG_PTR *param1)
+    {
+        const DWORD limit = GetTickCount() + 60000;
+        while (GetTickCount() < limit) {
+            LONG code = 0;
+            LONG_PTR first = 0, second = 0;
+            if (events->GetEvent(&code, &first, &second, 1000) != S_OK)
+                continue;
+            events->FreeEventParams(code, first, second);
+            if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
+                *param1 = first;
+                return code;
+            }
+        }
+        return 0;
+    }
+};
+
+// An application's whole job: the registered writer, named and given a range, in Wine's
+// graph; run to completion, stop, and the file holds exactly the range of the source's data.
 TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
 {
     const CComApartment com;
@@ -84,43 +149,18 @@ TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
     const std::string sourceName = dir.File("source.wav"), outputName = dir.File("trimmed.wav");
     const std::vector<BYTE> source = WriteSourceWav(sourceName, 3);
 
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IBaseFilter> reader, parser, writer;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()));
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reader.PutVoid()));
-    ASSERT_EQ(S_OK, CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()));
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.PutVoid()));
-
-    ComPtr<IFileSourceFilter> load;
-    ComPtr<IFileSinkFilter> name;
-    ComPtr<IWavWriterConfig> config;
-    ASSERT_EQ(S_OK, reader->QueryInterface(IID_IFileSourceFilter, load.PutVoid()));
-    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
-    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterConfig, config.PutVoid()));
-    ASSERT_EQ(S_OK, load->Load(Widen(sourceName).c_str(), nullptr));
-    ASSERT_EQ(S_OK, name->SetFileName(Widen(outputName).c_str(), nullptr));
+    WineGraph wine;
+    ASSERT_NO_FATAL_FAILURE(wine.Create(sourceName, outputName));
     const REFERENCE_TIME start = kUnitsPerSecond / 4, stop = 2 * kUnitsPerSecond;
-    ASSERT_EQ(S_OK, config->SetStartTime(start));
-    ASSERT_EQ(S_OK, config->SetStopTime(stop));
+    ASSERT_EQ(S_OK, wine.config->SetStartTime(start));
+    ASSERT_EQ(S_OK, wine.config->SetStopTime(stop));
+    ASSERT_NO_FATAL_FAILURE(wine.Connect());
 
-    ASSERT_EQ(S_OK, graph->AddFilter(reader.Get(), L"Source"));
-    ASSERT_EQ(S_OK, graph->AddFilter(parser.Get(), L"Parser"));
-    ASSERT_EQ(S_OK, graph->AddFilter(writer.Get(), L"Writer"));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(reader.Get(), PINDIR_OUTPUT).Get(),
-                                         FirstPin(parser.Get(), PINDIR_INPUT).Get(), nullptr));
-    ComPtr<IPin> input;
-    ASSERT_EQ(S_OK, writer->FindPin(L"Input", input.Put()));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(parser.Get(), PINDIR_OUTPUT).Get(), input.Get(), nullptr));
-
-    ComPtr<IMediaControl> control;
-    ComPtr<IMediaEvent> events;
-    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.PutVoid()));
-    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent, events.PutVoid()));
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_TRUE(SUCCEEDED(wine.control->Run()));
     LONG code = 0;
-    EXPECT_EQ(S_OK, events->WaitForCompletion(60000, &code)); // a safety net against a hang
+    EXPECT_EQ(S_OK, wine.events->WaitForCompletion(60000, &code)); // a safety net against a hang
     EXPECT_EQ(EC_COMPLETE, code);
-    EXPECT_EQ(S_OK, control->Stop());
+    EXPECT_EQ(S_OK, wine.control->Stop());
 
     const size_t from = 44100 / 4 * 4, to = 2 * 44100 * 4;
     const TestWav wav = TestWav::Read(outputName);
@@ -130,7 +170,58 @@ TEST(Registered, AnApplicationTrimsAWavFileThroughWinesGraph)
     EXPECT_EQ(16, wav.bitsPerSample);
     EXPECT_TRUE(wav.data == std::vector<BYTE>(source.begin() + from, source.begin() + to));
 
-    ASSERT_EQ(S_OK, graph->RemoveFilter(writer.Get()));
+    ASSERT_EQ(S_OK, wine.graph->RemoveFilter(wine.writer.Get()));
+}
+
+// A second take without a new connection: run to completion, stop, seek back to the start and
+// run again. The writer refuses the second run's samples, so the graph ends that run with
+// EC_ERRORABORT and the first take stays as it was. A new name and a new connection, as
+// module/README.md shows, record the second take.
+TEST(Registered, ASecondRunWithoutANewConnectionAbortsInWinesGraph)
+{
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
+    TempDir dir;
+    const std::string sourceName = dir.File("source.wav"), firstName = dir.File("first.wav"),
+                      secondName = dir.File("second.wav");
+    const std::vector<BYTE> source = WriteSourceWav(sourceName, 1);
+
+    WineGraph wine;
+    ASSERT_NO_FATAL_FAILURE(wine.Create(sourceName, firstName));
+    ASSERT_NO_FATAL_FAILURE(wine.Connect());
+    LONG_PTR param = 0;
+    ASSERT_TRUE(SUCCEEDED(wine.control->Run()));
+    EXPECT_EQ(EC_COMPLETE, wine.WaitForEnd(&param));
+    EXPECT_EQ(S_OK, wine.control->Stop());
+    const std::vector<BYTE> first = ReadFileBytes(firstName);
+    EXPECT_TRUE(TestWav::Parse(first).data == source);
+
+    ComPtr<IMediaSeeking> seeking;
+    ASSERT_EQ(S_OK, wine.graph->QueryInterface(IID_IMediaSeeking, seeking.PutVoid()));
+    LONGLONG zero = 0;
+    ASSERT_EQ(S_OK, seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+    ASSERT_TRUE(SUCCEEDED(wine.control->Run()));
+    EXPECT_EQ(EC_ERRORABORT, wine.WaitForEnd(&param));
+    EXPECT_EQ(VFW_E_WRONG_STATE, static_cast<HRESULT>(param));
+    EXPECT_EQ(S_OK, wine.control->Stop());
+    EXPECT_TRUE(ReadFileBytes(firstName) == first);
+
+    ASSERT_EQ(S_OK, wine.name->SetFileName(Widen(secondName).c_str(), nullptr));
+    ComPtr<IPin> input;
+    ASSERT_EQ(S_OK, wine.writer->FindPin(L"Input", input.Put()));
+    ASSERT_EQ(S_OK, wine.graph->Disconnect(FirstPin(wine.parser.Get(), PINDIR_OUTPUT).Get()));
+    ASSERT_EQ(S_OK, wine.graph->Disconnect(input.Get()));
+    ASSERT_NO_FATAL_FAILURE(wine.ConnectWriter());
+    ASSERT_EQ(S_OK, seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
+    ASSERT_TRUE(SUCCEEDED(wine.control->Run()));
+    EXPECT_EQ(EC_COMPLETE, wine.WaitForEnd(&param));
+    EXPECT_EQ(S_OK, wine.control->Stop());
+    const TestWav second = TestWav::Read(secondName);
+    EXPECT_TRUE(second.SizesMatch());
+    EXPECT_TRUE(second.data == source);
+    EXPECT_TRUE(ReadFileBytes(firstName) == first);
+
+    ASSERT_EQ(S_OK, wine.graph->RemoveFilter(wine.writer.Get()));
 }
 
 TEST(Unregistered, ClassKeyIsGone) { EXPECT_FALSE(RegistryKeyExists(writerClassKey)); }

@@ -406,8 +406,9 @@ TEST_F(ControlInterfacesTest, FinishReportsAFailedClose)
     EXPECT_EQ(sink.Closes(), 2);
 }
 
-// Finish while the graph runs: the file is complete at once; later samples are taken and
-// dropped, and the filter's stop finds nothing left to finish.
+// Finish while the graph runs: the file is complete at once; later samples are refused (there
+// is no output for them until the next connection), and the filter's stop finds nothing left
+// to finish.
 TEST_F(ControlInterfacesTest, FinishWhileStreaming)
 {
     const std::string name = dir.File("out.wav");
@@ -424,8 +425,8 @@ TEST_F(ControlInterfacesTest, FinishWhileStreaming)
     EXPECT_EQ(TestWav::Parse(finished).data, first);
 
     const DeliveryResult sent = source.Deliver({later, chunk, false});
-    EXPECT_EQ(sent.result, S_OK);
-    EXPECT_EQ(sent.samples, 5);
+    EXPECT_EQ(sent.result, VFW_E_WRONG_STATE);
+    EXPECT_EQ(sent.samples, 0);
     EXPECT_EQ(writer.filter->Stop(), S_OK);
     EXPECT_EQ(ReadFileBytes(name), finished);
 }
