@@ -1,5 +1,6 @@
 #include "Registration.h"
 
+#include <cstdio>
 #include <string>
 
 #include "ComApartment.h"
@@ -29,17 +30,50 @@ HRESULT ToAnsi(LPCWSTR text, std::string *ansi)
     return S_OK;
 }
 
+// "{...}", the registry's form of a GUID.
+HRESULT GuidText(REFGUID guid, std::string *text)
+{
+    WCHAR wide[CHARS_IN_GUID];
+    if (!StringFromGUID2(guid, wide, CHARS_IN_GUID))
+        return E_INVALIDARG;
+    return ToAnsi(wide, text);
+}
+
 // "CLSID\{...}", the class's key under HKEY_CLASSES_ROOT.
 HRESULT ClassKeyName(REFCLSID clsid, std::string *name)
 {
-    WCHAR text[CHARS_IN_GUID];
-    if (!StringFromGUID2(clsid, text, CHARS_IN_GUID))
-        return E_INVALIDARG;
-    std::string ansi;
-    if (HRESULT hr = ToAnsi(text, &ansi); FAILED(hr))
+    std::string guid;
+    if (HRESULT hr = GuidText(clsid, &guid); FAILED(hr))
         return hr;
-    *name = "CLSID\\" + ansi;
+    *name = "CLSID\\" + guid;
     return S_OK;
+}
+
+// The platform this module is built for: it registers type libraries as "win64" or "win32".
+constexpr bool k64BitModule = sizeof(void *) == 8;
+
+// "TypeLib\{libid}\{major}.{minor}\{lcid}\win32" (or "win64"), a platform's registration of
+// the library under HKEY_CLASSES_ROOT.
+HRESULT TypeLibraryKeyName(const TypeLibraryVersion &version, bool win64, std::string *name)
+{
+    std::string libid;
+    if (HRESULT hr = GuidText(version.libid, &libid); FAILED(hr))
+        return hr;
+    char below[48];
+    std::snprintf(below, sizeof below, "\\%x.%x\\%lx\\%s", unsigned{version.majorVersion},
+                  unsigned{version.minorVersion}, static_cast<unsigned long>(version.lcid), win64 ? "win64" : "win32");
+    *name = "TypeLib\\" + libid + below;
+    return S_OK;
+}
+
+// Whether the key exists in the registry view (0: the process's own); a failure other than
+// its absence is returned.
+HRESULT KeyExists(const std::string &name, REGSAM view, bool *exists)
+{
+    CRegistryKey key;
+    const LONG error = RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_QUERY_VALUE | view, key.Receive());
+    *exists = error == ERROR_SUCCESS;
+    return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(error);
 }
 
 LONG SetString(HKEY key, LPCSTR valueName, const std::string &value)
@@ -198,4 +232,22 @@ HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER *setup, IFilterMapper
         }
     }
     return NotRegisteredIsSuccess(hr);
+}
+
+HRESULT UnregisterTypeLibraryForPlatform(const TypeLibraryVersion &version)
+{
+    std::string own, other;
+    for (HRESULT hr : {TypeLibraryKeyName(version, k64BitModule, &own), TypeLibraryKeyName(version, !k64BitModule, &other)}) {
+        if (FAILED(hr))
+            return hr;
+    }
+    bool registered = false, otherRemains = false;
+    if (HRESULT hr = KeyExists(own, 0, &registered); FAILED(hr) || !registered)
+        return hr;
+    if (HRESULT hr = KeyExists(other, k64BitModule ? KEY_WOW64_32KEY : KEY_WOW64_64KEY, &otherRemains); FAILED(hr))
+        return hr;
+    if (!otherRemains)
+        return S_FALSE;
+    const LONG error = RegDeleteKeyA(HKEY_CLASSES_ROOT, own.c_str());
+    return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(error);
 }

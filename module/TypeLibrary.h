@@ -6,5 +6,7 @@
 #include <windows.h>
 
 HRESULT RegisterTypeLibrary();
-// A type library that is not registered counts as removed.
+// A type library that is not registered counts as removed. While the other platform's module
+// has it registered (x86 and x64 side by side), only this platform's registration goes, and
+// the interface keys they share stay for the other's marshalling.
 HRESULT UnregisterTypeLibrary();

@@ -2,9 +2,9 @@
 
 #include <oleauto.h>
 
-#include "Bstr.h"
 #include "ComPtr.h"
 #include "ModuleSupport.h"
+#include "Registration.h"
 
 namespace {
 
@@ -39,11 +39,12 @@ HRESULT UnregisterTypeLibrary()
         return hr;
     const TLIBATTR held = *attributes;
     library->ReleaseTLibAttr(attributes);
-    // Not registered (no path under its key): nothing to remove. UnRegisterTypeLib itself
-    // answers a missing registration with a failure, which differs between platforms.
-    CBstr registeredPath;
-    if (FAILED(QueryPathOfRegTypeLib(held.guid, held.wMajorVerNum, held.wMinorVerNum, held.lcid,
-                                     registeredPath.Receive())))
-        return S_OK;
+    // Not registered for this platform: nothing to remove (UnRegisterTypeLib itself answers a
+    // missing registration with a failure, which differs between platforms). Registered for
+    // the other platform as well: only this platform's key goes, since UnRegisterTypeLib would
+    // take the interface keys that the other's marshalling needs (from both views) with it.
+    const HRESULT hr = UnregisterTypeLibraryForPlatform({held.guid, held.wMajorVerNum, held.wMinorVerNum, held.lcid});
+    if (hr != S_FALSE)
+        return hr;
     return UnRegisterTypeLib(held.guid, held.wMajorVerNum, held.wMinorVerNum, held.lcid, held.syskind);
 }

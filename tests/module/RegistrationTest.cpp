@@ -8,6 +8,7 @@
 #include <dshow.h>
 
 #include "ModuleTestSupport.h"
+#include "Registration.h"
 #include "RegistryKey.h"
 #include "WavWriterInterfaces.h"
 
@@ -169,6 +170,100 @@ INSTANTIATE_TEST_SUITE_P(Module, RegistrationFromApartments,
                          ::testing::Values(CallerApartment{"SingleThreaded", COINIT_APARTMENTTHREADED},
                                            CallerApartment{"MultiThreaded", COINIT_MULTITHREADED}),
                          [](const ::testing::TestParamInfo<CallerApartment> &info) { return info.param.name; });
+
+// A type library registered by this platform's module, by the other platform's, by both or by
+// neither (a library of the test's own, in the registry view of each platform), and what
+// unregistering it for this platform leaves: with the other's registration there, only this
+// platform's key goes and nothing is left for UnRegisterTypeLib; this platform's alone is the
+// last registration, which UnRegisterTypeLib removes whole (S_FALSE).
+struct PlatformRegistrations {
+    const char *name;
+    bool thisPlatform;
+    bool otherPlatform;
+    HRESULT expected;
+    bool thisPlatformAfter;
+};
+
+std::ostream &operator<<(std::ostream &out, const PlatformRegistrations &row) { return out << row.name; }
+
+const PlatformRegistrations kPlatformRegistrations[] = {
+    {"ThisPlatformOnly", true, false, S_FALSE, true},
+    {"BothPlatforms", true, true, S_OK, false},
+    {"TheOtherPlatformOnly", false, true, S_OK, false},
+    {"Neither", false, false, S_OK, false},
+};
+
+class TypeLibraryPlatforms : public testing::TestWithParam<PlatformRegistrations> {
+protected:
+    static constexpr bool k64Bit = sizeof(void *) == 8;
+    static constexpr REGSAM kOtherView = k64Bit ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    // {3F7E0B52-96C1-4A8D-B1E4-5D2C7A90E613}, version 2.10, locale 0x409.
+    static constexpr TypeLibraryVersion kLibrary = {
+        {0x3F7E0B52, 0x96C1, 0x4A8D, {0xB1, 0xE4, 0x5D, 0x2C, 0x7A, 0x90, 0xE6, 0x13}}, 2, 10, 0x409};
+    static constexpr char kLibraryKey[] = "{3F7E0B52-96C1-4A8D-B1E4-5D2C7A90E613}";
+
+    void SetUp() override { Remove(); }
+    void TearDown() override { Remove(); }
+
+    // The platform's key below HKEY_CLASSES_ROOT\TypeLib, as the platform writes it.
+    static std::string PlatformKey(bool win64)
+    {
+        return std::string(kLibraryKey) + "\\2.a\\409\\" + (win64 ? "win64" : "win32");
+    }
+
+    // HKEY_CLASSES_ROOT\TypeLib in the view (0: this process's own).
+    static LONG OpenTypeLib(REGSAM view, CRegistryKey *key)
+    {
+        CRegistryKey created; // natively the stand-in's registry starts without it
+        RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib", created.Receive());
+        return RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_ALL_ACCESS | view, key->Receive());
+    }
+
+    static void Register(REGSAM view, bool win64)
+    {
+        CRegistryKey typeLib, platform;
+        ASSERT_EQ(ERROR_SUCCESS, OpenTypeLib(view, &typeLib));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(typeLib.Get(), PlatformKey(win64).c_str(), platform.Receive()));
+    }
+
+    static bool Registered(REGSAM view, bool win64)
+    {
+        CRegistryKey typeLib, platform;
+        return OpenTypeLib(view, &typeLib) == ERROR_SUCCESS &&
+               RegOpenKeyExA(typeLib.Get(), PlatformKey(win64).c_str(), 0, KEY_READ, platform.Receive()) == ERROR_SUCCESS;
+    }
+
+    // Deletes the library's keys in both views, the deepest first.
+    static void Remove()
+    {
+        for (REGSAM view : {REGSAM{0}, kOtherView}) {
+            CRegistryKey typeLib;
+            if (OpenTypeLib(view, &typeLib) != ERROR_SUCCESS)
+                continue;
+            const std::string library = kLibraryKey;
+            for (const std::string &key : {PlatformKey(true), PlatformKey(false), library + "\\2.a\\409",
+                                           library + "\\2.a", library})
+                RegDeleteKeyA(typeLib.Get(), key.c_str());
+        }
+    }
+};
+
+TEST_P(TypeLibraryPlatforms, UnregisteringForThisPlatformLeavesTheOthers)
+{
+    const PlatformRegistrations &row = GetParam();
+    if (row.thisPlatform) {
+        ASSERT_NO_FATAL_FAILURE(Register(0, k64Bit));
+    }
+    if (row.otherPlatform) {
+        ASSERT_NO_FATAL_FAILURE(Register(kOtherView, !k64Bit));
+    }
+    EXPECT_EQ(row.expected, UnregisterTypeLibraryForPlatform(kLibrary));
+    EXPECT_EQ(row.thisPlatformAfter, Registered(0, k64Bit));
+    EXPECT_EQ(row.otherPlatform, Registered(kOtherView, !k64Bit)) << "the other platform's registration is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, TypeLibraryPlatforms, testing::ValuesIn(kPlatformRegistrations),
+                         testing::PrintToStringParamName());
 
 #ifndef _WIN32
 TEST_F(Registration, FallsBackToTheOlderMapper)

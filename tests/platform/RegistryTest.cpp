@@ -25,7 +25,7 @@ void RemoveTestKeys()
 {
     for (const char *key : {"ZelvoRegistryTest\\Parent\\Child", "ZelvoRegistryTest\\Parent",
                             "ZelvoRegistryTest\\b", "ZelvoRegistryTest\\A", "ZelvoRegistryTest\\c",
-                            "ZelvoRegistryTest"})
+                            "ZelvoRegistryTest", "TypeLib\\{3F7E0B52-96C1-4A8D-B1E4-5D2C7A90E614}"})
         RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
 }
 
@@ -129,6 +129,29 @@ TEST_F(Registry, AKeyOpenedForReadingTakesNoValue)
     CRegistryKey reading;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, testRoot, 0, KEY_READ, reading.Receive()), ERROR_SUCCESS);
     EXPECT_EQ(SetString(reading.Get(), "Named", "value"), ERROR_ACCESS_DENIED);
+}
+
+// HKEY_CLASSES_ROOT\TypeLib is one key for the 32-bit and the 64-bit registry views, as on
+// 64-bit Windows: what is written there in one view, the other sees.
+TEST_F(Registry, BothViewsSeeOneTypeLibKey)
+{
+    const char libraryKey[] = "TypeLib\\{3F7E0B52-96C1-4A8D-B1E4-5D2C7A90E614}";
+    {
+        CRegistryKey created;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, libraryKey, created.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(created.Get(), nullptr, "both"), ERROR_SUCCESS);
+    }
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        SCOPED_TRACE(view);
+        CRegistryKey opened;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, libraryKey, 0, KEY_READ | view, opened.Receive()), ERROR_SUCCESS);
+        char value[8] = {};
+        DWORD size = sizeof value;
+        EXPECT_EQ(RegQueryValueExA(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(value), &size),
+                  ERROR_SUCCESS);
+        EXPECT_STREQ(value, "both");
+    }
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, libraryKey), ERROR_SUCCESS);
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 // registered at once. The environment says what the registry should hold at this step:
 // ZELVO_SERVER_X86 and ZELVO_SERVER_X64 name the module each architecture's view should
 // register, or "none". The host reads both views (a 32-bit process and a 64-bit one see the
-// same two) and creates the writer through CoCreateInstance for its own architecture.
+// same two), creates the writer through CoCreateInstance for its own architecture and
+// marshals its interfaces to another apartment: the interface keys, which both
+// architectures' registrations share, stay as long as either module is registered.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 #include <dshow.h>
 
+#include "ComPtr.h"
 #include "ModuleTestSupport.h"
 #include "WavWriterInterfaces.h"
 
@@ -102,6 +106,79 @@ TEST(SideBySide, CoCreateInstanceLoadsThisArchitecturesModule)
     EXPECT_EQ(S_OK, config->SetStopTime(20'000'000));
     EXPECT_EQ(S_OK, config->GetStopTime(&stop));
     EXPECT_EQ(20'000'000, stop);
+}
+
+// The interfaces the platform marshals through the type library, with their keys.
+struct MarshalledInterface {
+    const char *name;
+    const IID *iid;
+    const char *key;
+};
+const MarshalledInterface kMarshalled[] = {
+    {"IWavWriterConfig", &IID_IWavWriterConfig, "Interface\\{D92E6C95-482E-4327-9232-33A2A839177F}"},
+    {"IWavWriterConfig2", &IID_IWavWriterConfig2, "Interface\\{A3FF2E11-DA83-4FC6-B5EB-02F6754B1406}"},
+    {"IWavWriterConfig3", &IID_IWavWriterConfig3, "Interface\\{D4540B3B-764E-4D2B-8C82-0F229B60FC17}"},
+    {"IWavWriterControl", &IID_IWavWriterControl, "Interface\\{E0154938-E77C-48BB-8190-3BE4F7C2C8B0}"},
+};
+
+TEST(SideBySide, TheInterfaceKeysStayWhileEitherModuleIsRegistered)
+{
+    const bool anyRegistered = !ExpectedServer("ZELVO_SERVER_X86").empty() || !ExpectedServer("ZELVO_SERVER_X64").empty();
+    for (const View &view : kViews) {
+        for (const MarshalledInterface &marshalled : kMarshalled) {
+            SCOPED_TRACE(std::string(view.name) + ", " + marshalled.name);
+            EXPECT_EQ(anyRegistered, RegistryKeyExists(std::string(marshalled.key) + "\\ProxyStubClsid32", view.flag));
+        }
+    }
+}
+
+// The writer made in this single-threaded apartment; a thread of the multithreaded apartment
+// unmarshals each interface and calls it while this thread dispatches the calls.
+TEST(SideBySide, ThisArchitecturesWriterMarshalsItsInterfaces)
+{
+    if (ExpectedServer(kX86Process ? "ZELVO_SERVER_X86" : "ZELVO_SERVER_X64").empty())
+        GTEST_SKIP() << "this architecture's module is not registered at this step";
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
+    ComPtr<IUnknown> writer;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, writer.PutVoid()));
+    constexpr REFERENCE_TIME kStop = 30'000'000;
+    for (const MarshalledInterface &marshalled : kMarshalled) {
+        SCOPED_TRACE(marshalled.name);
+        IStream *stream = nullptr;
+        ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(*marshalled.iid, writer.Get(), &stream));
+        HRESULT unmarshalled = E_FAIL, called = E_FAIL;
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(nullptr, done);
+        std::thread other([&] {
+            if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
+                ComPtr<IUnknown> proxy;
+                unmarshalled = CoGetInterfaceAndReleaseStream(stream, *marshalled.iid, proxy.PutVoid());
+                if (SUCCEEDED(unmarshalled) && *marshalled.iid == IID_IWavWriterControl) {
+                    LONGLONG position = -1;
+                    called = static_cast<IWavWriterControl *>(static_cast<void *>(proxy.Get()))->GetPosition(&position);
+                } else if (SUCCEEDED(unmarshalled)) { // IWavWriterConfig2 and 3 begin as IWavWriterConfig
+                    called = static_cast<IWavWriterConfig *>(static_cast<void *>(proxy.Get()))->SetStopTime(kStop);
+                }
+            }
+            SetEvent(done);
+        });
+        const DWORD limit = GetTickCount() + 60000; // a safety limit against a hang
+        while (MsgWaitForMultipleObjects(1, &done, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 && GetTickCount() < limit) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+        other.join();
+        CloseHandle(done);
+        EXPECT_EQ(S_OK, unmarshalled);
+        EXPECT_EQ(S_OK, called);
+    }
+    ComPtr<IWavWriterConfig> config;
+    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterConfig, config.PutVoid()));
+    REFERENCE_TIME stop = 0;
+    EXPECT_EQ(S_OK, config->GetStopTime(&stop));
+    EXPECT_EQ(kStop, stop) << "the other apartment's calls reached the writer";
 }
 
 }  // namespace

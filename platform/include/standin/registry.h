@@ -29,6 +29,12 @@ extern "C" {
 #define KEY_READ ((REGSAM)0x20019)
 #define KEY_WRITE ((REGSAM)0x20006)
 #define KEY_ALL_ACCESS ((REGSAM)0xF003F)
+// The registry views of 64-bit Windows, asked for along with the access of an opened key. The
+// stand-in has one registry, whose keys both views see alike, as the 32-bit and 64-bit views
+// share HKEY_CLASSES_ROOT\TypeLib and \Interface there; unlike Windows it gives neither view a
+// CLSID key of its own.
+#define KEY_WOW64_64KEY ((REGSAM)0x0100)
+#define KEY_WOW64_32KEY ((REGSAM)0x0200)
 
 // Registry results besides the common ones of win32.h.
 #define ERROR_MORE_DATA ((LONG)234)
