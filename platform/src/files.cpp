@@ -258,6 +258,20 @@ std::shared_ptr<OpenFile> Find(HANDLE file)
     return found == handles.end() ? nullptr : found->second;
 }
 
+// The open file behind a handle opened for writing; null, with the last error set to
+// ERROR_INVALID_HANDLE or ERROR_ACCESS_DENIED, for any other handle.
+std::shared_ptr<OpenFile> FindWritable(HANDLE file)
+{
+    std::shared_ptr<OpenFile> open = Find(file);
+    if (!open) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    } else if (!(open->access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        open.reset();
+    }
+    return open;
+}
+
 int OpenFlags(DWORD access)
 {
     const int direction = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
@@ -447,11 +461,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
         *written = 0;
     if (overlapped)
         return Fail(ERROR_NOT_SUPPORTED);
-    const std::shared_ptr<OpenFile> open = Find(file);
+    const std::shared_ptr<OpenFile> open = FindWritable(file);
     if (!open)
-        return Fail(ERROR_INVALID_HANDLE);
-    if (!(open->access & GENERIC_WRITE))
-        return Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
     if (!buffer && count > 0)
         return Fail(ERROR_NOACCESS);
     const DWORD goal = planned.fails ? std::min(count, planned.partial) : count;
@@ -516,11 +528,9 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
 BOOL SetEndOfFile(HANDLE file)
 {
     const PlannedFailure planned = CountCall(Call::SetEndOfFile);
-    const std::shared_ptr<OpenFile> open = Find(file);
+    const std::shared_ptr<OpenFile> open = FindWritable(file);
     if (!open)
-        return Fail(ERROR_INVALID_HANDLE);
-    if (!(open->access & GENERIC_WRITE))
-        return Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
     if (planned.fails)
         return Fail(planned.error);
     const off_t position = lseek(open->descriptor.Get(), 0, SEEK_CUR);
@@ -533,11 +543,9 @@ BOOL SetEndOfFile(HANDLE file)
 BOOL FlushFileBuffers(HANDLE file)
 {
     const PlannedFailure planned = CountCall(Call::FlushFileBuffers);
-    const std::shared_ptr<OpenFile> open = Find(file);
+    const std::shared_ptr<OpenFile> open = FindWritable(file);
     if (!open)
-        return Fail(ERROR_INVALID_HANDLE);
-    if (!(open->access & GENERIC_WRITE))
-        return Fail(ERROR_ACCESS_DENIED);
+        return FALSE;
     if (planned.fails)
         return Fail(planned.error);
     if (fdatasync(open->descriptor.Get()) != 0)
