@@ -83,6 +83,25 @@ Bytes W64(const Bytes &chunks) { return Cat({kW64Riff, Le(40 + chunks.size(), 8)
 
 Bytes Samples(std::size_t count) { return Bytes(count, 0x5A); }
 
+// The file as the header reader reads it: fileBytes long, the bytes given first and zeros
+// after them (a large file's samples, which the reader must not need); false for a read
+// outside it.
+ReadAtFunction ReaderOf(const Bytes &file, std::int64_t fileBytes)
+{
+    return [&file, fileBytes](std::int64_t offset, void *buffer, std::size_t bytes) {
+        if (offset < 0 || offset + static_cast<std::int64_t>(bytes) > fileBytes)
+            return false;
+        auto *out = static_cast<unsigned char *>(buffer);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const auto at = static_cast<std::size_t>(offset) + i;
+            out[i] = at < file.size() ? file[at] : 0;
+        }
+        return true;
+    };
+}
+
+ReadAtFunction ReaderOf(const Bytes &file) { return ReaderOf(file, static_cast<std::int64_t>(file.size())); }
+
 struct HeaderCase {
     const char *name;
     std::function<Bytes()> file;
@@ -103,18 +122,7 @@ TEST_P(WaveHeaders, GiveTheSamplesPlaceAndFormat)
     const HeaderCase &row = GetParam();
     const Bytes file = row.file();
     const std::int64_t fileBytes = row.fileBytes >= 0 ? row.fileBytes : static_cast<std::int64_t>(file.size());
-    // Reads past the bytes built here (a large file's samples) read zeros; the reader must
-    // not need them.
-    const auto readAt = [&file, fileBytes](std::int64_t offset, void *buffer, std::size_t bytes) {
-        if (offset < 0 || offset + static_cast<std::int64_t>(bytes) > fileBytes)
-            return false;
-        auto *out = static_cast<unsigned char *>(buffer);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const auto at = static_cast<std::size_t>(offset) + i;
-            out[i] = at < file.size() ? file[at] : 0;
-        }
-        return true;
-    };
+    const ReadAtFunction readAt = ReaderOf(file, fileBytes);
     WaveLayout layout;
     ASSERT_EQ(row.taken, ParseWaveHeader(fileBytes, readAt, &layout));
     if (!row.taken)
@@ -323,15 +331,7 @@ TEST_P(WaveHeaders, LeaveNoProblemForAFileTakenOrLeftToLibsndfile)
     const HeaderCase &row = GetParam();
     const Bytes file = row.file();
     const std::int64_t fileBytes = row.fileBytes >= 0 ? row.fileBytes : static_cast<std::int64_t>(file.size());
-    const auto readAt = [&file, fileBytes](std::int64_t offset, void *buffer, std::size_t bytes) {
-        if (offset < 0 || offset + static_cast<std::int64_t>(bytes) > fileBytes)
-            return false;
-        for (std::size_t i = 0; i < bytes; ++i) {
-            const auto at = static_cast<std::size_t>(offset) + i;
-            static_cast<unsigned char *>(buffer)[i] = at < file.size() ? file[at] : 0;
-        }
-        return true;
-    };
+    const ReadAtFunction readAt = ReaderOf(file, fileBytes);
     WaveLayout layout;
     std::string problem = "left over";
     EXPECT_EQ(row.taken, ParseWaveHeader(fileBytes, readAt, &layout, &problem));
@@ -353,12 +353,7 @@ class RefusedHeaders : public testing::TestWithParam<RefusedHeader> {};
 TEST_P(RefusedHeaders, SayWhatIsWrong)
 {
     const Bytes file = GetParam().file();
-    const auto readAt = [&file](std::int64_t offset, void *buffer, std::size_t bytes) {
-        if (offset < 0 || offset + bytes > file.size())
-            return false;
-        std::memcpy(buffer, file.data() + offset, bytes);
-        return true;
-    };
+    const ReadAtFunction readAt = ReaderOf(file);
     WaveLayout layout;
     std::string problem;
     EXPECT_FALSE(ParseWaveHeader(static_cast<std::int64_t>(file.size()), readAt, &layout, &problem));
@@ -430,12 +425,7 @@ TEST_P(SpeakerLayouts, KeepTheMaskAndTheValidBits)
 {
     const SpeakerCase &row = GetParam();
     const Bytes file = Riff(Cat({Chunk("fmt ", row.fmt), Chunk("data", Samples(96))}));
-    const auto readAt = [&file](std::int64_t offset, void *buffer, std::size_t bytes) {
-        if (offset < 0 || offset + bytes > file.size())
-            return false;
-        std::memcpy(buffer, file.data() + offset, bytes);
-        return true;
-    };
+    const ReadAtFunction readAt = ReaderOf(file);
     WaveLayout layout;
     ASSERT_TRUE(ParseWaveHeader(static_cast<std::int64_t>(file.size()), readAt, &layout));
     EXPECT_EQ(layout.extensible, row.extensible);
