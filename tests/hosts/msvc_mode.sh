@@ -16,7 +16,7 @@ for form in "c c99" "c c11" "c++ c++11" "c++ c++14" "c++ c++17"; do
   [ "$1" = c ] || file=${file}pp
   if "$clang" --target="$target" -fms-extensions -fms-compatibility -fsyntax-only -Wall -Wextra -Werror -ferror-limit=5 \
        -x "$1" -std="$2" -D__GNUC__=4 -D__GNUC_MINOR__=9 -isystem "$include" \
-       -I "$source/writer/interfaces" "$file"; then
+       -I "$source/include" "$file"; then
     echo "$2: the header compiles in Visual C++'s mode"
   else
     echo "$2: the header does not compile in Visual C++'s mode" >&2

@@ -210,7 +210,7 @@ def host_headers():
     the source tree), relative to platform/include: the ones a native host needs."""
     include = os.path.join(SOURCE, "platform", "include")
     rules = run(["g++", "-std=c++17", "-M", "-I", include, "-x", "c++",
-                 os.path.join(SOURCE, "writer", "interfaces", "WavWriterInterfaces.h")])
+                 os.path.join(SOURCE, "include", "WavWriterInterfaces.h")])
     read = [os.path.normpath(path) for path in rules.replace("\\\n", " ").split()[1:]]
     return sorted(os.path.relpath(path, include) for path in read if path.startswith(include + os.sep))
 
