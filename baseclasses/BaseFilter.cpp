@@ -1,10 +1,10 @@
-#include "BaseFilter.h"
+#include "baseclasses/BaseFilter.h"
 
 #include <cwchar>
 #include <new>
 
-#include "BasePin.h"
-#include "Enumerators.h"
+#include "baseclasses/BasePin.h"
+#include "baseclasses/Enumerators.h"
 
 CBaseFilter::CBaseFilter(LPCTSTR name, LPUNKNOWN owner, CCritSec *lock, REFCLSID clsid)
     : CUnknown(name, owner), m_pLock(lock), m_clsid(clsid)

@@ -10,10 +10,10 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComBase.h"
-#include "ComPtr.h"
-#include "WideCopy.h"
-#include "CritSec.h"
+#include "baseclasses/ComBase.h"
+#include "baseclasses/CritSec.h"
+#include "owners/ComPtr.h"
+#include "owners/WideCopy.h"
 
 class CBasePin;
 

@@ -1,11 +1,11 @@
-#include "BasePin.h"
+#include "baseclasses/BasePin.h"
 
 #include <cstring>
 #include <cwchar>
 #include <initializer_list>
 #include <new>
 
-#include "Enumerators.h"
+#include "baseclasses/Enumerators.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "BaseFilter.h"
-#include "ComBase.h"
-#include "ComPtr.h"
-#include "CritSec.h"
-#include "MediaType.h"
+#include "baseclasses/BaseFilter.h"
+#include "baseclasses/ComBase.h"
+#include "baseclasses/CritSec.h"
+#include "baseclasses/MediaType.h"
+#include "owners/ComPtr.h"
 
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
 public:

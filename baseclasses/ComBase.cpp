@@ -1,4 +1,4 @@
-#include "ComBase.h"
+#include "baseclasses/ComBase.h"
 
 std::atomic<LONG> CBaseObject::activeObjects{0};
 

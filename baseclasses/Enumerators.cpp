@@ -1,10 +1,10 @@
-#include "Enumerators.h"
+#include "baseclasses/Enumerators.h"
 
 #include <limits>
 #include <new>
 
-#include "BaseFilter.h"
-#include "BasePin.h"
+#include "baseclasses/BaseFilter.h"
+#include "baseclasses/BasePin.h"
 
 namespace {
 

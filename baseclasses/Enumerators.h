@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
+#include "owners/ComPtr.h"
 
 class CBaseFilter;
 class CBasePin;

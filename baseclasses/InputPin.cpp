@@ -1,6 +1,6 @@
-#include "InputPin.h"
+#include "baseclasses/InputPin.h"
 
-#include "MemAllocator.h"
+#include "baseclasses/MemAllocator.h"
 
 CBaseInputPin::CBaseInputPin(LPCTSTR objectName, CBaseFilter *filter, CCritSec *lock,
                              HRESULT *phr, LPCWSTR pinName)

@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "BasePin.h"
+#include "baseclasses/BasePin.h"
 
 class CBaseInputPin : public CBasePin, public IMemInputPin {
 public:

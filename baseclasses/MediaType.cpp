@@ -1,4 +1,4 @@
-#include "MediaType.h"
+#include "baseclasses/MediaType.h"
 
 #include <cstring>
 

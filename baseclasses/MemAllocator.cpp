@@ -1,11 +1,11 @@
-#include "MemAllocator.h"
+#include "baseclasses/MemAllocator.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
 
-#include "MediaType.h"
+#include "baseclasses/MediaType.h"
 
 // ---------------------------------------------------------------------------------------------
 // CMediaSample

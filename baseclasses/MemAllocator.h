@@ -17,7 +17,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComBase.h"
+#include "baseclasses/ComBase.h"
 
 class CBaseAllocator;
 

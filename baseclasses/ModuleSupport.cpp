@@ -1,4 +1,4 @@
-#include "ModuleSupport.h"
+#include "baseclasses/ModuleSupport.h"
 
 #include <new>
 

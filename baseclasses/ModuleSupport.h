@@ -11,7 +11,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComBase.h"
+#include "baseclasses/ComBase.h"
 
 // A filter's registration data: the filter, its pins, and the media types of each pin.
 using AMOVIESETUP_MEDIATYPE = REGPINTYPES;

@@ -1,6 +1,6 @@
-#include "PosPassThru.h"
+#include "baseclasses/PosPassThru.h"
 
-#include "ComPtr.h"
+#include "owners/ComPtr.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComBase.h"
+#include "baseclasses/ComBase.h"
 
 // IMediaPosition with the IDispatch methods it inherits; there is no type library, so no
 // method is reachable by late binding.

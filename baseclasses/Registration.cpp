@@ -1,11 +1,11 @@
-#include "Registration.h"
+#include "baseclasses/Registration.h"
 
 #include <cstdio>
 #include <string>
 
-#include "ComApartment.h"
-#include "ComPtr.h"
-#include "RegistryKey.h"
+#include "owners/ComApartment.h"
+#include "owners/ComPtr.h"
+#include "owners/RegistryKey.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ModuleSupport.h"
+#include "baseclasses/ModuleSupport.h"
 
 // Registers (TRUE) or unregisters (FALSE) every class of g_Templates; the body of a module's
 // DllRegisterServer and DllUnregisterServer. Registering writes each class's COM server keys,

@@ -23,7 +23,7 @@
 
 #include <windows.h>
 
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
 
 namespace {
 

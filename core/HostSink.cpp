@@ -1,8 +1,8 @@
 // The host's sink as the output target: installing it, Open at the connection, the stretches
 // through its Write, and Close at the finish.
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
 
-#include "Bstr.h"
+#include "owners/Bstr.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The WAV file: its name and the creation test, the placeholder header at the opening, the
 // appends and the header's updates (the pad byte, the flushes of flush mode 1 and the steps to
 // RF64 among them), and the finish with the final header (or the deletion of an empty output).
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <new>
 
-#include "WavHeader.h"
-#include "WideCopy.h"
+#include "format/WavHeader.h"
+#include "owners/WideCopy.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The writer's settings, the range and the write path; the file and the sink branches of
 // the output live in OutputFile.cpp and HostSink.cpp.
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
 
-#include "Range.h"
+#include "format/Range.h"
 
 CWavWriterCore::CWavWriterCore() = default;
 

@@ -8,12 +8,12 @@
 
 #include <windows.h>
 
-#include "AudioFormat.h"
-#include "ComPtr.h"
-#include "CritSec.h"
-#include "FileHandle.h"
-#include "RangeEndHandler.h"
-#include "WavHeader.h"
+#include "baseclasses/CritSec.h"
+#include "core/RangeEndHandler.h"
+#include "format/AudioFormat.h"
+#include "format/WavHeader.h"
+#include "owners/ComPtr.h"
+#include "owners/FileHandle.h"
 #include "WavWriterInterfaces.h"
 
 class CWavWriterCore {

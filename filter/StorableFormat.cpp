@@ -1,4 +1,4 @@
-#include "StorableFormat.h"
+#include "filter/StorableFormat.h"
 
 #include <cstddef>
 

@@ -10,7 +10,7 @@
 #include <mmreg.h>
 #include <dshow.h>
 
-#include "AudioFormat.h"
+#include "format/AudioFormat.h"
 
 // What the output of the connection asks of the format.
 struct FormatNeeds {

@@ -1,6 +1,6 @@
-#include "WavWriterFilter.h"
+#include "filter/WavWriterFilter.h"
 
-#include "WavWriterInputPin.h"
+#include "filter/WavWriterInputPin.h"
 
 CWavWriterFilter::CWavWriterFilter(LPUNKNOWN owner, CWavWriterCore *writer)
     : CBaseFilter(nullptr, owner, &writer->filterLock, CLSID_ZelvoWavWriter), writer(writer)

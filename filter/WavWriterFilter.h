@@ -6,8 +6,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "Streams.h"
-#include "WavWriterCore.h"
+#include "baseclasses/Streams.h"
+#include "core/WavWriterCore.h"
 #include "WavWriterInterfaces.h"
 
 class CWavWriterInputPin;

@@ -1,6 +1,6 @@
-#include "WavWriterInputPin.h"
+#include "filter/WavWriterInputPin.h"
 
-#include "WavWriterFilter.h"
+#include "filter/WavWriterFilter.h"
 
 CWavWriterInputPin::CWavWriterInputPin(CWavWriterFilter *filter, CWavWriterCore *writer, HRESULT *phr)
     : CRenderedInputPin(nullptr, filter, &writer->filterLock, phr, L"Input"), writer(writer)

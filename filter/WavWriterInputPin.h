@@ -11,9 +11,9 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "StorableFormat.h"
-#include "Streams.h"
-#include "WavWriterCore.h"
+#include "baseclasses/Streams.h"
+#include "core/WavWriterCore.h"
+#include "filter/StorableFormat.h"
 
 class CWavWriterFilter;
 

@@ -1,9 +1,9 @@
-#include "Range.h"
+#include "format/Range.h"
 
 #include <cstdint>
 #include <limits>
 
-#include "StreamTime.h"
+#include "format/StreamTime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "AudioFormat.h"
+#include "format/AudioFormat.h"
 
 // The byte offset of a time (100 ns units) for a format: whole frames (truncated toward
 // zero) times the stream's frame, blockAlign, so every offset falls between two frames.

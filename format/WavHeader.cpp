@@ -1,4 +1,4 @@
-#include "WavHeader.h"
+#include "format/WavHeader.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <windows.h>
 
-#include "AudioFormat.h"
-#include "WavLimits.h"
+#include "format/AudioFormat.h"
+#include "format/WavLimits.h"
 #include "WavWriterInterfaces.h"
 
 // The header's layout for one file, chosen when it is opened and kept for its life: where

@@ -1,4 +1,4 @@
-#include "HostGraph.h"
+#include "host/HostGraph.h"
 
 #include <algorithm>
 #include <utility>

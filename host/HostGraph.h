@@ -26,7 +26,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
+#include "owners/ComPtr.h"
 
 class CHostGraph : public IFilterGraph, public IMediaEventSink {
 public:

@@ -1,7 +1,7 @@
 // The module's entry, called by the loader at process attach and detach.
 #include <windows.h>
 
-#include "ModuleSupport.h"
+#include "baseclasses/ModuleSupport.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {

@@ -6,10 +6,10 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ModuleSupport.h"
-#include "Registration.h"
-#include "TypeLibrary.h"
-#include "WavWriter.h"
+#include "baseclasses/ModuleSupport.h"
+#include "baseclasses/Registration.h"
+#include "module/TypeLibrary.h"
+#include "writer/WavWriter.h"
 #include "WavWriterInterfaces.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "TypeLibrary.h"
+#include "module/TypeLibrary.h"
 
 #include <oleauto.h>
 
-#include "ComPtr.h"
-#include "ModuleSupport.h"
-#include "Registration.h"
+#include "baseclasses/ModuleSupport.h"
+#include "baseclasses/Registration.h"
+#include "owners/ComPtr.h"
 
 namespace {
 

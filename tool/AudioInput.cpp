@@ -1,8 +1,8 @@
-#include "AudioInput.h"
+#include "tool/AudioInput.h"
 
-#include "InputStream.h"
-#include "SndfileInput.h"
-#include "WaveFileInput.h"
+#include "tool/InputStream.h"
+#include "tool/SndfileInput.h"
+#include "tool/WaveFileInput.h"
 
 std::unique_ptr<AudioInput> OpenAudioInput(const std::string &path, std::string *sentence)
 {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "StreamFormat.h"
+#include "tool/StreamFormat.h"
 
 class AudioInput {
 public:

@@ -1,24 +1,24 @@
 // The Windows run: the system's filter graph manager builds the graph. The input's source
 // filter comes from IGraphBuilder::AddSourceFilter, and intelligent connection of its output
 // to the writer's "Input" puts in whatever parser and decoder the installed filters offer.
-#include "RunTrim.h"
+#include "tool/RunTrim.h"
 
 #include <windows.h>
 #include <dshow.h>
 
 #include <fstream>
 
-#include "ComApartment.h"
-#include "ComPtr.h"
-#include "HostSystem.h"
-#include "WidePath.h"
-#include "OutputChecks.h"
-#include "OutputCleanup.h"
-#include "RangeChecks.h"
-#include "RunReport.h"
-#include "WavSettle.h"
-#include "WaveHeader.h"
-#include "WriterClient.h"
+#include "owners/ComApartment.h"
+#include "owners/ComPtr.h"
+#include "tool/HostSystem.h"
+#include "tool/OutputChecks.h"
+#include "tool/OutputCleanup.h"
+#include "tool/RangeChecks.h"
+#include "tool/RunReport.h"
+#include "tool/WavSettle.h"
+#include "tool/WaveHeader.h"
+#include "tool/WidePath.h"
+#include "tool/WriterClient.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FlacChannelMask.h"
+#include "tool/FlacChannelMask.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "WaveHeader.h"
+#include "tool/WaveHeader.h"
 
 // The mask of the file of fileBytes bytes read through readAt, or 0 when the file is no FLAC
 // file, has no such entry (among its first 128 metadata blocks, in a comment block of at most

@@ -1,4 +1,4 @@
-#include "HostSystem.h"
+#include "tool/HostSystem.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -17,7 +17,7 @@
 #include <memory>
 #include <sstream>
 
-#include "WavLimits.h"
+#include "format/WavLimits.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HostSystem.h"
+#include "tool/HostSystem.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileHandle.h"
-#include "WavLimits.h"
-#include "WidePath.h"
+#include "format/WavLimits.h"
+#include "owners/FileHandle.h"
+#include "tool/WidePath.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "InputStream.h"
+#include "tool/InputStream.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "HostSystem.h"
-#include "Messages.h"
+#include "tool/HostSystem.h"
+#include "tool/Messages.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Messages.h"
+#include "tool/Messages.h"
 
 #include <cstdio>
 
-#include "HostSystem.h"
-#include "WidePath.h"
+#include "tool/HostSystem.h"
+#include "tool/WidePath.h"
 
 namespace {
 

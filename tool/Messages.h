@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ProgressLine.h"
-#include "StreamFormat.h"
+#include "tool/ProgressLine.h"
+#include "tool/StreamFormat.h"
 
 class Console {
 public:

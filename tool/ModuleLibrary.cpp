@@ -1,4 +1,4 @@
-#include "ModuleLibrary.h"
+#include "tool/ModuleLibrary.h"
 
 #include <cstring>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "WidePath.h"
+#include "tool/WidePath.h"
 
 // The platform's loader on both targets: natively the stand-in's LoadLibraryA, which maps the
 // shared object with dlopen. It is given the file's full path: a bare or relative name would

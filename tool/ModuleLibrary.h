@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "HostSystem.h"
-#include "Library.h"
+#include "owners/Library.h"
+#include "tool/HostSystem.h"
 
 class ModuleLibrary {
 public:

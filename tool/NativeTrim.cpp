@@ -1,21 +1,21 @@
 // The native run: the tool's own reader or libsndfile reads the input (only the range, where
 // the input can be positioned), and the host graph streams it into the writer (a source
 // filter of the tool's own feeding the writer's "Input" as a DirectShow source does).
-#include "RunTrim.h"
+#include "tool/RunTrim.h"
 
 #include <chrono>
 
-#include "AudioInput.h"
-#include "ComPtr.h"
-#include "HostGraph.h"
-#include "HostSystem.h"
-#include "OutputChecks.h"
-#include "OutputCleanup.h"
-#include "RangeChecks.h"
-#include "RunReport.h"
-#include "WavSettle.h"
-#include "ToolSource.h"
-#include "WriterClient.h"
+#include "host/HostGraph.h"
+#include "owners/ComPtr.h"
+#include "tool/AudioInput.h"
+#include "tool/HostSystem.h"
+#include "tool/OutputChecks.h"
+#include "tool/OutputCleanup.h"
+#include "tool/RangeChecks.h"
+#include "tool/RunReport.h"
+#include "tool/ToolSource.h"
+#include "tool/WavSettle.h"
+#include "tool/WriterClient.h"
 
 namespace {
 

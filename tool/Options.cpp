@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "tool/Options.h"
 
 namespace {
 

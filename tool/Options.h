@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TimeRange.h"
+#include "tool/TimeRange.h"
 
 // When the WAV output is RF64-ready (the writer's large-file mode 1): auto, only when the
 // output could pass what a canonical WAV header describes (or the input's length is unknown);

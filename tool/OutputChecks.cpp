@@ -1,9 +1,9 @@
-#include "OutputChecks.h"
+#include "tool/OutputChecks.h"
 
 #include <windows.h>
 
-#include "HostSystem.h"
-#include "WidePath.h"
+#include "tool/HostSystem.h"
+#include "tool/WidePath.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Options.h"
-#include "WriterClient.h"
+#include "tool/Options.h"
+#include "tool/WriterClient.h"
 
 // Whether the writer takes the name exactly as it is: bytes that are UTF-8 (or it would write
 // another file) and shorter than it takes. false with *sentence naming the cause for `shown`

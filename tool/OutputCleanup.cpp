@@ -1,8 +1,8 @@
-#include "OutputCleanup.h"
+#include "tool/OutputCleanup.h"
 
-#include "OutputChecks.h"
-#include "RunReport.h"
-#include "WidePath.h"
+#include "tool/OutputChecks.h"
+#include "tool/RunReport.h"
+#include "tool/WidePath.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "FileHandle.h"
-#include "HostSystem.h"
-#include "Messages.h"
-#include "Options.h"
-#include "StreamFormat.h"
-#include "WriterClient.h"
+#include "owners/FileHandle.h"
+#include "tool/HostSystem.h"
+#include "tool/Messages.h"
+#include "tool/Options.h"
+#include "tool/StreamFormat.h"
+#include "tool/WriterClient.h"
 
 class RunOutput {
 public:

@@ -1,4 +1,4 @@
-#include "ProgressLine.h"
+#include "tool/ProgressLine.h"
 
 #include <algorithm>
 #include <cstdio>

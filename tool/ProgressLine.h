@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "StreamFormat.h"
+#include "tool/StreamFormat.h"
 
 // "1:02:03.250", "2:03.250" or "3.250 s": a count of frames at the rate as a duration,
 // cut to the millisecond.

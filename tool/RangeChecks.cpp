@@ -1,8 +1,8 @@
-#include "RangeChecks.h"
+#include "tool/RangeChecks.h"
 
-#include "Messages.h"
-#include "TimeArgument.h"
-#include "WavLimits.h"
+#include "format/WavLimits.h"
+#include "tool/Messages.h"
+#include "tool/TimeArgument.h"
 
 namespace {
 

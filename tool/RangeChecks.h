@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Options.h"
-#include "StreamFormat.h"
-#include "TimeRange.h"
-#include "WriterClient.h"
+#include "tool/Options.h"
+#include "tool/StreamFormat.h"
+#include "tool/TimeRange.h"
+#include "tool/WriterClient.h"
 
 // Refuses a start after the stop where the rate is not needed to see it (both times, or both
 // sample counts), before anything is made.

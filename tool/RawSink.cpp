@@ -1,10 +1,10 @@
-#include "RawSink.h"
+#include "tool/RawSink.h"
 
 #include <cerrno>
 #include <new>
 
-#include "HostSystem.h"
-#include "WidePath.h"
+#include "tool/HostSystem.h"
+#include "tool/WidePath.h"
 
 CRawSink *CRawSink::Create() { return new (std::nothrow) CRawSink(); }
 

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "FileHandle.h"
+#include "owners/FileHandle.h"
 #include "WavWriterInterfaces.h"
 
 class CRawSink final : public IWavWriterSink {

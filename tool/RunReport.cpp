@@ -1,12 +1,12 @@
-#include "RunReport.h"
+#include "tool/RunReport.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "HostSystem.h"
-#include "RawSink.h"
-#include "WidePath.h"
-#include "WavSettle.h"
+#include "tool/HostSystem.h"
+#include "tool/RawSink.h"
+#include "tool/WavSettle.h"
+#include "tool/WidePath.h"
 
 namespace {
 

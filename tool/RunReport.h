@@ -8,10 +8,10 @@
 
 #include <windows.h>
 
-#include "Messages.h"
-#include "OutputCleanup.h"
-#include "StreamFormat.h"
-#include "WriterClient.h"
+#include "tool/Messages.h"
+#include "tool/OutputCleanup.h"
+#include "tool/StreamFormat.h"
+#include "tool/WriterClient.h"
 
 // The sentence for a connection of the writer that failed once the output was named: the
 // format, or what stops the output's header being written (tried on the file the run writes).

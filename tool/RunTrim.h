@@ -3,8 +3,8 @@
 // system's filter graph manager with its source and decoder filters.
 #pragma once
 
-#include "Messages.h"
-#include "Options.h"
+#include "tool/Messages.h"
+#include "tool/Options.h"
 
 // Returns the exit status: 0 on success, 1 for any failure (already reported).
 int RunTrim(const Options &options, Console &console);

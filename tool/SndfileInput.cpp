@@ -1,4 +1,4 @@
-#include "SndfileInput.h"
+#include "tool/SndfileInput.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "FlacChannelMask.h"
-#include "HostSystem.h"
-#include "ProgressLine.h"
+#include "tool/FlacChannelMask.h"
+#include "tool/HostSystem.h"
+#include "tool/ProgressLine.h"
 
 namespace {
 

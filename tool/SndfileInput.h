@@ -17,9 +17,9 @@
 
 #include <sndfile.h>
 
-#include "AudioInput.h"
-#include "InputStream.h"
-#include "StreamFormat.h"
+#include "tool/AudioInput.h"
+#include "tool/InputStream.h"
+#include "tool/StreamFormat.h"
 
 class SndfileInput : public AudioInput {
 public:

@@ -1,4 +1,4 @@
-#include "TimeArgument.h"
+#include "tool/TimeArgument.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "StreamTime.h"
+#include "format/StreamTime.h"
 
 struct TimeArgument {
     enum class Unit { Time, Frames };

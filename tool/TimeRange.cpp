@@ -1,4 +1,4 @@
-#include "TimeRange.h"
+#include "tool/TimeRange.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "TimeArgument.h"
+#include "tool/TimeArgument.h"
 
 struct TimeRange {
     std::optional<TimeArgument> start; // none: from the start

@@ -1,4 +1,4 @@
-#include "ToolSource.h"
+#include "tool/ToolSource.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,8 @@
 
 #include <mmreg.h>
 
-#include "ComPtr.h"
-#include "TimeArgument.h"
+#include "owners/ComPtr.h"
+#include "tool/TimeArgument.h"
 
 namespace {
 

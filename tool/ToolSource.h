@@ -18,8 +18,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "Streams.h"
-#include "StreamFormat.h"
+#include "baseclasses/Streams.h"
+#include "tool/StreamFormat.h"
 
 // Fills the buffer with whole frames, at most capacity bytes: the byte count, 0 at the end of
 // the input, -1 after a read error.

@@ -1,10 +1,10 @@
-#include "WavSettle.h"
+#include "tool/WavSettle.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "WaveHeader.h"
-#include "WidePath.h"
+#include "tool/WaveHeader.h"
+#include "tool/WidePath.h"
 
 SettledWav WrittenWav(const WriterClient &writer, const StreamFormat &format, std::int64_t dataBytes)
 {

@@ -8,9 +8,9 @@
 
 #include <windows.h>
 
-#include "StreamFormat.h"
-#include "WavLimits.h"
-#include "WriterClient.h"
+#include "format/WavLimits.h"
+#include "tool/StreamFormat.h"
+#include "tool/WriterClient.h"
 
 // A finished WAV file as its header describes it.
 struct SettledWav {

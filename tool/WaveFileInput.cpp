@@ -1,12 +1,12 @@
-#include "WaveFileInput.h"
+#include "tool/WaveFileInput.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "HostSystem.h"
-#include "ProgressLine.h"
+#include "tool/HostSystem.h"
+#include "tool/ProgressLine.h"
 
 namespace {
 

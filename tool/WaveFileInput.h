@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AudioInput.h"
-#include "InputStream.h"
-#include "StreamFormat.h"
-#include "WaveHeader.h"
+#include "tool/AudioInput.h"
+#include "tool/InputStream.h"
+#include "tool/StreamFormat.h"
+#include "tool/WaveHeader.h"
 
 class WaveFileInput : public AudioInput {
 public:

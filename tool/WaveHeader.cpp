@@ -1,4 +1,4 @@
-#include "WaveHeader.h"
+#include "tool/WaveHeader.h"
 
 #include <cstring>
 #include <string>

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "StreamFormat.h"
+#include "tool/StreamFormat.h"
 
 struct WaveLayout {
     StreamFormat format; // with the extensible fmt chunk's speaker mask and valid bits

@@ -1,4 +1,4 @@
-#include "WidePath.h"
+#include "tool/WidePath.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "WriterClient.h"
+#include "tool/WriterClient.h"
 
 #include <cstdlib>
 
-#include "HostSystem.h"
-#include "WidePath.h"
+#include "tool/HostSystem.h"
+#include "tool/WidePath.h"
 
 namespace {
 

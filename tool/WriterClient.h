@@ -8,11 +8,11 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
-#include "ModuleLibrary.h"
-#include "Options.h"
-#include "RawSink.h"
-#include "TimeRange.h"
+#include "owners/ComPtr.h"
+#include "tool/ModuleLibrary.h"
+#include "tool/Options.h"
+#include "tool/RawSink.h"
+#include "tool/TimeRange.h"
 #include "WavWriterInterfaces.h"
 
 class WriterClient {

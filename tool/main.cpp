@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Messages.h"
-#include "Options.h"
-#include "RunTrim.h"
+#include "tool/Messages.h"
+#include "tool/Options.h"
+#include "tool/RunTrim.h"
 
 #ifdef _WIN32
-#include "WidePath.h"
+#include "tool/WidePath.h"
 #endif
 
 namespace {

@@ -1,12 +1,12 @@
 // The host's control interfaces of the writer: IFileSinkFilter, IWavWriterControl and
 // IWavWriterConfig3 (with IWavWriterConfig2 and IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
 // locking are the writer core's.
-#include "WavWriter.h"
+#include "writer/WavWriter.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "WideCopy.h"
+#include "owners/WideCopy.h"
 
 STDMETHODIMP CWavWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE *)
 {

@@ -1,4 +1,4 @@
-#include "WavWriter.h"
+#include "writer/WavWriter.h"
 
 #include <new>
 

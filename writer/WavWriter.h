@@ -10,10 +10,10 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "Streams.h"
-#include "WavWriterCore.h"
-#include "WavWriterFilter.h"
-#include "WavWriterInputPin.h"
+#include "baseclasses/Streams.h"
+#include "core/WavWriterCore.h"
+#include "filter/WavWriterFilter.h"
+#include "filter/WavWriterInputPin.h"
 #include "WavWriterInterfaces.h"
 
 class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig3 {

@@ -11,11 +11,11 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "Streams.h"
-#include "TestFilter.h"
-#include "TestGraph.h"
-#include "TestSource.h"
-#include "TestStream.h"
+#include "baseclasses/Streams.h"
+#include "tests/baseclasses/TestFilter.h"
+#include "tests/support/TestGraph.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
 
 namespace {
 

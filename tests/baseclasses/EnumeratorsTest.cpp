@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestFilter.h"
+#include "tests/baseclasses/TestFilter.h"
 
 using namespace testkit;
 

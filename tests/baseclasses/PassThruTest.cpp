@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "TestFilter.h"
-#include "TestSource.h"
+#include "tests/baseclasses/TestFilter.h"
+#include "tests/support/TestSource.h"
 
 using namespace testkit;
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CoTaskMemString.h"
-#include "TestFilter.h"
+#include "owners/CoTaskMemString.h"
+#include "tests/baseclasses/TestFilter.h"
 
 using namespace testkit;
 

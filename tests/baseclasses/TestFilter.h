@@ -11,8 +11,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "FakeSample.h"
-#include "Streams.h"
+#include "baseclasses/Streams.h"
+#include "tests/support/FakeSample.h"
 
 namespace testkit {
 

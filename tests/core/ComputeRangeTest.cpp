@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
-#include "TestFiles.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 // The core as its pin drives it, with a folder and a sink of the test's own: the fixture of
 // the core's tests. The sink is declared before the core, which may hold it to its end.

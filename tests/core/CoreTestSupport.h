@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include "RecordingSink.h"
-#include "TestStream.h"
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestStream.h"
 
 struct CoreTestAccess {
     static LONGLONG StartByte(const CWavWriterCore &core) { return core.startByte; }

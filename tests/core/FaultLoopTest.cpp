@@ -15,9 +15,9 @@
 
 #include "standin/faults.h"
 
-#include "CoreTestSupport.h"
-#include "TestFiles.h"
-#include "TestWav.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 

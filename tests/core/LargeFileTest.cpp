@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "CoreTestSupport.h"
-#include "TestFiles.h"
-#include "TestWav.h"
-#include "WavHeader.h"
+#include "format/WavHeader.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 #ifndef _WIN32
 #include "standin/faults.h"

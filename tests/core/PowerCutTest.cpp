@@ -22,10 +22,10 @@
 
 #include "standin/file_log.h"
 
-#include "CoreTestSupport.h"
-#include "TestFiles.h"
-#include "TestWav.h"
-#include "WavHeader.h"
+#include "format/WavHeader.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 

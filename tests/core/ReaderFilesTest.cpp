@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "CoreFixture.h"
-#include "TestFiles.h"
-#include "TestWav.h"
-#include "WavHeader.h"
+#include "format/WavHeader.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
-#include "TestFiles.h"
-#include "TestWav.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "CoreFixture.h"
-#include "CoreTestSupport.h"
-#include "TestFiles.h"
-#include "TestWav.h"
-#include "WavHeader.h"
+#include "format/WavHeader.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 namespace {
 

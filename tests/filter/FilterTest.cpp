@@ -1,6 +1,6 @@
 // The filter object: its one pin, its state changes with the stop that finishes the output
 // first, and the events it raises in the graph.
-#include "WriterInGraph.h"
+#include "tests/filter/WriterInGraph.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The input pin: what it accepts at connection and what it copies into the writer, how samples,
 // end of stream, flushing and new segments reach the writer, a second connection, and seeking
 // passed to the upstream pin.
-#include "WriterInGraph.h"
+#include "tests/filter/WriterInGraph.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +9,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "AtExit.h"
-#include "FakeSample.h"
-#include "TestGate.h"
+#include "tests/support/AtExit.h"
+#include "tests/support/FakeSample.h"
+#include "tests/support/TestGate.h"
 
 namespace {
 

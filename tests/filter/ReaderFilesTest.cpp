@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
-#include "TestGraph.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWriter.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestGraph.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWriter.h"
 
 namespace {
 

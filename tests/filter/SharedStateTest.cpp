@@ -9,7 +9,7 @@
 // other on a machine whose cores are all busy. The threads meet only through the objects
 // under test (and, for the events, the graph): a handshake of their own between the calls
 // would order the accesses and hide an unguarded one from ThreadSanitizer.
-#include "WriterInGraph.h"
+#include "tests/filter/WriterInGraph.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "StorableFormat.h"
+#include "filter/StorableFormat.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "RecordingSink.h"
-#include "TestFiles.h"
-#include "TestGraph.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWav.h"
-#include "TestWriter.h"
-#include "WavWriterFilter.h"
+#include "filter/WavWriterFilter.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestGraph.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/TestWriter.h"
 
 // Stream bytes up to a time that falls on a whole frame.
 inline size_t BytesAt(REFERENCE_TIME time, const WAVEFORMATEX &format)

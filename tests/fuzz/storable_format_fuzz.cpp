@@ -22,8 +22,8 @@
 #include <cstring>
 #include <vector>
 
-#include "StorableFormat.h"
-#include "WavHeader.h"
+#include "filter/StorableFormat.h"
+#include "format/WavHeader.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <regex>
 #include <string>
 
-#include "TimeArgument.h"
+#include "tool/TimeArgument.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "WaveHeader.h"
+#include "tool/WaveHeader.h"
 
 namespace {
 

@@ -36,9 +36,9 @@
 
 #include <unistd.h>
 
-#include "CoreTestSupport.h"
-#include "StorableFormat.h"
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
+#include "filter/StorableFormat.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
 

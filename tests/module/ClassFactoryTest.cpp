@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ModuleTestSupport.h"
+#include "tests/module/ModuleTestSupport.h"
 #include "WavWriterInterfaces.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "ModuleSupport.h"
+#include "baseclasses/ModuleSupport.h"
 
 #include <iterator>
 #include <utility>

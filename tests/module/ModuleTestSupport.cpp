@@ -1,11 +1,11 @@
-#include "ModuleTestSupport.h"
+#include "tests/module/ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <dshow.h>
 
-#include "RegistryKey.h"
+#include "owners/RegistryKey.h"
 #include "WavWriterInterfaces.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "ComApartment.h"
-#include "ComPtr.h"
-#include "Library.h"
+#include "owners/ComApartment.h"
+#include "owners/ComPtr.h"
+#include "owners/Library.h"
 
 #include <optional>
 #include <string>

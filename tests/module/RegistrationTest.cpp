@@ -7,9 +7,9 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ModuleTestSupport.h"
-#include "Registration.h"
-#include "RegistryKey.h"
+#include "baseclasses/Registration.h"
+#include "owners/RegistryKey.h"
+#include "tests/module/ModuleTestSupport.h"
 #include "WavWriterInterfaces.h"
 
 #ifndef _WIN32

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "ModuleTestSupport.h"
+#include "tests/module/ModuleTestSupport.h"
 
 #include <string>
 #include <vector>

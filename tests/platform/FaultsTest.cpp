@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "ComApartment.h"
-#include "ComPtr.h"
-#include "RegistryKey.h"
-#include "TestFiles.h"
+#include "owners/ComApartment.h"
+#include "owners/ComPtr.h"
+#include "owners/RegistryKey.h"
 #include "standin/faults.h"
 #include "standin/filter_mapper_state.h"
 #include "standin/registry_state.h"
+#include "tests/support/TestFiles.h"
 
 using standin::Call;
 

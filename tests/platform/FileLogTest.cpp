@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "TestFiles.h"
 #include "standin/faults.h"
 #include "standin/file_log.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <utility>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #ifndef _WIN32
 #include <cerrno>

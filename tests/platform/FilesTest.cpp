@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "RegistryKey.h"
+#include "owners/RegistryKey.h"
 
 namespace {
 

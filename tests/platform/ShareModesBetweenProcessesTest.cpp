@@ -15,7 +15,7 @@
 
 #include <windows.h>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 

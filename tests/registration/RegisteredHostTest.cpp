@@ -11,9 +11,9 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ModuleTestSupport.h"
-#include "TestFiles.h"
-#include "TestWav.h"
+#include "tests/module/ModuleTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 #include "WavWriterInterfaces.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
-#include "ModuleTestSupport.h"
+#include "owners/ComPtr.h"
+#include "tests/module/ModuleTestSupport.h"
 #include "WavWriterInterfaces.h"
 
 namespace {

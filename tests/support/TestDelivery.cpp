@@ -1,4 +1,4 @@
-#include "TestDelivery.h"
+#include "tests/support/TestDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "ComPtr.h"
-#include "TestWav.h"
+#include "owners/ComPtr.h"
+#include "tests/support/TestWav.h"
 
 void CTestStreamer::Start(Delivery delivery)
 {

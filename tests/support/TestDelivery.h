@@ -13,7 +13,7 @@
 
 #include <windows.h>
 
-#include "TestOutputPin.h"
+#include "tests/support/TestOutputPin.h"
 
 struct Delivery {
     std::vector<BYTE> data; // cut into samples of chunkSize bytes, the last one may be shorter

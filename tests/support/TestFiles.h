@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "FileHandle.h"
+#include "owners/FileHandle.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-#include "HostGraph.h"
+#include "host/HostGraph.h"
 
 class CTestGraph : public CHostGraph {
 public:

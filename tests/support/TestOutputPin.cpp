@@ -1,4 +1,4 @@
-#include "TestOutputPin.h"
+#include "tests/support/TestOutputPin.h"
 
 #include <algorithm>
 #include <cstring>

@@ -19,9 +19,9 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
-#include "TestMedia.h"
-#include "TestSeeking.h"
+#include "owners/ComPtr.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/TestSeeking.h"
 
 // What a delivery needs of the connection, each with a reference of its own.
 struct DeliveryPath {

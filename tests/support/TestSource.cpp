@@ -1,10 +1,10 @@
-#include "TestSource.h"
+#include "tests/support/TestSource.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "ComPtr.h"
+#include "owners/ComPtr.h"
 
 CTestSource::~CTestSource()
 {

@@ -31,9 +31,9 @@
 #include <dshow.h>
 #include <mmreg.h>
 
-#include "TestDelivery.h"
-#include "TestMedia.h"
-#include "TestOutputPin.h"
+#include "tests/support/TestDelivery.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/TestOutputPin.h"
 
 class CTestSource : public IBaseFilter {
 public:

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 // Stream times count 100 ns units: the tests' one definition of a second.
 inline constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;

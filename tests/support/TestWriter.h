@@ -15,8 +15,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
-#include "WavWriter.h"
+#include "owners/ComPtr.h"
+#include "writer/WavWriter.h"
 
 // Asks object for iid: the interface with a reference, or an empty holder.
 template <class Interface>

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
-#include "WavWriterCore.h"
+#include "core/WavWriterCore.h"
+#include "tests/core/CoreTestSupport.h"
 
 int main(int argc, char **argv)
 {

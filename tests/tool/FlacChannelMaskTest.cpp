@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FlacChannelMask.h"
+#include "tool/FlacChannelMask.h"
 
 namespace {
 

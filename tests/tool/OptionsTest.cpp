@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Options.h"
-#include "ToolPrinters.h"
+#include "tests/tool/ToolPrinters.h"
+#include "tool/Options.h"
 
 namespace {
 

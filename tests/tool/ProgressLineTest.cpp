@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "ProgressLine.h"
+#include "tool/ProgressLine.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "TimeRange.h"
-#include "ToolPrinters.h"
+#include "tests/tool/ToolPrinters.h"
+#include "tool/TimeRange.h"
 
 namespace {
 

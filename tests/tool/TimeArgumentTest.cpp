@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "TimeArgument.h"
-#include "TimeRange.h"
-#include "ToolPrinters.h"
+#include "tests/tool/ToolPrinters.h"
+#include "tool/TimeArgument.h"
+#include "tool/TimeRange.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "TimeArgument.h"
-#include "TimeRange.h"
+#include "tool/TimeArgument.h"
+#include "tool/TimeRange.h"
 
 inline void PrintTo(TimeArgument::Unit unit, std::ostream *out)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "WaveHeader.h"
+#include "tool/WaveHeader.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "AtExit.h"
-#include "ComApartment.h"
-#include "RecordingSink.h"
-#include "TestFiles.h"
-#include "TestGate.h"
-#include "TestMedia.h"
-#include "TestStream.h"
-#include "TestWav.h"
-#include "TestWriter.h"
+#include "owners/ComApartment.h"
+#include "tests/support/AtExit.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestGate.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/TestWriter.h"
 
 namespace {
 

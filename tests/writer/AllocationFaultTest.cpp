@@ -13,10 +13,10 @@
 
 #include "standin/faults.h"
 
-#include "MediaType.h"
-#include "TestFiles.h"
-#include "TestSource.h"
-#include "TestWriter.h"
+#include "baseclasses/MediaType.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestWriter.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "TestFiles.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWav.h"
-#include "TestWriter.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/TestWriter.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "CoTaskMemString.h"
-#include "RecordingSink.h"
-#include "TestFiles.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWav.h"
-#include "TestWriter.h"
+#include "owners/CoTaskMemString.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/TestWriter.h"
 
 namespace {
 

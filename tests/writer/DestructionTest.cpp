@@ -2,11 +2,11 @@
 // behind.
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWav.h"
-#include "TestWriter.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/TestWriter.h"
 
 #ifndef _WIN32
 #include "standin/faults.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TestWriter.h"
+#include "tests/support/TestWriter.h"
 
 namespace {
 
