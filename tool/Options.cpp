@@ -1,33 +1,47 @@
 #include "tool/Options.h"
 
+#include <cctype>
+#include <optional>
+
 namespace {
 
-enum class Flag { Start, Stop, Raw, Rf64, Layout, Sync, Quiet, Help, Version, Module };
+enum class Flag { Start, Stop, Duration, Raw, Rf64, Layout, Sync, NoClobber, Quiet, Help, Version, Module };
 
 struct OptionName {
     const char *longName;
-    const char *shortName; // nullptr: none
+    char shortName; // '\0': none
     Flag flag;
     bool takesValue;
 };
 
 const OptionName kOptions[] = {
-    {"--start", nullptr, Flag::Start, true},
-    {"--stop", nullptr, Flag::Stop, true},
-    {"--raw", nullptr, Flag::Raw, false},
-    {"--rf64", nullptr, Flag::Rf64, true},
-    {"--layout", nullptr, Flag::Layout, true},
-    {"--sync", nullptr, Flag::Sync, false},
-    {"--quiet", "-q", Flag::Quiet, false},
-    {"--help", "-h", Flag::Help, false},
-    {"--version", nullptr, Flag::Version, false},
-    {"--module", nullptr, Flag::Module, true},
+    {"--start", '\0', Flag::Start, true},
+    {"--stop", '\0', Flag::Stop, true},
+    {"--duration", 't', Flag::Duration, true},
+    {"--raw", '\0', Flag::Raw, false},
+    {"--rf64", '\0', Flag::Rf64, true},
+    {"--layout", '\0', Flag::Layout, true},
+    {"--sync", '\0', Flag::Sync, false},
+    {"--no-clobber", 'n', Flag::NoClobber, false},
+    {"--quiet", 'q', Flag::Quiet, false},
+    {"--help", 'h', Flag::Help, false},
+    {"--version", '\0', Flag::Version, false},
+    {"--module", '\0', Flag::Module, true},
 };
 
-const OptionName *FindOption(const std::string &name)
+const OptionName *FindLongOption(const std::string &name)
 {
     for (const OptionName &option : kOptions) {
-        if (name == option.longName || (option.shortName && name == option.shortName))
+        if (name == option.longName)
+            return &option;
+    }
+    return nullptr;
+}
+
+const OptionName *FindShortOption(char name)
+{
+    for (const OptionName &option : kOptions) {
+        if (option.shortName != '\0' && name == option.shortName)
             return &option;
     }
     return nullptr;
@@ -40,126 +54,266 @@ struct Rf64Name {
 
 const Rf64Name kRf64Names[] = {{"auto", Rf64Choice::Auto}, {"never", Rf64Choice::Never}, {"always", Rf64Choice::Always}};
 
+// Extensions of the formats a WAV file must not be named as, and the format each names.
+struct FormatExtension {
+    const char *extension; // lower case, without the dot
+    const char *format;
+};
+
+const FormatExtension kOtherFormats[] = {
+    {"flac", "FLAC"},          {"mp3", "MP3"},
+    {"mp2", "MPEG audio"},     {"ogg", "Ogg"},
+    {"oga", "Ogg"},            {"opus", "Opus"},
+    {"spx", "Speex"},          {"aif", "AIFF"},
+    {"aiff", "AIFF"},          {"aifc", "AIFF-C"},
+    {"m4a", "MPEG-4 audio"},   {"m4b", "MPEG-4 audio"},
+    {"mp4", "MPEG-4"},         {"aac", "AAC"},
+    {"ac3", "AC-3"},           {"dts", "DTS"},
+    {"amr", "AMR"},            {"wma", "Windows Media Audio"},
+    {"caf", "Core Audio"},     {"au", "Sun/NeXT audio"},
+    {"snd", "Sun/NeXT audio"}, {"w64", "Wave64"},
+    {"mka", "Matroska"},       {"webm", "WebM"},
+    {"ape", "Monkey's Audio"}, {"wv", "WavPack"},
+    {"mpc", "Musepack"},       {"tta", "TTA"},
+    {"voc", "Creative Voice"},
+};
+
+// The extension of the name's last part, without the dot ("" when it has none: "x", ".flac").
+std::string ExtensionOf(const std::string &name)
+{
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::size_t partStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= partStart)
+        return std::string();
+    return name.substr(dot + 1);
+}
+
 bool IsOption(const std::string &argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// One pass over the arguments, keeping the first usage error.
+class LineParser {
+public:
+    LineParser(const std::vector<std::string> &arguments, Options *options) : arguments(arguments), options(options) {}
+
+    bool Parse(std::string *error)
+    {
+        *options = Options{};
+        for (next = 0; next < arguments.size();)
+            TakeArgument(arguments[next++]);
+        if (options->help || options->version)
+            return true;
+        CheckRangeOptions();
+        CheckNames();
+        if (!firstError.empty()) {
+            *error = firstError;
+            return false;
+        }
+        options->input = positional[0];
+        options->output = positional[1];
+        return true;
+    }
+
+private:
+    void Fail(const std::string &sentence)
+    {
+        if (firstError.empty())
+            firstError = sentence;
+    }
+
+    void TakeArgument(const std::string &argument)
+    {
+        if (optionsEnded || !IsOption(argument))
+            positional.push_back(argument);
+        else if (argument == "--")
+            optionsEnded = true;
+        else if (argument[1] == '-')
+            TakeLongOption(argument);
+        else
+            TakeShortOptions(argument);
+    }
+
+    // "--name=value" or "--name value".
+    void TakeLongOption(const std::string &argument)
+    {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const OptionName *option = FindLongOption(name);
+        if (!option) {
+            Fail("unknown option '" + name + "'.");
+            return;
+        }
+        if (!option->takesValue) {
+            if (equals != std::string::npos)
+                Fail("option '" + name + "' takes no value.");
+            else
+                Apply(*option, name, std::string());
+            return;
+        }
+        std::string value;
+        if (equals != std::string::npos)
+            Apply(*option, name, argument.substr(equals + 1));
+        else if (TakeNextValue(name, &value))
+            Apply(*option, name, value);
+    }
+
+    // "-q", or a bundle "-qn", "-qt5", "-qt 5": the first that takes a value takes the rest.
+    void TakeShortOptions(const std::string &argument)
+    {
+        for (std::size_t i = 1; i < argument.size(); ++i) {
+            const std::string name = "-" + argument.substr(i, 1);
+            const OptionName *option = FindShortOption(argument[i]);
+            if (!option) {
+                Fail("unknown option '" + name + "'" + (argument.size() > 2 ? " in '" + argument + "'" : "") + ".");
+                return;
+            }
+            if (!option->takesValue) {
+                Apply(*option, name, std::string());
+                continue;
+            }
+            std::string value = argument.substr(i + 1);
+            if (!value.empty() || TakeNextValue(name, &value))
+                Apply(*option, name, value);
+            return;
+        }
+    }
+
+    bool TakeNextValue(const std::string &name, std::string *value)
+    {
+        if (next == arguments.size()) {
+            Fail("option '" + name + "' needs a value.");
+            return false;
+        }
+        *value = arguments[next++];
+        return true;
+    }
+
+    void Apply(const OptionName &option, const std::string &name, const std::string &value)
+    {
+        switch (option.flag) {
+        case Flag::Start:
+            ApplyTime(name, value, ParseTimePoint, &options->range.start);
+            break;
+        case Flag::Stop:
+            ApplyTime(name, value, ParseTimePoint, &options->range.stop);
+            break;
+        case Flag::Duration:
+            ApplyTime(name, value, ParseTimeArgument, &options->range.duration);
+            break;
+        case Flag::Rf64:
+            ApplyRf64(value);
+            break;
+        case Flag::Layout:
+            ApplyLayout(value);
+            break;
+        case Flag::Module:
+            if (value.empty())
+                Fail("option '--module' needs a path.");
+            options->modulePath = value;
+            break;
+        default:
+            ApplySwitch(option.flag);
+            break;
+        }
+    }
+
+    using TimeParser = bool (*)(const std::string &, TimeArgument *, std::string *);
+
+    void ApplyTime(const std::string &name, const std::string &value, TimeParser parse,
+                   std::optional<TimeArgument> *time)
+    {
+        TimeArgument parsed;
+        std::string timeError;
+        if (parse(value, &parsed, &timeError))
+            *time = parsed;
+        else
+            Fail(name + ": " + timeError);
+    }
+
+    void ApplyRf64(const std::string &value)
+    {
+        for (const Rf64Name &choice : kRf64Names) {
+            if (value == choice.name) {
+                options->rf64 = choice.choice;
+                return;
+            }
+        }
+        Fail("option '--rf64' takes auto, never or always, not '" + value + "'.");
+    }
+
+    void ApplyLayout(const std::string &value)
+    {
+        if (value == "auto")
+            options->layout = LayoutChoice::Auto;
+        else if (value == "canonical")
+            options->layout = LayoutChoice::Canonical;
+        else
+            Fail("option '--layout' takes auto or canonical, not '" + value + "'.");
+    }
+
+    // The options that take no value.
+    void ApplySwitch(Flag flag)
+    {
+        switch (flag) {
+        case Flag::Raw: options->raw = true; break;
+        case Flag::Sync: options->sync = true; break;
+        case Flag::NoClobber: options->noClobber = true; break;
+        case Flag::Quiet: options->quiet = true; break;
+        case Flag::Help: options->help = true; break;
+        case Flag::Version: options->version = true; break;
+        default: break;
+        }
+    }
+
+    void CheckRangeOptions()
+    {
+        if (options->range.stop && options->range.duration)
+            Fail("--stop and --duration both end the range: give one of them.");
+    }
+
+    // INPUT and OUTPUT, and what OUTPUT's name says of the output.
+    void CheckNames()
+    {
+        if (!firstError.empty())
+            return;
+        if (positional.size() != 2) {
+            Fail(positional.size() < 2 ? "missing " + std::string(positional.empty() ? "INPUT and OUTPUT" : "OUTPUT") + "."
+                                       : "too many arguments: expected INPUT and OUTPUT.");
+        } else if (positional[0].empty() || positional[1].empty()) {
+            Fail(std::string(positional[0].empty() ? "INPUT" : "OUTPUT") + " is an empty name.");
+        } else if (positional[1] == "-" && !options->raw) {
+            Fail("OUTPUT '-' (standard output) needs --raw: a WAV file is finished by rewriting its header.");
+        } else if (const char *format = options->raw ? nullptr : OutputFormatOfName(positional[1])) {
+            Fail("OUTPUT ends in '." + ExtensionOf(positional[1]) + "', which names " + format +
+                 ", but the tool writes WAV: name it .wav, or add --raw for the raw samples.");
+        }
+    }
+
+    const std::vector<std::string> &arguments;
+    Options *options;
+    std::size_t next = 0;
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    std::string firstError;
+};
 
 } // namespace
 
 bool ParseOptions(const std::vector<std::string> &arguments, Options *options, std::string *error)
 {
-    *options = Options{};
-    std::string firstError;
-    std::vector<std::string> positional;
-    bool optionsEnded = false;
-    const auto fail = [&firstError](const std::string &sentence) {
-        if (firstError.empty())
-            firstError = sentence;
-    };
+    return LineParser(arguments, options).Parse(error);
+}
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        if (optionsEnded || !IsOption(argument)) {
-            positional.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--name=value" or "--name value".
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const OptionName *option = FindOption(name);
-        if (!option) {
-            fail("unknown option '" + name + "'.");
-            continue;
-        }
-        std::string value;
-        if (option->takesValue) {
-            if (equals != std::string::npos) {
-                value = argument.substr(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                fail("option '" + name + "' needs a value.");
-                continue;
-            }
-        } else if (equals != std::string::npos) {
-            fail("option '" + name + "' takes no value.");
-            continue;
-        }
-
-        switch (option->flag) {
-        case Flag::Start:
-        case Flag::Stop: {
-            TimeArgument time;
-            std::string timeError;
-            if (!ParseTimeArgument(value, &time, &timeError))
-                fail(name + ": " + timeError);
-            else
-                (option->flag == Flag::Start ? options->range.start : options->range.stop) = time;
-            break;
-        }
-        case Flag::Raw:
-            options->raw = true;
-            break;
-        case Flag::Rf64: {
-            const Rf64Name *found = nullptr;
-            for (const Rf64Name &choice : kRf64Names)
-                if (value == choice.name)
-                    found = &choice;
-            if (found)
-                options->rf64 = found->choice;
-            else
-                fail("option '--rf64' takes auto, never or always, not '" + value + "'.");
-            break;
-        }
-        case Flag::Layout:
-            if (value == "auto")
-                options->layout = LayoutChoice::Auto;
-            else if (value == "canonical")
-                options->layout = LayoutChoice::Canonical;
-            else
-                fail("option '--layout' takes auto or canonical, not '" + value + "'.");
-            break;
-        case Flag::Sync:
-            options->sync = true;
-            break;
-        case Flag::Quiet:
-            options->quiet = true;
-            break;
-        case Flag::Help:
-            options->help = true;
-            break;
-        case Flag::Version:
-            options->version = true;
-            break;
-        case Flag::Module:
-            if (value.empty())
-                fail("option '--module' needs a path.");
-            options->modulePath = value;
-            break;
-        }
+const char *OutputFormatOfName(const std::string &name)
+{
+    std::string extension = ExtensionOf(name);
+    for (char &c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const FormatExtension &known : kOtherFormats) {
+        if (extension == known.extension)
+            return known.format;
     }
-
-    if (options->help || options->version)
-        return true;
-    if (firstError.empty()) {
-        if (positional.size() != 2) {
-            fail(positional.size() < 2 ? "missing " + std::string(positional.empty() ? "INPUT and OUTPUT" : "OUTPUT") + "."
-                                       : "too many arguments: expected INPUT and OUTPUT.");
-        } else if (positional[0].empty() || positional[1].empty()) {
-            fail(std::string(positional[0].empty() ? "INPUT" : "OUTPUT") + " is an empty name.");
-        } else if (positional[1] == "-" && !options->raw) {
-            fail("OUTPUT '-' (standard output) needs --raw: a WAV file is finished by rewriting its header.");
-        }
-    }
-    if (!firstError.empty()) {
-        *error = firstError;
-        return false;
-    }
-    options->input = positional[0];
-    options->output = positional[1];
-    return true;
+    return nullptr;
 }
 
 std::string UsageText()
@@ -172,6 +326,9 @@ std::string UsageText()
            "options:\n"
            "  --start TIME   start of the range (default: the start of INPUT)\n"
            "  --stop TIME    end of the range (default: the end of INPUT)\n"
+           "  -t, --duration TIME\n"
+           "                 length of the range, in place of --stop: it ends TIME\n"
+           "                 after its start\n"
            "  --raw          write the range's raw sample bytes, no WAV header;\n"
            "                 OUTPUT '-' is standard output\n"
            "  --rf64 WHEN    when the WAV file is RF64-ready: auto (the default) when\n"
@@ -190,6 +347,9 @@ std::string UsageText()
            "  --sync         durable: flush the audio to the device before each\n"
            "                 header update and the header after it, so that the file\n"
            "                 survives a power cut (slower)\n"
+           "  -n, --no-clobber\n"
+           "                 never replace an existing OUTPUT: such a run is refused\n"
+           "                 before anything is read (exit status 1)\n"
            "  -q, --quiet    no progress line and no summary\n"
            "  --module PATH  the writer's module (default: $" +
            std::string(kModuleEnvironmentVariable) +
@@ -199,8 +359,15 @@ std::string UsageText()
            "  --version      the program's version\n"
            "\n"
            "TIME is seconds with a fraction (1.5), [[hh:]mm:]ss[.fff] (1:02:03.25), or a\n"
-           "count of sample frames (44100s). Times are exact to 100 ns; a time inside a\n"
-           "frame starts at that frame.\n"
+           "count of sample frames: 10s is ten frames, not ten seconds (as in sox's\n"
+           "trim; ffmpeg reads 10s as seconds). Times are exact to 100 ns; a time inside\n"
+           "a frame starts at that frame. A start or stop with a leading '-' counts back\n"
+           "from the end of INPUT (--start -10: the last ten seconds; --stop -10: all\n"
+           "but them), which needs INPUT's length: a stream that does not declare it is\n"
+           "refused, and so is a time back from the end longer than INPUT.\n"
+           "\n"
+           "OUTPUT is a WAV file: a name ending in another format's extension (.flac,\n"
+           ".mp3, .ogg, .aiff, .m4a, ...) is refused, unless --raw.\n"
            "\n"
            "Exit status: 0 success, 1 any other failure, 2 usage error, 128 + the\n"
            "signal's number when a signal ended the run (130 for Ctrl-C).\n";

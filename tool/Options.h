@@ -23,7 +23,8 @@ struct Options {
     bool raw = false;
     Rf64Choice rf64 = Rf64Choice::Auto;
     LayoutChoice layout = LayoutChoice::Auto;
-    bool sync = false; // the writer's durable flush mode
+    bool sync = false;      // the writer's durable flush mode
+    bool noClobber = false; // an existing OUTPUT is refused, never replaced
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -33,9 +34,18 @@ struct Options {
 // The environment variable naming the module when --module is not given.
 inline constexpr const char *kModuleEnvironmentVariable = "ZELVO_WAVWRITER_MODULE";
 
-// Parses the arguments after the program name. On a usage error returns false with *error
-// set to one sentence. --help and --version win over every other error.
+// Parses the arguments after the program name: long options as "--name value" or
+// "--name=value", short ones alone or bundled ("-qn", "-qt 5", "-qt5": a short option that
+// takes a value takes the rest of its argument, or the next one). On a usage error returns
+// false with *error set to one sentence: among others --stop given with --duration, and a WAV
+// OUTPUT whose extension names another format (OutputFormatOfName). --help and --version win
+// over every other error.
 bool ParseOptions(const std::vector<std::string> &arguments, Options *options, std::string *error);
+
+// The format an output's name names by its extension ("FLAC" for "x.flac", in any case),
+// when it is one the tool does not write as WAV; nullptr for ".wav" and any name the table
+// does not know.
+const char *OutputFormatOfName(const std::string &name);
 
 // The text that --help prints.
 std::string UsageText();

@@ -93,6 +93,8 @@ bool CheckOutput(const Options &options, std::string *sentence)
     }
     if (output == "-")
         return true;
+    if (!CheckNoClobber(options, sentence))
+        return false;
     if (const char *stream = StreamBehind(output)) {
         *sentence = shown + " is the file behind " + stream + "; choose another name.";
         return false;
@@ -113,6 +115,17 @@ bool CheckOutput(const Options &options, std::string *sentence)
         break;
     }
     return true;
+}
+
+bool CheckNoClobber(const Options &options, std::string *sentence)
+{
+    if (!options.noClobber || options.output == "-")
+        return true;
+    const PathKind kind = KindOfPath(options.output);
+    if (kind != PathKind::File && kind != PathKind::Device)
+        return true; // a folder is refused as such
+    *sentence = "output '" + ShownName(options.output) + "' exists, and --no-clobber never replaces it; choose another name.";
+    return false;
 }
 
 bool CheckOutputIsNotLoaded(const Options &options, const WriterClient &writer, std::string *sentence)

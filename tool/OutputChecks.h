@@ -18,8 +18,12 @@ bool CheckWriterName(const std::string &name, const std::string &shown, std::str
 // behind standard input, and standard output when it is the input's file: it would be
 // truncated before it is read), the file behind standard input or output, a folder or a name
 // that ends in a separator (it names a folder), and for a WAV file a device (NUL, /dev/null: a
-// WAV file is finished by rewriting its header).
+// WAV file is finished by rewriting its header), and with --no-clobber any OUTPUT that exists.
 bool CheckOutput(const Options &options, std::string *sentence);
+
+// With --no-clobber, refuses an OUTPUT that exists (a file, a link to one, a device); asked
+// before anything is read and again when the output is made. Standard output is written.
+bool CheckNoClobber(const Options &options, std::string *sentence);
 
 // Refuses an output that is a file mapped into the process: the writer's module in use, the
 // tool's program, the platform library, libsndfile (each would be truncated while it runs).

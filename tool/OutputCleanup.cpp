@@ -37,6 +37,9 @@ bool RunOutput::Make(std::string *sentence)
         writeName = output;
         return true;
     }
+    // A file that came since the checks stays as well.
+    if (!CheckNoClobber(options, sentence))
+        return false;
     const std::string shown = "output '" + ShownName(output) + "'";
     // What the name leads to decides (a link to standard output that is a pipe is a device).
     switch (KindOfPath(output)) {

@@ -11,6 +11,10 @@
 // cut to the millisecond.
 std::string FormatDuration(std::int64_t frames, std::int32_t samplesPerSec);
 
+// A length as a summary shows it: FormatDuration, or the count of sample frames ("10 sample
+// frames") when a length of frames would show as 0.000 s.
+std::string FormatLength(std::int64_t frames, std::int32_t samplesPerSec);
+
 // The part of the stream being written: the range from its first byte, rangeBytes long
 // (0: its end is not known).
 struct ProgressRange {
@@ -20,6 +24,8 @@ struct ProgressRange {
 
 // The line for a stream position (bytes of the stream consumed, before the range included)
 // after `seconds` of writing: how much of the range is written, of how much, the percentage,
-// and the throughput of the range's bytes.
+// the throughput of the range's bytes, and once time has passed the speed as a multiple of
+// real time (the audio's duration written per second) and, when the range's end is known
+// and something is written, the time left at that speed.
 std::string ProgressLine(const StreamFormat &format, const ProgressRange &range, std::int64_t position,
                          double seconds);

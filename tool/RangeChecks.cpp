@@ -8,10 +8,11 @@ namespace {
 
 std::string TimeText(const TimeArgument &time)
 {
-    if (time.unit == TimeArgument::Unit::Frames)
-        return std::to_string(time.value) + "s";
     // The duration formatter counts frames: at 10^7 "frames" a second it shows a time.
-    return FormatDuration(time.value, static_cast<std::int32_t>(kUnitsPerSecond));
+    const std::string length = time.unit == TimeArgument::Unit::Frames
+                                   ? std::to_string(time.value) + "s"
+                                   : FormatDuration(time.value, static_cast<std::int32_t>(kUnitsPerSecond));
+    return time.fromEnd ? length + " before the end" : length;
 }
 
 std::string StartAfterStopSentence(const TimeRange &range)
@@ -19,12 +20,59 @@ std::string StartAfterStopSentence(const TimeRange &range)
     return "the start (" + TimeText(*range.start) + ") lies after the stop (" + TimeText(*range.stop) + ").";
 }
 
+// The range as the user gave it: "from 1.000 s to 2.000 s", "of 10s from the start".
+std::string RangeText(const TimeRange &range)
+{
+    const std::string start = range.start ? TimeText(*range.start) : std::string("the start");
+    if (range.duration)
+        return "of " + TimeText(*range.duration) + " from " + start;
+    return "from " + start + " to " + TimeText(*range.stop);
+}
+
+// The first point of the range that counts back from the end, as a sentence names it.
+std::string PointFromTheEnd(const TimeRange &range)
+{
+    const bool start = range.start && range.start->fromEnd;
+    return std::string(start ? "start" : "stop") + " (" + TimeText(start ? *range.start : *range.stop) + ")";
+}
+
+// The sentence for a range the rate or the input's length refuses.
+std::string RangeProblemSentence(RangeProblem problem, const TimeRange &asked, const StreamFormat &format,
+                                 std::int64_t inputFrames, const std::string &input)
+{
+    switch (problem) {
+    case RangeProblem::TooLarge:
+        return "the range's times are too large for a stream of " + std::to_string(format.samplesPerSec) + " Hz.";
+    case RangeProblem::StartAfterStop:
+        return StartAfterStopSentence(asked);
+    case RangeProblem::Empty:
+        return "the range " + RangeText(asked) + " holds no whole sample frame at " +
+               std::to_string(format.samplesPerSec) + " Hz.";
+    case RangeProblem::LengthUnknown:
+        return "the range's " + PointFromTheEnd(asked) + " counts back from the end of " + InputName(input) +
+               ", whose length is not known (a stream that does not declare it); count from the start, or name a "
+               "file.";
+    case RangeProblem::BeforeTheStart:
+        return "the range's " + PointFromTheEnd(asked) + " lies before the start of " + InputName(input) + ", which is " +
+               FormatDuration(inputFrames, format.samplesPerSec) + " long.";
+    case RangeProblem::None:
+        break;
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool CheckRangeOrder(const Options &options, std::string *sentence)
 {
     const TimeRange &range = options.range;
-    if (range.start && range.stop && range.start->unit == range.stop->unit && range.start->value > range.stop->value) {
+    if (!range.start || !range.stop || range.start->unit != range.stop->unit ||
+        range.start->fromEnd != range.stop->fromEnd)
+        return true;
+    // Back from the end, the start lies after the stop when it is the nearer to the end.
+    const bool after = range.start->fromEnd ? range.start->value < range.stop->value
+                                            : range.start->value > range.stop->value;
+    if (after) {
         *sentence = StartAfterStopSentence(range);
         return false;
     }
@@ -34,20 +82,9 @@ bool CheckRangeOrder(const Options &options, std::string *sentence)
 bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
                   std::int64_t inputFrames, ResolvedRange *range, std::string *sentence)
 {
-    const TimeRange &asked = options.range;
-    switch (ResolveRange(asked, format.samplesPerSec, range)) {
-    case RangeProblem::None:
-        break;
-    case RangeProblem::TooLarge:
-        *sentence = "the range's times are too large for a stream of " + std::to_string(format.samplesPerSec) + " Hz.";
-        return false;
-    case RangeProblem::StartAfterStop:
-        *sentence = StartAfterStopSentence(asked);
-        return false;
-    case RangeProblem::Empty:
-        *sentence = "the range from " + (asked.start ? TimeText(*asked.start) : std::string("the start")) + " to " +
-                    TimeText(*asked.stop) + " holds no whole sample frame at " + std::to_string(format.samplesPerSec) +
-                    " Hz.";
+    const RangeProblem problem = ResolveRange(options.range, format.samplesPerSec, inputFrames, range);
+    if (problem != RangeProblem::None) {
+        *sentence = RangeProblemSentence(problem, options.range, format, inputFrames, options.input);
         return false;
     }
     if (inputFrames == 0) {

@@ -10,11 +10,14 @@
 #include "tool/TimeRange.h"
 #include "tool/WriterClient.h"
 
-// Refuses a start after the stop where the rate is not needed to see it (both times, or both
-// sample counts), before anything is made.
+// Refuses a start after the stop where neither the rate nor the input's length is needed to
+// see it (both times, or both sample counts, counted from the same end), before anything is
+// made.
 bool CheckRangeOrder(const Options &options, std::string *sentence);
 
-// Resolves the range at the stream's rate, refuses a range that selects nothing or (WAV
+// Resolves the range at the stream's rate, its points counted back from the end against the
+// input's length (the one place they are; refused when that length is not known or the point
+// lies before the input's start), refuses a range that selects nothing or (WAV
 // output with --rf64 never) more than a canonical WAV file can hold, sets the writer's
 // large-file mode, header layout and flush mode for a WAV output as --rf64, --layout and
 // --sync choose, and sets the range in the writer. inputFrames: the input's

@@ -161,6 +161,8 @@ int ConcludeRun(WriterClient &writer, RunOutput &output, const StreamFormat &for
         !wav.extensible ? std::string() : wav.channelMask ? ", extensible, mask " + std::string(mask) : ", extensible";
     console.Summary((options.output == "-" ? std::string("standard output") : ShownName(options.output)) + ": " +
                     (sink ? "raw " : wav.rf64 ? "RF64 " : "") + DescribeFormat(format) + extensible + ", " +
-                    StreamTime(dataBytes, format) + ", " + std::to_string(outputBytes) + " bytes");
+                    FormatLength(format.BlockAlign() > 0 ? dataBytes / format.BlockAlign() : 0, format.samplesPerSec) +
+                    ", " +
+                    std::to_string(outputBytes) + " bytes");
     return 0;
 }

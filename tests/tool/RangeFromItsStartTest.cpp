@@ -32,7 +32,7 @@ TEST_P(RangeFromItsStartCases, KeepsTheFramesFromTheStartOn)
         asked.stop = stop;
     }
     ResolvedRange range;
-    ASSERT_EQ(RangeProblem::None, ResolveRange(asked, row.rate, &range));
+    ASSERT_EQ(RangeProblem::None, ResolveRange(asked, row.rate, -1, &range));
 
     const ResolvedRange shifted = RangeFromItsStart(range, row.rate);
     EXPECT_EQ(0, shifted.startFrame);
