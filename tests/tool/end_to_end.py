@@ -598,7 +598,7 @@ class ToolFailures(unittest.TestCase):
             ([source], "missing OUTPUT"),
             (["--bogus", source, output], "unknown option"),
             (["--start", "1,5", source, output], "'1,5' is not a time"),
-            (["--stop", "-2", source, output], "negative"),
+            (["--duration", "-2", source, output], "negative"),
             ([source, "-"], "needs --raw"),
         ]:
             with self.subTest(arguments=arguments):
@@ -670,6 +670,192 @@ class ToolFailures(unittest.TestCase):
         self.run_failing(["--raw", on_target(self.source), on_target(full)], 1,
                          "the disk is full; nothing of the range was kept.")
         assert_device_stays(self, full, device)
+
+
+class ToolCommandLine(unittest.TestCase):
+    """The command line sox and ffmpeg users know: --duration (-t), points counted back from
+    the end with a leading '-', --no-clobber (-n), short options bundled, an output named as
+    another format refused, and a summary in frames for a range shorter than a millisecond."""
+
+    RATE = 44100
+    ALIGN = 4
+    FRAMES = 4 * 44100
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="wavwriter-cmdline-")
+        cls.data = random_bytes("command line", cls.FRAMES * cls.ALIGN)
+        cls.source = os.path.join(cls.folder, "in.wav")
+        write_wav(cls.source, 1, 2, cls.RATE, 16, cls.data)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        # Each test's outputs in a folder of its own, whose listing it checks.
+        self.work = tempfile.mkdtemp(dir=self.folder)
+
+    def path(self, *names):
+        return os.path.join(self.work, *names)
+
+    def frames(self, first, end):
+        return self.data[first * self.ALIGN:end * self.ALIGN]
+
+    def assert_refused(self, arguments, status, phrase):
+        result = run_tool(arguments)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, status, message)
+        sentences = tool_sentences(message)
+        self.assertEqual(len(sentences), 1, message)
+        self.assertIn(phrase, sentences[0])
+        self.assertTrue(sentences[0].endswith("."), sentences[0])
+        return message
+
+    def test_duration_and_points_back_from_the_end(self):
+        source = on_target(self.source)
+        for arguments, first, end in [
+            (["--start", "1", "--duration", "0.5"], 44100, 66150),
+            (["-t", "22050s"], 0, 22050),
+            (["--start", "-1"], 132300, self.FRAMES),
+            (["--stop=-1"], 0, 132300),
+            (["--start", "-1.5", "-t", "0.5"], 110250, 132300),
+            (["--start", "-44100s", "--stop", "-22050s"], 132300, 154350),
+            (["--start", "-0:04"], 0, self.FRAMES),
+            (["--start", "2", "-qt", "0.25"], 88200, 99225),
+            (["-qt0.25", "--start=-2"], 88200, 99225),
+        ]:
+            with self.subTest(arguments=arguments):
+                output = self.path("range.wav")
+                if os.path.exists(output):
+                    os.remove(output)
+                result = run_tool(arguments + [source, on_target(output)])
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, 0, message)
+                _, data, _ = read_chunks(output)
+                self.assertEqual(len(data) // self.ALIGN, end - first)
+                self.assertEqual(data, self.frames(first, end))
+                with wave.open(output, "rb") as w:
+                    self.assertEqual(w.getnframes(), end - first)
+                self.assertEqual(soxi(output)["samples"], str(end - first))
+                quiet = any(a.startswith("-q") for a in arguments)
+                self.assertEqual("range.wav: " in message, not quiet, message)
+
+    def test_refused_ranges_and_lines(self):
+        output = self.path("refused.wav")
+        with open(output, "wb") as f:
+            f.write(b"the user's own file")
+        source = on_target(self.source)
+        for arguments, status, phrase in [
+            (["--start", "-5"], 1, "lies before the start of input"),
+            (["--stop", "-176401s"], 1, "lies before the start of input"),
+            (["--start", "-1", "--stop", "-2"], 1, "lies after the stop"),
+            (["-t", "0"], 1, "holds no whole sample frame"),
+            (["--stop", "2", "--duration", "1"], 2, "--stop and --duration both end the range"),
+            (["--duration", "-2"], 2, "is negative"),
+            (["-qz"], 2, "unknown option '-z' in '-qz'"),
+        ]:
+            with self.subTest(arguments=arguments):
+                self.assert_refused(arguments + [source, on_target(output)], status, phrase)
+                with open(output, "rb") as f:
+                    self.assertEqual(f.read(), b"the user's own file")
+        self.assertEqual(os.listdir(self.work), ["refused.wav"])
+
+    def run_on_a_pipe(self, arguments, blob):
+        """The tool reading `blob` from a pipe, a stream that cannot be positioned."""
+        tool = start_tool(arguments, stdin=subprocess.PIPE)
+        _, errors = tool.communicate(blob, timeout=120)
+        return tool.returncode, errors.decode()
+
+    def test_a_point_back_from_the_end_of_a_stream(self):
+        if ARGS.target == "windows":
+            self.skipTest("the Windows graph reads named files only")
+        # A stream whose header declares its length: counted back from that length.
+        output = self.path("stream.wav")
+        with open(self.source, "rb") as f:
+            status, message = self.run_on_a_pipe(["--start", "-1", "-", output], f.read())
+        self.assertEqual(status, 0, message)
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), self.frames(132300, self.FRAMES))
+        # One whose header gives no length (as ffmpeg writes to a pipe): refused before anything is made.
+        unsized = self.path("unsized.bin")
+        write_unsized_wav(unsized, self.data, 0xFFFFFFFF)
+        with open(unsized, "rb") as f:
+            blob = f.read()
+        for point in (["--start", "-1"], ["--stop", "-1"]):
+            with self.subTest(point=point):
+                unknown = self.path("unknown.wav")
+                status, message = self.run_on_a_pipe(point + ["-", unknown], blob)
+                self.assertEqual(status, 1, message)
+                self.assertIn("counts back from the end of standard input, whose length is not known", message)
+                self.assertEqual(len(tool_sentences(message)), 1, message)
+                self.assertFalse(os.path.exists(unknown))
+
+    def test_no_clobber_refuses_an_existing_output_and_writes_a_new_one(self):
+        existing = self.path("kept.wav")
+        with open(existing, "wb") as f:
+            f.write(b"the user's own take")
+        before = os.stat(existing)
+        for flags in (["--no-clobber"], ["-n"], ["-qn"], ["-nqt", "1"]):
+            with self.subTest(flags=flags):
+                self.assert_refused(flags + [on_target(self.source), on_target(existing)], 1,
+                                    "exists, and --no-clobber never replaces it")
+                after = os.stat(existing)
+                self.assertEqual((after.st_ino, after.st_size, after.st_mtime_ns),
+                                 (before.st_ino, before.st_size, before.st_mtime_ns))
+                self.assertEqual(os.listdir(self.work), ["kept.wav"], "no new file beside it")
+        # Refused before the input is read: natively a FIFO no one writes is never opened.
+        if ARGS.target != "windows":
+            fifo = self.path("never-opened.fifo")
+            os.mkfifo(fifo)
+            self.addCleanup(os.remove, fifo)
+            tool = start_tool(["-n", fifo, existing])
+            _, errors = tool.communicate(timeout=60)
+            self.assertEqual(tool.returncode, 1, errors.decode())
+            self.assertIn("--no-clobber never replaces it", errors.decode())
+        # A new name is written as ever.
+        new = self.path("new.wav")
+        self.addCleanup(lambda: os.path.exists(new) and os.remove(new))
+        result = run_tool(["-qn", "--stop", "1", on_target(self.source), on_target(new)])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with wave.open(new, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), self.frames(0, 44100))
+
+    def test_an_output_named_as_another_format_needs_raw(self):
+        source = on_target(self.source)
+        for name, format_name in [("take.flac", "FLAC"), ("TAKE.MP3", "MP3"), ("take.aiff", "AIFF"),
+                                  ("take.aif", "AIFF"), ("take.ogg", "Ogg"), ("take.opus", "Opus"),
+                                  ("take.m4a", "MPEG-4 audio"), ("take.caf", "Core Audio")]:
+            with self.subTest(name=name):
+                output = self.path(name)
+                self.assert_refused([source, on_target(output)], 2, "which names %s, but the tool writes WAV" %
+                                    format_name)
+                self.assertFalse(os.path.exists(output))
+        # With --raw the name is the user's: the raw samples go there.
+        raw = self.path("samples.flac")
+        self.addCleanup(os.remove, raw)
+        result = run_tool(["--raw", "--stop", "1", source, on_target(raw)])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with open(raw, "rb") as f:
+            self.assertEqual(f.read(), self.frames(0, 44100))
+
+    def test_a_few_frames_are_summarised_in_frames(self):
+        output = self.path("frames.wav")
+        self.addCleanup(os.remove, output)
+        result = run_tool(["--start", "1", "-t", "10s", on_target(self.source), on_target(output)])
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 0, message)
+        self.assertIn("frames.wav: 16-bit PCM, 2 channels, 44100 Hz, 10 sample frames, 84 bytes", message)
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), self.frames(44100, 44110))
+
+    def test_help_says_a_count_of_frames_is_not_seconds(self):
+        result = run_tool(["--help"])
+        self.assertEqual(result.returncode, 0)
+        text = result.stdout.decode()
+        for phrase in ("10s is ten frames, not ten seconds", "-t, --duration TIME", "-n, --no-clobber",
+                       "counts back\nfrom the end of INPUT"):
+            self.assertIn(phrase, text.replace("\r\n", "\n"))
 
 
 # ---------------------------------------------------------------------------------------
