@@ -743,8 +743,6 @@ class ToolCommandLine(unittest.TestCase):
 
     def test_refused_ranges_and_lines(self):
         output = self.path("refused.wav")
-        with open(output, "wb") as f:
-            f.write(b"the user's own file")
         source = on_target(self.source)
         for arguments, status, phrase in [
             (["--start", "-5"], 1, "lies before the start of input"),
@@ -756,6 +754,8 @@ class ToolCommandLine(unittest.TestCase):
             (["-qz"], 2, "unknown option '-z' in '-qz'"),
         ]:
             with self.subTest(arguments=arguments):
+                with open(output, "wb") as f:
+                    f.write(b"the user's own file")
                 self.assert_refused(arguments + [source, on_target(output)], status, phrase)
                 with open(output, "rb") as f:
                     self.assertEqual(f.read(), b"the user's own file")
