@@ -8,7 +8,9 @@
 // not count, so one more "0" behind an accepted fraction, and any digit behind a fraction of
 // seven digits or more, change nothing. Beside these properties a reference reads the
 // documented forms with regular expressions, as differently from the parser as it can:
-// whether a text is accepted, and its value, must agree with it.
+// whether a text is accepted, and its value, must agree with it. As a point of the input
+// (--start, --stop) the same text is read alike, and behind one '-' as that time counted back
+// from the end.
 //
 // Input layout: the whole input is the text of the argument, byte for byte.
 #include <cstdint>
@@ -114,11 +116,30 @@ bool Reference(const std::string &text, TimeArgument *time)
     return true;
 }
 
+// The text as a point of the input: the same time from the start, or behind one '-' the time
+// of the rest counted back from the end.
+void CheckPoint(const std::string &text)
+{
+    TimeArgument point;
+    std::string error;
+    const bool ok = ParseTimePoint(text, &point, &error);
+    Require(ok || (!error.empty() && error.back() == '.'), "a refusal of a point is a sentence", text);
+    const bool fromEnd = !text.empty() && text[0] == '-';
+    TimeArgument expected;
+    const bool documented = Reference(fromEnd ? text.substr(1) : text, &expected);
+    Require(ok == documented, ok ? "a point outside the documented forms is accepted" : "a documented point is refused",
+            text);
+    expected.fromEnd = fromEnd;
+    if (ok)
+        Require(point == expected, "the point differs from the documented forms'", text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
+    CheckPoint(text);
     TimeArgument time;
     const bool ok = Parse(text, &time);
 
