@@ -9,6 +9,9 @@
   128 + the signal's number, well within a generous bound, although the producer keeps its
   end open; the file then holds exactly the range's bytes sent, which the test knows.
 - SIGKILL: the header of the file left describes all but at most the last second sent.
+- The progress line on a terminal (a pseudo-terminal as standard error): with part of a
+  stream of declared length sent and the producer stalled, it shows how much of the range is
+  written of how much, the throughput, the speed against real time and the time left.
 - Standard input read like a named file: sizes the header does not know (0, sox's
   placeholders, what sox writes to a pipe) read to the end, the large-file choice by the
   declared length, inputs cut short (WAV, AIFF, AIFC, AU before their declared length, IRCAM
@@ -23,6 +26,8 @@ Usage: live_input.py --tool PATH
 """
 import argparse
 import os
+import pty
+import re
 import random
 import shutil
 import signal
@@ -131,11 +136,11 @@ def file_size(path):
 class Run:
     """The tool reading standard input from a pipe the test writes into (or another input)."""
 
-    def __init__(self, arguments, stdin=subprocess.PIPE):
+    def __init__(self, arguments, stdin=subprocess.PIPE, stderr=subprocess.PIPE):
         # Standard output goes to a file of the run's own, never a device of the system.
         self.stdout = tempfile.TemporaryFile()
         self.process = subprocess.Popen([ARGS.tool] + arguments, stdin=stdin, stdout=self.stdout,
-                                        stderr=subprocess.PIPE)
+                                        stderr=stderr)
         self.sent = 0
 
     def send(self, data):
@@ -298,6 +303,49 @@ class LiveStream(Base):
         self.assertEqual(status, 128 + signal.SIGTERM, message)
         self.assert_one_sentence(message, "interrupted by SIGTERM", "kept the first 32000 bytes")
         self.assert_holds_exactly(output, 44, swapped16(data[:32000]))
+
+
+class ProgressOnATerminal(Base):
+    """The progress line as a terminal shows it."""
+
+    def test_the_line_shows_the_speed_and_the_time_left(self):
+        master, terminal = pty.openpty()
+        output = self.path("progress.wav")
+        run = self.start(["--stop", "3", "-", output], stderr=terminal)
+        os.close(terminal)
+        shown = bytearray()
+        lock = threading.Lock()
+
+        def read_terminal():
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the tool has closed its end
+                    return
+                if not chunk:
+                    return
+                with lock:
+                    shown.extend(chunk)
+
+        reader = threading.Thread(target=read_terminal, daemon=True)
+        reader.start()
+        self.addCleanup(os.close, master)
+        # Four seconds declared, a range of three, one of them sent: the producer stalls there.
+        data = noise("progress", 4 * 44100 * 4)
+        run.send(wav_header(44100, 2, 16, len(data)) + data[:44100 * 4])
+        line = re.compile(rb"\r  1\.000 s of 3\.000 s  33%  \d+\.\d MiB/s  \d+\.\dx  (\d+ s|\d+:\d\d(:\d\d)?) left")
+
+        def drawn():
+            with lock:
+                return line.search(bytes(shown)) is not None
+        wait_for(drawn, "the progress line with the speed and the time left")
+        # The rest of the range: the run ends at its stop, reading nothing behind it.
+        run.send(data[44100 * 4:3 * 44100 * 4])
+        status = run.process.wait(timeout=BOUND)
+        reader.join(timeout=BOUND)
+        self.assertEqual(status, 0, bytes(shown).decode(errors="replace"))
+        with wave.open(output, "rb") as w:
+            self.assertEqual(w.readframes(w.getnframes()), data[:3 * 44100 * 4])
 
 
 class Signals(Base):
