@@ -1,8 +1,8 @@
 #include "tool/RangeChecks.h"
 
 #include "format/WavLimits.h"
+#include "timetext/TimeArgument.h"
 #include "tool/Messages.h"
-#include "tool/TimeArgument.h"
 
 namespace {
 

@@ -84,19 +84,6 @@ RangeProblem ResolveStop(const TimeRange &range, std::int32_t samplesPerSec, std
 
 } // namespace
 
-std::int64_t FrameOfTime(std::int64_t time, std::int32_t samplesPerSec)
-{
-    return time * samplesPerSec / kUnitsPerSecond;
-}
-
-bool TimeOfFrames(std::int64_t frames, std::int32_t samplesPerSec, std::int64_t *time)
-{
-    if (frames > (kMax - (samplesPerSec - 1)) / kUnitsPerSecond)
-        return false;
-    *time = (frames * kUnitsPerSecond + samplesPerSec - 1) / samplesPerSec;
-    return true;
-}
-
 RangeProblem ResolveRange(const TimeRange &range, std::int32_t samplesPerSec, std::int64_t inputFrames,
                           ResolvedRange *resolved)
 {

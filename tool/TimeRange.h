@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "tool/TimeArgument.h"
+#include "timetext/FrameTime.h"
+#include "timetext/TimeArgument.h"
 
 struct TimeRange {
     std::optional<TimeArgument> start;    // none: from the start
@@ -29,13 +30,6 @@ enum class RangeProblem {
     LengthUnknown,  // a point counted from the end of an input whose length is not known
     BeforeTheStart, // a point counted from the end lies before the input's start
 };
-
-// The frame the writer cuts a time to: floor(time * rate / 10^7), as its conversion does.
-std::int64_t FrameOfTime(std::int64_t time, std::int32_t samplesPerSec);
-
-// The time for a count of frames: the smallest time that the writer's truncating conversion
-// turns back into exactly that count, ceil(frames * 10^7 / rate). false when it does not fit.
-bool TimeOfFrames(std::int64_t frames, std::int32_t samplesPerSec, std::int64_t *time);
 
 // Resolves the range at the rate (> 0) for an input of inputFrames (-1: not known). A point
 // counted back from the end lies in the frame where that instant falls: the input's length

@@ -9,7 +9,7 @@
 #include <mmreg.h>
 
 #include "owners/ComPtr.h"
-#include "tool/TimeArgument.h"
+#include "timetext/TimeArgument.h"
 
 namespace {
 

@@ -26,16 +26,17 @@ FLOORS = [
     ("owners", ["owners"], ["platform"]),
     ("baseclasses", ["baseclasses"], ["platform", "owners"]),
     ("format", ["format"], ["platform", "include"]),
+    ("timetext", ["timetext"], ["format"]),
     ("core", ["core"], ["platform", "include", "owners", "baseclasses", "format"]),
     ("filter", ["filter"], ["platform", "include", "owners", "baseclasses", "format", "core"]),
     ("writer", ["writer"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter"]),
     ("module", ["module"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter", "writer"]),
     ("host", ["host"], ["platform", "owners"]),
-    ("tool", ["tool"], ["platform", "include", "owners", "baseclasses", "format", "host"]),
-    ("tests", ["tests"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter", "writer",
-                          "module", "host", "tool"]),
-    ("bench", ["bench"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter", "writer",
-                          "module", "host", "tool"]),
+    ("tool", ["tool"], ["platform", "include", "owners", "baseclasses", "format", "timetext", "host"]),
+    ("tests", ["tests"], ["platform", "include", "owners", "baseclasses", "format", "timetext", "core", "filter",
+                          "writer", "module", "host", "tool"]),
+    ("bench", ["bench"], ["platform", "include", "owners", "baseclasses", "format", "timetext", "core", "filter",
+                          "writer", "module", "host", "tool"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".rc")

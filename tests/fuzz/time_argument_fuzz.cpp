@@ -19,7 +19,7 @@
 #include <regex>
 #include <string>
 
-#include "tool/TimeArgument.h"
+#include "timetext/TimeArgument.h"
 
 namespace {
 

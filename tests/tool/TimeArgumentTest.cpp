@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/tool/ToolPrinters.h"
-#include "tool/TimeArgument.h"
+#include "timetext/TimeArgument.h"
 #include "tool/TimeRange.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "timetext/TimeArgument.h"
 #include "tool/Options.h"
-#include "tool/TimeArgument.h"
 #include "tool/TimeRange.h"
 
 inline void PrintTo(TimeArgument::Unit unit, std::ostream *out)

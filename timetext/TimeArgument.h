@@ -1,6 +1,7 @@
-// A time as the user gives it on the command line: seconds with a fraction ("1.5"),
-// "[[hh:]mm:]ss[.fff]" ("1:02:03.25") or a count of sample frames ("44100s"); for a point of
-// the input (--start, --stop) also any of these behind a '-', counted back from its end.
+// A time as the user types it, on the tool's command line or in the property page: seconds
+// with a fraction ("1.5"), "[[hh:]mm:]ss[.fff]" ("1:02:03.25") or a count of sample frames
+// ("44100s"); for a point of the input (the tool's --start, --stop) also any of these behind a
+// '-', counted back from its end.
 #pragma once
 
 #include <cstdint>

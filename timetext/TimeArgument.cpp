@@ -1,4 +1,4 @@
-#include "tool/TimeArgument.h"
+#include "timetext/TimeArgument.h"
 
 #include <limits>
 
