@@ -1,6 +1,7 @@
-// The module's one creatable class, the WAV writer, and the data with which it registers
-// itself as a COM server and as a DirectShow filter: a filter that graph builders never insert
-// on their own, with one input pin for any media type.
+// The module's creatable classes, the WAV writer (and on Windows its property page), and the
+// data with which the writer registers itself as a COM server and as a DirectShow filter: a
+// filter that graph builders never insert on their own, with one input pin for any media type.
+// The page registers as a COM server only.
 #include <iterator>
 
 #include <windows.h>
@@ -11,10 +12,17 @@
 #include "module/TypeLibrary.h"
 #include "writer/WavWriter.h"
 #include "WavWriterInterfaces.h"
+#ifdef _WIN32
+#include "page/WavWriterPage.h"
+#include "page/WavWriterPageId.h"
+#endif
 
 namespace {
 
 const WCHAR writerName[] = L"Zelvo Sa WAV Writer";
+#ifdef _WIN32
+const WCHAR pageName[] = L"Zelvo Sa WAV Writer Property Page";
+#endif
 
 const AMOVIESETUP_MEDIATYPE inputTypes[] = {
     {&GUID_NULL, &GUID_NULL},  // any major type, any subtype
@@ -40,6 +48,9 @@ const AMOVIESETUP_FILTER writerSetup = {
 
 extern const CFactoryTemplate g_Templates[] = {
     {writerName, &CLSID_ZelvoWavWriter, CWavWriter::CreateInstance, nullptr, &writerSetup},
+#ifdef _WIN32
+    {pageName, &CLSID_ZelvoWavWriterPage, CWavWriterPage::CreateInstance, nullptr, nullptr},
+#endif
 };
 extern const int g_cTemplates = static_cast<int>(std::size(g_Templates));
 

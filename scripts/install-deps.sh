@@ -10,8 +10,9 @@
 #            with gmock, Google Benchmark, the independent readers, the packaging tools and
 #            lintian, which checks the packages
 #   windows  the windows suite: the mingw-w64 toolchain with widl, Wine (with its IDL files) and the WAVE parser's
-#            GStreamer plugins, GoogleTest's sources, the independent readers, and clang, which
-#            compiles the public header in Visual C++'s mode
+#            GStreamer plugins, GoogleTest's sources, the independent readers, clang, which
+#            compiles the public header in Visual C++'s mode, and the virtual X display (xvfb-run)
+#            on which the property page is drawn
 #   windows-x86  the same for the x86 module (and its x64 peer), whose tests run under Wine's 32-bit loader (wine32,
 #            with 32-bit GStreamer plugins for Wine's parsers) from Debian's i386 architecture
 #   ccache   the compiler cache the test suite's builds share (scripts/test.sh)
@@ -28,13 +29,13 @@ declare -A group=(
   [windows]="cmake make python3 googletest
              g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
              wine64 libwine-dev gstreamer1.0-plugins-good
-             libsndfile1 sndfile-programs sox ffmpeg clang"
+             libsndfile1 sndfile-programs sox ffmpeg clang xvfb xauth"
   [windows-x86]="cmake make python3 googletest
                  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev mingw-w64-tools
                  g++-mingw-w64-i686-posix mingw-w64-i686-dev
                  wine64 libwine-dev gstreamer1.0-plugins-good
                  wine32:i386 gstreamer1.0-plugins-good:i386
-                 libsndfile1 sndfile-programs sox ffmpeg clang"
+                 libsndfile1 sndfile-programs sox ffmpeg clang xvfb xauth"
   [ccache]="ccache"
   [fuzz]="clang libclang-rt-14-dev cmake make"
 )

@@ -2,6 +2,10 @@
 
 #include <new>
 
+#ifdef _WIN32
+#include "page/WavWriterPageId.h"
+#endif
+
 namespace {
 
 bool IsFilterInterface(REFIID riid) { return riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist; }
@@ -50,6 +54,9 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     if (riid == IID_IWavWriterConfig)  return GetInterface(static_cast<IWavWriterConfig *>(this), ppv);
     if (riid == IID_IWavWriterConfig2) return GetInterface(static_cast<IWavWriterConfig2 *>(this), ppv);
     if (riid == IID_IWavWriterConfig3) return GetInterface(static_cast<IWavWriterConfig3 *>(this), ppv);
+#ifdef _WIN32
+    if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
+#endif
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -66,3 +73,18 @@ HRESULT CWavWriter::SeekingInterface(REFIID riid, void **ppv)
     }
     return passThru->NonDelegatingQueryInterface(riid, ppv);
 }
+
+#ifdef _WIN32
+STDMETHODIMP CWavWriter::GetPages(CAUUID *pages)
+{
+    if (!pages)
+        return E_POINTER;
+    pages->cElems = 0;
+    pages->pElems = static_cast<GUID *>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pages->pElems)
+        return E_OUTOFMEMORY;
+    pages->pElems[0] = CLSID_ZelvoWavWriterPage;
+    pages->cElems = 1;
+    return S_OK;
+}
+#endif

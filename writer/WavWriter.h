@@ -9,6 +9,9 @@
 
 #include <windows.h>
 #include <dshow.h>
+#ifdef _WIN32
+#include <ocidl.h>
+#endif
 
 #include "baseclasses/Streams.h"
 #include "core/WavWriterCore.h"
@@ -16,7 +19,11 @@
 #include "filter/WavWriterInputPin.h"
 #include "WavWriterInterfaces.h"
 
-class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig3 {
+class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig3
+#ifdef _WIN32
+    , public ISpecifyPropertyPages // the one property page (page/), on Windows only
+#endif
+{
 public:
     // The creation function of the module's factory template: null with E_OUTOFMEMORY when
     // the writer cannot be allocated; otherwise the writer, also when its construction set a
@@ -54,6 +61,11 @@ public:
     STDMETHODIMP GetHeaderLayout(LONG *layout) override;
     STDMETHODIMP SetFlushMode(LONG mode) override;
     STDMETHODIMP GetFlushMode(LONG *mode) override;
+
+#ifdef _WIN32
+    // ISpecifyPropertyPages: the writer's property page.
+    STDMETHODIMP GetPages(CAUUID *pages) override;
+#endif
 
 private:
     CWavWriter(LPUNKNOWN outer, HRESULT *phr);

@@ -29,14 +29,16 @@ FLOORS = [
     ("timetext", ["timetext"], ["format"]),
     ("core", ["core"], ["platform", "include", "owners", "baseclasses", "format"]),
     ("filter", ["filter"], ["platform", "include", "owners", "baseclasses", "format", "core"]),
-    ("writer", ["writer"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter"]),
-    ("module", ["module"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter", "writer"]),
+    ("page", ["page"], ["platform", "include", "owners", "baseclasses", "format", "timetext"]),
+    ("writer", ["writer"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter", "page"]),
+    ("module", ["module"], ["platform", "include", "owners", "baseclasses", "format", "core", "filter", "page",
+                            "writer"]),
     ("host", ["host"], ["platform", "owners"]),
     ("tool", ["tool"], ["platform", "include", "owners", "baseclasses", "format", "timetext", "host"]),
     ("tests", ["tests"], ["platform", "include", "owners", "baseclasses", "format", "timetext", "core", "filter",
-                          "writer", "module", "host", "tool"]),
+                          "page", "writer", "module", "host", "tool"]),
     ("bench", ["bench"], ["platform", "include", "owners", "baseclasses", "format", "timetext", "core", "filter",
-                          "writer", "module", "host", "tool"]),
+                          "page", "writer", "module", "host", "tool"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".rc")

@@ -14,6 +14,9 @@
 // The class's key under HKEY_CLASSES_ROOT and its server subkey, as registration writes them.
 inline const char writerClassKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}";
 inline const char writerServerKey[] = "CLSID\\{6DE22A90-FCE0-4666-8AF6-F836622FF7CD}\\InprocServer32";
+// The same of the writer's property page, a class of the Windows module.
+inline const char pageClassKey[] = "CLSID\\{FCDF7A16-525F-45F7-8D0E-2B9A1178C105}";
+inline const char pageServerKey[] = "CLSID\\{FCDF7A16-525F-45F7-8D0E-2B9A1178C105}\\InprocServer32";
 
 // The built module "ZelvoWavWriter.ax", loaded with LoadLibraryA and freed at destruction.
 class LoadedModule {

@@ -59,6 +59,13 @@ ComPtr<IPin> FirstPin(IBaseFilter *filter, PIN_DIRECTION wanted)
 
 TEST(Registered, ServerKeysNameTheModule) { ExpectServerKeys(); }
 
+TEST(Registered, ThePropertyPagesServerKeysNameTheModule)
+{
+    EXPECT_EQ("Zelvo Sa WAV Writer Property Page", ReadRegistryString(pageClassKey, nullptr).value_or("(missing)"));
+    EXPECT_EQ(ComparablePath(ModuleFile()), ComparablePath(ReadRegistryString(pageServerKey, nullptr).value_or("(missing)")));
+    EXPECT_EQ("Both", ReadRegistryString(pageServerKey, "ThreadingModel").value_or("(missing)"));
+}
+
 TEST(Registered, WineMapperListsTheWriter) { ExpectWriterListedByWineMapper(); }
 
 TEST(Registered, CoCreateInstanceGivesTheWritersFilter)
@@ -225,6 +232,8 @@ TEST(Registered, ASecondRunWithoutANewConnectionAbortsInWinesGraph)
 }
 
 TEST(Unregistered, ClassKeyIsGone) { EXPECT_FALSE(RegistryKeyExists(writerClassKey)); }
+
+TEST(Unregistered, ThePropertyPagesClassKeyIsGone) { EXPECT_FALSE(RegistryKeyExists(pageClassKey)); }
 
 TEST(Unregistered, WineMapperNoLongerListsTheWriter) { ExpectWriterNotListedByWineMapper(); }
 

@@ -57,10 +57,14 @@ TEST(SideBySide, EachRegistryViewRegistersItsOwnModuleOrNothing)
         if (expected.empty()) {
             EXPECT_FALSE(RegistryKeyExists(writerClassKey, view.flag)) << "server " << server.value_or("(none)");
             EXPECT_FALSE(RegistryKeyExists(filterInstanceKey, view.flag));
+            EXPECT_FALSE(RegistryKeyExists(pageClassKey, view.flag)) << "the property page goes with the writer";
             continue;
         }
         EXPECT_EQ(ComparablePath(expected), ComparablePath(server.value_or("(missing)")));
         EXPECT_EQ("Both", ReadRegistryString(writerServerKey, "ThreadingModel", view.flag).value_or("(missing)"));
+        EXPECT_EQ(ComparablePath(expected),
+                  ComparablePath(ReadRegistryString(pageServerKey, nullptr, view.flag).value_or("(missing)")))
+            << "the property page's server, beside the writer's";
         EXPECT_EQ("Zelvo Sa WAV Writer", ReadRegistryString(filterInstanceKey, "FriendlyName", view.flag).value_or("(missing)"));
     }
 }
