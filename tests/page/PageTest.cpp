@@ -336,6 +336,32 @@ TEST_F(Page, ANameTheWriterRefusesPutsBackWhatWasSet)
     EXPECT_NE(std::wstring::npos, Text(IDC_PAGE_STATUS).find(L"The writer refused the output file:")) << Text(IDC_PAGE_STATUS);
 }
 
+TEST_F(Page, ANameWhileTheGraphRunsIsRefusedAndTheRestPutBack)
+{
+    const WriterValues before = Configure();
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IMediaControl> control;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()));
+    ASSERT_EQ(S_OK, writer.As(IID_IBaseFilter, &filter));
+    ASSERT_EQ(S_OK, graph->AddFilter(filter.Get(), L"WAV Writer"));
+    ASSERT_EQ(S_OK, graph.As(IID_IMediaControl, &control));
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    OAFilterState state = State_Stopped;
+    ASSERT_EQ(S_OK, control->GetState(10000, &state));
+    ASSERT_EQ(State_Running, state);
+
+    Activate();
+    Type(IDC_PAGE_FILE, folder.WideFile(L"second.wav"));
+    Type(IDC_PAGE_STOP, L"9");
+    EXPECT_EQ(VFW_E_NOT_STOPPED, page->Apply());
+    ExpectWriter(before);
+    EXPECT_FALSE(FileExists(folder.File("second.wav")));
+    EXPECT_NE(std::wstring::npos, Text(IDC_PAGE_STATUS).find(L"stop the graph first")) << Text(IDC_PAGE_STATUS);
+    EXPECT_EQ(S_OK, control->Stop());
+    EXPECT_EQ(S_OK, graph->RemoveFilter(filter.Get()));
+}
+
 TEST_F(Page, ANameTheWriterCannotCreateYetIsKeptWithTheOtherValuesAndSaidSo)
 {
     Configure();
