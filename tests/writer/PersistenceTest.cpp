@@ -609,3 +609,21 @@ TEST(Persistence, LoadWhileActiveIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A block saved without a name leaves the loading writer without one: its next connection has
+// no file to open, as a new writer's has not.
+TEST(Persistence, ABlockWithoutANameLeavesTheWriterWithout)
+{
+    TempDir dir;
+    CTestSource source;
+    TestWriter writer;
+    ASSERT_EQ(writer.sink->SetFileName(dir.WideFile(L"named.wav").c_str(), nullptr), S_OK);
+    ComPtr<IStream> stream = StreamOf(kVersion1Block);
+    ASSERT_EQ(PersistOf(writer)->Load(stream.Get()), S_OK);
+    EXPECT_EQ(SettingsOf(writer).fileName, L"");
+    EXPECT_TRUE(FAILED(source.Connect(writer.input.Get(), WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16))));
+}
+
+} // namespace
