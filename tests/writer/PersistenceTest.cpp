@@ -4,7 +4,6 @@
 // changed), loading that names the file as SetFileName does, and IsDirty.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -186,7 +185,7 @@ TEST_F(PersistenceTest, TheNameIsSavedInUtf16)
             expected.push_back(static_cast<BYTE>(unit >> 8));
         }
     }
-    ASSERT_EQ(block.size(), 60 + 8 + expected.size() - 8 + 4);
+    ASSERT_EQ(block.size(), 60 + expected.size() + 4); // preamble, "sets", the name chunk's head; the name; the CRC
     EXPECT_EQ(std::string(block.begin() + 52, block.begin() + 56), "name");
     EXPECT_EQ(block[56] | block[57] << 8, static_cast<int>(expected.size()));
     EXPECT_EQ(std::vector<BYTE>(block.begin() + 60, block.end() - 4), expected);
