@@ -626,3 +626,53 @@ TEST(Persistence, ABlockWithoutANameLeavesTheWriterWithout)
 }
 
 } // namespace
+
+namespace {
+
+// A stream whose Write takes at most `room` bytes: with none it fails as a full medium does,
+// otherwise it answers S_OK for what it took. Only Write is called by a Save.
+class ShortStream : public IStream {
+public:
+    explicit ShortStream(ULONG room) : room(room) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        *ppv = riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream ? this : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; } // lives on the test's stack
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP Read(void *, ULONG, ULONG *) override { return E_NOTIMPL; }
+    STDMETHODIMP Write(const void *, ULONG count, ULONG *written) override
+    {
+        *written = count < room ? count : room;
+        return room == 0 ? STG_E_MEDIUMFULL : S_OK;
+    }
+    STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER *) override { return E_NOTIMPL; }
+    STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    STDMETHODIMP CopyTo(IStream *, ULARGE_INTEGER, ULARGE_INTEGER *, ULARGE_INTEGER *) override { return E_NOTIMPL; }
+    STDMETHODIMP Commit(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Revert() override { return E_NOTIMPL; }
+    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Stat(STATSTG *, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Clone(IStream **) override { return E_NOTIMPL; }
+
+private:
+    const ULONG room;
+};
+
+// A save that does not reach the stream whole fails, and the writer stays dirty.
+TEST(Persistence, ASaveThatFailsLeavesTheWriterDirty)
+{
+    TestWriter writer;
+    ComPtr<IPersistStream> persist = PersistOf(writer);
+    ASSERT_EQ(writer.config->SetStartTime(5), S_OK);
+    for (ULONG room : {0u, 20u}) {
+        SCOPED_TRACE(room);
+        ShortStream stream(room);
+        EXPECT_EQ(persist->Save(&stream, TRUE), STG_E_MEDIUMFULL);
+        EXPECT_EQ(persist->IsDirty(), S_OK);
+    }
+}
+
+} // namespace
