@@ -40,26 +40,46 @@ LONGLONG SizeOf(HANDLE file)
 
 HRESULT CWavWriterCore::SetFileName(LPCWSTR name)
 {
+    bool kept = false;
+    return NameFile(name, FileMode(), &kept);
+}
+
+HRESULT CWavWriterCore::NameFile(LPCWSTR name, DWORD mode, bool *kept)
+{
     CAutoLock lock(&filterLock);
-    const size_t length = std::wcslen(name);
-    if (length > MAX_PATH)
+    *kept = false;
+    if (std::wcslen(name) > MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    // Without AM_FILE_OVERWRITE the name is tried before anything changes: an existing file
+    // is refused and stays as it is, and so do the writer's name and settings.
+    const bool overwrite = mode & AM_FILE_OVERWRITE;
+    const HRESULT tried = overwrite ? S_OK : TryCreate(name, mode);
+    if (tried == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS))
+        return tried;
     fileName = NewWideCopy(name);
     if (!fileName)
         return E_OUTOFMEMORY;
-    return TryCreateFile();
+    *kept = true;
+    return overwrite ? TryCreate(fileName.get(), mode) : tried;
 }
 
 LPCWSTR CWavWriterCore::FileName() const { return fileName.get(); }
 
-HRESULT CWavWriterCore::TryCreateFile()
+HRESULT CWavWriterCore::TryCreateFile() { return TryCreate(fileName.get(), FileMode()); }
+
+HRESULT CWavWriterCore::TryCreate(LPCWSTR name, DWORD mode)
 {
-    if (!fileName || !NameFits(fileName.get()))
+    if (!name || !NameFits(name))
         return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-    const HANDLE created = CreateFileW(fileName.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const bool overwrite = mode & AM_FILE_OVERWRITE;
+    const HANDLE created = CreateFileW(name, GENERIC_WRITE, 0, nullptr, overwrite ? CREATE_ALWAYS : CREATE_NEW, 0, nullptr);
     if (created == INVALID_HANDLE_VALUE)
         return HRESULT_FROM_WIN32(GetLastError());
     CloseHandle(created);
+    // The trial of a name that must not replace a file leaves nothing: the connection creates
+    // the file exclusively, and finds any file that appeared there in the meantime.
+    if (!overwrite)
+        DeleteFileW(name);
     return S_OK;
 }
 
@@ -114,12 +134,15 @@ HRESULT CWavWriterCore::OpenFile()
     // through it, and the name is never deleted.
     const DWORD attributes = GetFileAttributesW(fileName.get());
     const bool namedThroughLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    file.Reset(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    // In file mode 0 the file is created exclusively: a file of that name, whenever it came,
+    // fails the connection and stays untouched.
+    const DWORD disposition = FileMode() & AM_FILE_OVERWRITE ? CREATE_ALWAYS : CREATE_NEW;
+    file.Reset(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen())
         return E_FAIL;
     std::wcscpy(openedFileName, fileName.get());
-    // CREATE_ALWAYS has created or truncated a disk file; a device or a pipe is only opened,
+    // The creation has created or truncated a disk file; a device or a pipe is only opened,
     // and has no cache of the file's to flush.
     const bool disk = GetFileType(file.Get()) == FILE_TYPE_DISK;
     ownsFile = disk && !namedThroughLink;

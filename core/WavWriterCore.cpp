@@ -24,9 +24,18 @@ void CWavWriterCore::SetStopTime(REFERENCE_TIME time) { stopTime.store(time, std
 
 REFERENCE_TIME CWavWriterCore::StopTime() const { return stopTime.load(std::memory_order_relaxed); }
 
+namespace {
+
+bool IsLargeFileMode(LONG mode) { return mode == ZELVO_LARGE_FILE_WAV || mode == ZELVO_LARGE_FILE_RF64; }
+bool IsHeaderLayout(LONG layout) { return layout == ZELVO_HEADER_LAYOUT_CANONICAL || layout == ZELVO_HEADER_LAYOUT_STREAM; }
+bool IsFlushMode(LONG mode) { return mode == ZELVO_FLUSH_NONE || mode == ZELVO_FLUSH_DURABLE; }
+bool IsFileMode(DWORD mode) { return (mode & ~static_cast<DWORD>(AM_FILE_OVERWRITE)) == 0; }
+
+} // namespace
+
 HRESULT CWavWriterCore::SetLargeFileMode(LONG mode)
 {
-    if (mode != ZELVO_LARGE_FILE_WAV && mode != ZELVO_LARGE_FILE_RF64)
+    if (!IsLargeFileMode(mode))
         return E_INVALIDARG;
     largeFileMode.store(mode, std::memory_order_relaxed);
     return S_OK;
@@ -36,7 +45,7 @@ LONG CWavWriterCore::LargeFileMode() const { return largeFileMode.load(std::memo
 
 HRESULT CWavWriterCore::SetHeaderLayout(LONG layout)
 {
-    if (layout != ZELVO_HEADER_LAYOUT_CANONICAL && layout != ZELVO_HEADER_LAYOUT_STREAM)
+    if (!IsHeaderLayout(layout))
         return E_INVALIDARG;
     headerLayout.store(layout, std::memory_order_relaxed);
     return S_OK;
@@ -46,13 +55,67 @@ LONG CWavWriterCore::HeaderLayout() const { return headerLayout.load(std::memory
 
 HRESULT CWavWriterCore::SetFlushMode(LONG mode)
 {
-    if (mode != ZELVO_FLUSH_NONE && mode != ZELVO_FLUSH_DURABLE)
+    if (!IsFlushMode(mode))
         return E_INVALIDARG;
     flushMode.store(mode, std::memory_order_relaxed);
     return S_OK;
 }
 
 LONG CWavWriterCore::FlushMode() const { return flushMode.load(std::memory_order_relaxed); }
+
+HRESULT CWavWriterCore::SetFileMode(DWORD mode)
+{
+    if (!IsFileMode(mode))
+        return E_INVALIDARG;
+    fileMode.store(mode, std::memory_order_relaxed);
+    return S_OK;
+}
+
+DWORD CWavWriterCore::FileMode() const { return fileMode.load(std::memory_order_relaxed); }
+
+bool CWavWriterCore::IsValid(const WriterSettings &settings)
+{
+    return settings.fileName.size() <= MAX_PATH && IsLargeFileMode(settings.largeFileMode) &&
+           IsHeaderLayout(settings.headerLayout) && IsFlushMode(settings.flushMode) && IsFileMode(settings.fileMode);
+}
+
+WriterSettings CWavWriterCore::Settings()
+{
+    CAutoLock lock(&filterLock);
+    WriterSettings settings;
+    if (fileName)
+        settings.fileName = fileName.get();
+    settings.startTime = StartTime();
+    settings.stopTime = StopTime();
+    settings.largeFileMode = LargeFileMode();
+    settings.headerLayout = HeaderLayout();
+    settings.flushMode = FlushMode();
+    settings.fileMode = FileMode();
+    return settings;
+}
+
+HRESULT CWavWriterCore::ApplySettings(const WriterSettings &settings)
+{
+    CAutoLock lock(&filterLock);
+    if (!IsValid(settings))
+        return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    if (settings.fileName.empty()) {
+        fileName.reset();
+    } else {
+        bool kept = false;
+        hr = NameFile(settings.fileName.c_str(), settings.fileMode, &kept);
+        if (!kept)
+            return hr;
+    }
+    SetStartTime(settings.startTime);
+    SetStopTime(settings.stopTime);
+    largeFileMode.store(settings.largeFileMode, std::memory_order_relaxed);
+    headerLayout.store(settings.headerLayout, std::memory_order_relaxed);
+    flushMode.store(settings.flushMode, std::memory_order_relaxed);
+    fileMode.store(settings.fileMode, std::memory_order_relaxed);
+    return hr;
+}
 
 LONGLONG CWavWriterCore::StreamPosition() const { return streamPosition.load(std::memory_order_relaxed); }
 

@@ -15,6 +15,7 @@
 #include "owners/ComPtr.h"
 #include "owners/FileHandle.h"
 #include "WavWriterInterfaces.h"
+#include "core/WriterSettings.h"
 
 class CWavWriterCore {
 public:
@@ -70,13 +71,36 @@ public:
     // The run ends (the filter's Stop): Finish, and what still arrives is taken and let go.
     HRESULT FinishRun();
 
-    // The output file's name, as IFileSinkFilter::SetFileName stores it: the result is S_OK
-    // when the file could be created (empty), otherwise a failure HRESULT.
+    // The output file's name, as IFileSinkFilter::SetFileName stores it, under the file mode:
+    // with AM_FILE_OVERWRITE the file is created at once, empty (a file of that name loses its
+    // content), and the result is S_OK or the failure of the creation, the name kept either
+    // way. In mode 0 an existing name is refused with HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)
+    // and nothing changes; any other name is tried by creating it exclusively and removing it
+    // again, so that the connection creates it (exclusively too), and kept whatever the trial
+    // answers. A name over MAX_PATH characters is refused (ERROR_FILENAME_EXCED_RANGE).
     HRESULT SetFileName(LPCWSTR name);
     // The stored name (null if none); valid while the filter lock is held.
     LPCWSTR FileName() const;
-    // Creates the file of the stored name, empty, and closes it again.
+    // Creates the file of the stored name, empty, and closes it again, as SetFileName does
+    // under the current file mode.
     HRESULT TryCreateFile();
+
+    // The file mode (IFileSinkFilter2): AM_FILE_OVERWRITE (the default), or 0, never replacing
+    // an existing file; any other bit is E_INVALIDARG. It applies to the next SetFileName and
+    // to the next output that opens. No lock.
+    HRESULT SetFileMode(DWORD mode);
+    DWORD FileMode() const;
+
+    // Every setting at once: the name (empty for none), the times and the modes.
+    WriterSettings Settings();
+    // Takes every setting at once, each value one its setter takes (IsValid): the name, under
+    // the settings' own file mode, exactly as SetFileName names a file, then the rest. A name
+    // SetFileName refuses changes nothing, and its failure is the result; a name it keeps with
+    // a failure keeps the rest too, and the result is that failure. An empty name leaves the
+    // writer without one. With the filter lock.
+    HRESULT ApplySettings(const WriterSettings &settings);
+    // Whether each value is one that its setter takes.
+    static bool IsValid(const WriterSettings &settings);
 
     // Installs the host sink (null: none), releasing the earlier one without Close. A sink
     // installed over a file still open finishes that file first. The result is that of
@@ -121,6 +145,12 @@ public:
 
 private:
     friend struct CoreTestAccess; // tests start the counters near the header's limit
+
+    // SetFileName under a given file mode; *kept tells whether the name is now the writer's.
+    HRESULT NameFile(LPCWSTR name, DWORD mode, bool *kept);
+    // Creates the named file, empty, and closes it again: with AM_FILE_OVERWRITE whatever was
+    // there, in mode 0 only where nothing was (and removes it again).
+    static HRESULT TryCreate(LPCWSTR name, DWORD mode);
 
     // The file branch (OutputFile.cpp).
     HRESULT OpenFile();
@@ -168,6 +198,7 @@ private:
     std::atomic<LONG> largeFileMode{ZELVO_LARGE_FILE_WAV};
     std::atomic<LONG> headerLayout{ZELVO_HEADER_LAYOUT_CANONICAL};
     std::atomic<LONG> flushMode{ZELVO_FLUSH_NONE};
+    std::atomic<DWORD> fileMode{AM_FILE_OVERWRITE};
     LONGLONG startByte = 0;
     LONGLONG stopByte = 0;
     BOOL rangeDone = FALSE;

@@ -12,6 +12,15 @@ CWavWriterFilter::~CWavWriterFilter() { writer->SetRangeEndHandler(nullptr); }
 
 void CWavWriterFilter::AttachPin(CWavWriterInputPin *inputPin) { pin = inputPin; }
 
+STDMETHODIMP CWavWriterFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (riid == IID_IAMFilterMiscFlags)
+        return GetInterface(static_cast<IAMFilterMiscFlags *>(this), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP_(ULONG) CWavWriterFilter::GetMiscFlags() { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
 int CWavWriterFilter::GetPinCount() { return 1; }
 
 CBasePin *CWavWriterFilter::GetPin(int index) { return index == 0 ? pin : nullptr; }

@@ -1,6 +1,7 @@
 // The writer's face towards the filter graph: IBaseFilter (with IMediaFilter and IPersist)
-// of the writer, one input pin, state changes that finish the output on every stop, and the
-// graph's event sink through which EC_COMPLETE reaches the application.
+// of the writer, and IAMFilterMiscFlags, which says it renders its stream; one input pin,
+// state changes that finish the output on every stop, and the graph's event sink through
+// which EC_COMPLETE reaches the application.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 
 class CWavWriterInputPin;
 
-class CWavWriterFilter : public CBaseFilter, public CRangeEndHandler {
+class CWavWriterFilter : public CBaseFilter, public IAMFilterMiscFlags, public CRangeEndHandler {
 public:
     // owner: the writer object's controlling IUnknown, which answers every interface
     // request and carries every reference. The writer's lock becomes the filter's state lock.
@@ -21,6 +22,17 @@ public:
 
     // The pin the filter reports; the writer object creates it after the filter and owns it.
     void AttachPin(CWavWriterInputPin *inputPin);
+
+    // IUnknown: the owner's, as for the base class's interfaces.
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CBaseFilter::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CBaseFilter::Release(); }
+    // IAMFilterMiscFlags, then the base class's interfaces.
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
+
+    // IAMFilterMiscFlags: AM_FILTER_MISC_FLAGS_IS_RENDERER. The graph counts the writer among
+    // the filters whose end of stream it waits for (EC_COMPLETE).
+    STDMETHODIMP_(ULONG) GetMiscFlags() override;
 
     int GetPinCount() override;
     CBasePin *GetPin(int index) override;

@@ -1,5 +1,5 @@
-// The host's control interfaces of the writer: IFileSinkFilter, IWavWriterControl and
-// IWavWriterConfig3 (with IWavWriterConfig2 and IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
+// The host's control interfaces of the writer: IFileSinkFilter2 (with IFileSinkFilter),
+// IWavWriterControl and IWavWriterConfig3 (with IWavWriterConfig2 and IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
 // locking are the writer core's.
 #include "writer/WavWriter.h"
 
@@ -29,6 +29,16 @@ STDMETHODIMP CWavWriter::GetCurFile(LPOLESTR *name, AM_MEDIA_TYPE *type)
         *name = CoTaskMemWideCopy(current);
     if (type)
         *type = AM_MEDIA_TYPE{}; // all GUID_NULL, FALSE, 0 and null: nothing for the caller to free
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetMode(DWORD flags) { return core.SetFileMode(flags); }
+
+STDMETHODIMP CWavWriter::GetMode(DWORD *flags)
+{
+    if (!flags)
+        return E_POINTER;
+    *flags = core.FileMode();
     return S_OK;
 }
 

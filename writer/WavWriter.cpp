@@ -8,7 +8,10 @@
 
 namespace {
 
-bool IsFilterInterface(REFIID riid) { return riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist; }
+bool IsFilterInterface(REFIID riid)
+{
+    return riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist || riid == IID_IAMFilterMiscFlags;
+}
 
 bool IsSeekingInterface(REFIID riid) { return riid == IID_IMediaPosition || riid == IID_IMediaSeeking; }
 
@@ -35,6 +38,7 @@ CWavWriter::CWavWriter(LPUNKNOWN outer, HRESULT *phr) : CUnknown(nullptr, outer)
         return;
     }
     filter->AttachPin(pin.get());
+    persisted = core.Settings();
 }
 
 CWavWriter::~CWavWriter() { core.Finish(); }
@@ -48,12 +52,14 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     // interface (SeekingInterface): two threads asking at once get the same one.
     CAutoLock lock(&core.filterLock);
     if (riid == IID_IFileSinkFilter)   return GetInterface(static_cast<IFileSinkFilter *>(this), ppv);
+    if (riid == IID_IFileSinkFilter2)  return GetInterface(static_cast<IFileSinkFilter2 *>(this), ppv);
     if (IsFilterInterface(riid))       return filter->NonDelegatingQueryInterface(riid, ppv);
     if (IsSeekingInterface(riid))      return SeekingInterface(riid, ppv);
     if (riid == IID_IWavWriterControl) return GetInterface(static_cast<IWavWriterControl *>(this), ppv);
     if (riid == IID_IWavWriterConfig)  return GetInterface(static_cast<IWavWriterConfig *>(this), ppv);
     if (riid == IID_IWavWriterConfig2) return GetInterface(static_cast<IWavWriterConfig2 *>(this), ppv);
     if (riid == IID_IWavWriterConfig3) return GetInterface(static_cast<IWavWriterConfig3 *>(this), ppv);
+    if (riid == IID_IPersistStream)    return GetInterface(static_cast<IPersistStream *>(this), ppv);
 #ifdef _WIN32
     if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
 #endif

@@ -1,8 +1,10 @@
 // The WAV writer as a COM object: the single identity behind every interface of the writer.
 // It owns the writer core (state and core operations), the filter, the input pin and the
-// seeking pass-through, implements IFileSinkFilter, IWavWriterControl and IWavWriterConfig3
-// (with the IWavWriterConfig2 and IWavWriterConfig it extends), routes the filter's and the seeking interfaces to
-// the objects behind them, and can be aggregated. Every reference on any of its parts counts on its one reference count.
+// seeking pass-through, implements IFileSinkFilter2 (with the IFileSinkFilter it extends),
+// IWavWriterControl, IWavWriterConfig3 (with the IWavWriterConfig2 and IWavWriterConfig it
+// extends) and IPersistStream, routes the filter's and the seeking interfaces to the objects
+// behind them, and can be aggregated. Every reference on any of its parts counts on its one
+// reference count.
 #pragma once
 
 #include <memory>
@@ -18,8 +20,13 @@
 #include "filter/WavWriterFilter.h"
 #include "filter/WavWriterInputPin.h"
 #include "WavWriterInterfaces.h"
+#include "core/WriterSettings.h"
 
-class CWavWriter : public CUnknown, public IFileSinkFilter, public IWavWriterControl, public IWavWriterConfig3
+class CWavWriter : public CUnknown,
+                   public IFileSinkFilter2,
+                   public IWavWriterControl,
+                   public IWavWriterConfig3,
+                   public IPersistStream
 #ifdef _WIN32
     , public ISpecifyPropertyPages // the one property page (page/), on Windows only
 #endif
@@ -30,7 +37,7 @@ public:
     // failure into *phr (the caller deletes it then). *phr is not written on success.
     static CUnknown *CreateInstance(LPUNKNOWN outer, HRESULT *phr);
 
-    // The three interfaces' IUnknown: the controlling IUnknown's.
+    // The interfaces' IUnknown: the controlling IUnknown's.
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override { return GetOwner()->QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
@@ -40,6 +47,10 @@ public:
     // IFileSinkFilter
     STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE *type) override;
     STDMETHODIMP GetCurFile(LPOLESTR *name, AM_MEDIA_TYPE *type) override;
+
+    // IFileSinkFilter2
+    STDMETHODIMP SetMode(DWORD flags) override;
+    STDMETHODIMP GetMode(DWORD *flags) override;
 
     // IWavWriterControl
     STDMETHODIMP Finish() override;
@@ -62,6 +73,12 @@ public:
     STDMETHODIMP SetFlushMode(LONG mode) override;
     STDMETHODIMP GetFlushMode(LONG *mode) override;
 
+    // IPersistStream (PersistStream.cpp), with IPersist's GetClassID, the filter's.
+    STDMETHODIMP GetClassID(CLSID *clsid) override;
+    STDMETHODIMP IsDirty() override;
+    STDMETHODIMP Load(IStream *stream) override;
+    STDMETHODIMP Save(IStream *stream, BOOL clearDirty) override;
+    STDMETHODIMP GetSizeMax(ULARGE_INTEGER *size) override;
 #ifdef _WIN32
     // ISpecifyPropertyPages: the writer's property page.
     STDMETHODIMP GetPages(CAUUID *pages) override;
@@ -78,6 +95,9 @@ private:
 
     // Declared in the reverse order of destruction.
     CWavWriterCore core;
+    // The settings last saved (with clearDirty) or loaded, a new writer's before either:
+    // IsDirty compares the writer's with them. Under the filter lock.
+    WriterSettings persisted;
     std::unique_ptr<CPosPassThru> passThru;
     std::unique_ptr<CWavWriterFilter> filter;
     std::unique_ptr<CWavWriterInputPin> pin;

@@ -1,5 +1,5 @@
 // Native stand-in for the platform's <windows.h>: the COM basics and the Win32 calls that
-// the system and its base classes make, under the platform's names.
+// the system and its base classes make (and structured storage's streams), under the platform's names.
 #pragma once
 
 #include "standin/types.h"
@@ -9,3 +9,4 @@
 #include "standin/registry.h"
 #include "standin/modules.h"
 #include "standin/com_runtime.h"
+#include "standin/storage.h"

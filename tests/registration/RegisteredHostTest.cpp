@@ -91,19 +91,25 @@ struct WineGraph {
     ComPtr<IMediaEvent> events;
 
     // Creates the filters, loads the source and names the output (ASSERTs: call it through
-    // ASSERT_NO_FATAL_FAILURE).
-    void Create(const std::string &sourceName, const std::string &outputName)
+    // ASSERT_NO_FATAL_FAILURE). A writer given is used as it is, its output already named.
+    void Create(const std::string &sourceName, const std::string &outputName, IBaseFilter *given = nullptr)
     {
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()));
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reader.PutVoid()));
         ASSERT_EQ(S_OK, CoCreateInstance(kWaveParser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PutVoid()));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.PutVoid()));
+        if (given) {
+            writer.Share(given);
+        } else {
+            ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.PutVoid()));
+        }
         ComPtr<IFileSourceFilter> load;
         ASSERT_EQ(S_OK, reader->QueryInterface(IID_IFileSourceFilter, load.PutVoid()));
         ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
         ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterConfig, config.PutVoid()));
         ASSERT_EQ(S_OK, load->Load(Widen(sourceName).c_str(), nullptr));
-        ASSERT_EQ(S_OK, name->SetFileName(Widen(outputName).c_str(), nullptr));
+        if (!given) {
+            ASSERT_EQ(S_OK, name->SetFileName(Widen(outputName).c_str(), nullptr));
+        }
         ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.PutVoid()));
         ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEvent, events.PutVoid()));
     }
@@ -229,6 +235,90 @@ TEST(Registered, ASecondRunWithoutANewConnectionAbortsInWinesGraph)
     EXPECT_TRUE(ReadFileBytes(firstName) == first);
 
     ASSERT_EQ(S_OK, wine.graph->RemoveFilter(wine.writer.Get()));
+}
+
+// What a graph editor keeps of a filter: ole32's OleSaveToStream writes the writer's class and
+// its settings (IPersistStream), OleLoadFromStream creates a new writer of that class and
+// loads them; that writer trims in Wine's graph as the one it was saved from would. Loaded
+// again in file mode 0, the block names the file the first writer finished: refused, and the
+// file stays. (Wine's graph manager saves no graphs of its own: it has neither IPersistStream
+// nor IPersistStreamInit.)
+TEST(Registered, AWriterKeptAsAGraphEditorKeepsItTrimsInWinesGraph)
+{
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
+    TempDir dir;
+    const std::string sourceName = dir.File("source.wav"), outputName = dir.File("kept.wav");
+    const std::vector<BYTE> source = WriteSourceWav(sourceName, 3);
+    const REFERENCE_TIME start = kUnitsPerSecond / 4, stop = 2 * kUnitsPerSecond;
+
+    ComPtr<IStream> kept;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, kept.Put()));
+    {
+        ComPtr<IBaseFilter> saved;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, saved.PutVoid()));
+        ComPtr<IFileSinkFilter> name;
+        ComPtr<IWavWriterConfig3> config;
+        ComPtr<IPersistStream> persist;
+        ASSERT_EQ(S_OK, saved->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
+        ASSERT_EQ(S_OK, saved->QueryInterface(IID_IWavWriterConfig3, config.PutVoid()));
+        ASSERT_EQ(S_OK, saved->QueryInterface(IID_IPersistStream, persist.PutVoid()));
+        ASSERT_EQ(S_OK, name->SetFileName(Widen(outputName).c_str(), nullptr));
+        ASSERT_EQ(S_OK, config->SetStartTime(start));
+        ASSERT_EQ(S_OK, config->SetStopTime(stop));
+        ASSERT_EQ(S_OK, config->SetFlushMode(ZELVO_FLUSH_DURABLE));
+        ASSERT_EQ(S_OK, OleSaveToStream(persist.Get(), kept.Get()));
+        EXPECT_EQ(S_FALSE, persist->IsDirty());
+    }
+    LARGE_INTEGER origin{};
+    ASSERT_EQ(S_OK, kept->Seek(origin, STREAM_SEEK_SET, nullptr));
+    CLSID stored = GUID_NULL;
+    ASSERT_EQ(S_OK, ReadClassStm(kept.Get(), &stored));
+    EXPECT_EQ(CLSID_ZelvoWavWriter, stored);
+    ASSERT_EQ(S_OK, kept->Seek(origin, STREAM_SEEK_SET, nullptr));
+
+    ComPtr<IBaseFilter> loaded;
+    ASSERT_EQ(S_OK, OleLoadFromStream(kept.Get(), IID_IBaseFilter, loaded.PutVoid()));
+    ComPtr<IWavWriterConfig3> config;
+    ASSERT_EQ(S_OK, loaded->QueryInterface(IID_IWavWriterConfig3, config.PutVoid()));
+    REFERENCE_TIME time = 0;
+    LONG mode = 0;
+    EXPECT_EQ(S_OK, config->GetStartTime(&time));
+    EXPECT_EQ(start, time);
+    EXPECT_EQ(S_OK, config->GetStopTime(&time));
+    EXPECT_EQ(stop, time);
+    EXPECT_EQ(S_OK, config->GetFlushMode(&mode));
+    EXPECT_EQ(ZELVO_FLUSH_DURABLE, mode);
+
+    WineGraph wine;
+    ASSERT_NO_FATAL_FAILURE(wine.Create(sourceName, outputName, loaded.Get()));
+    LPOLESTR current = nullptr;
+    ASSERT_EQ(S_OK, wine.name->GetCurFile(&current, nullptr));
+    EXPECT_EQ(Widen(outputName), std::wstring(current ? current : L""));
+    CoTaskMemFree(current);
+    ASSERT_NO_FATAL_FAILURE(wine.Connect());
+    ASSERT_TRUE(SUCCEEDED(wine.control->Run()));
+    LONG_PTR param = 0;
+    EXPECT_EQ(EC_COMPLETE, wine.WaitForEnd(&param));
+    EXPECT_EQ(S_OK, wine.control->Stop());
+    const std::vector<BYTE> trimmed = ReadFileBytes(outputName);
+    const TestWav wav = TestWav::Parse(trimmed);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_TRUE(wav.data == std::vector<BYTE>(source.begin() + 44100 / 4 * 4, source.begin() + 2 * 44100 * 4));
+    ASSERT_EQ(S_OK, wine.graph->RemoveFilter(wine.writer.Get()));
+
+    ComPtr<IFileSinkFilter2> name2;
+    ComPtr<IPersistStream> persist;
+    ASSERT_EQ(S_OK, loaded->QueryInterface(IID_IFileSinkFilter2, name2.PutVoid()));
+    ASSERT_EQ(S_OK, loaded->QueryInterface(IID_IPersistStream, persist.PutVoid()));
+    ASSERT_EQ(S_OK, name2->SetMode(0));
+    ComPtr<IStream> keeping;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, keeping.Put()));
+    ASSERT_EQ(S_OK, OleSaveToStream(persist.Get(), keeping.Get()));
+    ASSERT_EQ(S_OK, keeping->Seek(origin, STREAM_SEEK_SET, nullptr));
+    ComPtr<IBaseFilter> refused;
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_EXISTS), OleLoadFromStream(keeping.Get(), IID_IBaseFilter, refused.PutVoid()));
+    EXPECT_TRUE(ReadFileBytes(outputName) == trimmed);
 }
 
 TEST(Unregistered, ClassKeyIsGone) { EXPECT_FALSE(RegistryKeyExists(writerClassKey)); }

@@ -20,9 +20,12 @@ std::ostream &operator<<(std::ostream &out, const RouteRow &row) { return out <<
 
 const RouteRow kRoutes[] = {
     {"FileSinkFilter", &IID_IFileSinkFilter, S_OK},
+    {"FileSinkFilter2", &IID_IFileSinkFilter2, S_OK},
     {"BaseFilter", &IID_IBaseFilter, S_OK},
     {"MediaFilter", &IID_IMediaFilter, S_OK},
     {"Persist", &IID_IPersist, S_OK},
+    {"FilterMiscFlags", &IID_IAMFilterMiscFlags, S_OK},
+    {"PersistStream", &IID_IPersistStream, S_OK},
     {"MediaPosition", &IID_IMediaPosition, S_OK},
     {"MediaSeeking", &IID_IMediaSeeking, S_OK},
     {"WavWriterControl", &IID_IWavWriterControl, S_OK},
@@ -37,6 +40,7 @@ const RouteRow kRoutes[] = {
     {"Dispatch", &IID_IDispatch, E_NOINTERFACE},
     {"WavWriterSink", &IID_IWavWriterSink, E_NOINTERFACE},
     {"ClassFactory", &IID_IClassFactory, E_NOINTERFACE},
+    {"Stream", &IID_IStream, E_NOINTERFACE},
 };
 
 class RoutingTest : public testing::TestWithParam<RouteRow> {};
@@ -85,6 +89,35 @@ TEST(Routing, FilterInterfacesComeFromTheFilterAndDelegateBack)
     ComPtr<IFileSinkFilter> viaFilter = QueryAs<IFileSinkFilter>(writer.filter.Get(), IID_IFileSinkFilter);
     EXPECT_EQ(viaFilter.Get(), writer.sink.Get());
 
+    CLSID clsid = GUID_NULL;
+    ASSERT_EQ(persist->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_ZelvoWavWriter);
+}
+
+// The filter says it renders its stream, so a graph waits for its EC_COMPLETE; the flags come
+// from the filter object, whose other interfaces they reach.
+TEST(Routing, MiscFlagsComeFromTheFilterAndSayItRenders)
+{
+    TestWriter writer;
+    ComPtr<IAMFilterMiscFlags> flags = QueryAs<IAMFilterMiscFlags>(writer.unknown.Get(), IID_IAMFilterMiscFlags);
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_RENDERER));
+    ComPtr<IBaseFilter> filter = QueryAs<IBaseFilter>(flags.Get(), IID_IBaseFilter);
+    EXPECT_EQ(filter.Get(), writer.filter.Get());
+    ComPtr<IAMFilterMiscFlags> fromFilter = QueryAs<IAMFilterMiscFlags>(writer.filter.Get(), IID_IAMFilterMiscFlags);
+    EXPECT_EQ(fromFilter.Get(), flags.Get());
+}
+
+// IFileSinkFilter2 extends the writer's IFileSinkFilter, IPersistStream the IPersist whose
+// class it reports.
+TEST(Routing, ExtendedInterfacesAreTheWritersOwn)
+{
+    TestWriter writer;
+    ComPtr<IFileSinkFilter2> sink2 = QueryAs<IFileSinkFilter2>(writer.unknown.Get(), IID_IFileSinkFilter2);
+    ASSERT_TRUE(sink2);
+    EXPECT_EQ(static_cast<IFileSinkFilter *>(sink2.Get()), writer.sink.Get());
+    ComPtr<IPersistStream> persist = QueryAs<IPersistStream>(writer.unknown.Get(), IID_IPersistStream);
+    ASSERT_TRUE(persist);
     CLSID clsid = GUID_NULL;
     ASSERT_EQ(persist->GetClassID(&clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_ZelvoWavWriter);

@@ -5,6 +5,7 @@
 
 #include "com.h"
 #include "dispatch.h"
+#include "storage.h"
 
 // ---------------------------------------------------------------------------------------------
 // Basic types and constants
@@ -34,6 +35,9 @@ enum {
     MERIT_SW_COMPRESSOR = 0x100000,
     MERIT_HW_COMPRESSOR = 0x100050,
 };
+
+// IFileSinkFilter2's mode bits.
+typedef enum AM_FILESINK_FLAGS { AM_FILE_OVERWRITE = 0x1 } AM_FILESINK_FLAGS;
 
 typedef enum AM_FILTER_MISC_FLAGS {
     AM_FILTER_MISC_FLAGS_IS_RENDERER = 0x1,
@@ -198,7 +202,6 @@ typedef enum tagAM_SAMPLE_PROPERTY_FLAGS {
 // Structures
 
 // The interfaces, by name: a C++ class each, in C only a pointer's type (except IFileSinkFilter).
-typedef struct IPersist IPersist;
 typedef struct IEnumMediaTypes IEnumMediaTypes;
 typedef struct IPin IPin;
 typedef struct IEnumPins IEnumPins;
@@ -220,6 +223,7 @@ typedef struct IMediaControl IMediaControl;
 typedef struct IMediaPosition IMediaPosition;
 typedef struct IMediaSeeking IMediaSeeking;
 typedef struct IFileSinkFilter IFileSinkFilter;
+typedef struct IFileSinkFilter2 IFileSinkFilter2;
 typedef struct IAMFilterMiscFlags IAMFilterMiscFlags;
 typedef struct IAMovieSetup IAMovieSetup;
 
@@ -277,10 +281,6 @@ typedef struct AM_SAMPLE2_PROPERTIES {
 // Interfaces
 
 #ifdef __cplusplus
-
-struct IPersist : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID *pClassID) = 0;
-};
 
 struct IEnumMediaTypes : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Next(ULONG cMediaTypes, AM_MEDIA_TYPE **ppMediaTypes,
@@ -502,6 +502,11 @@ struct IFileSinkFilter : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR *ppszFileName, AM_MEDIA_TYPE *pmt) = 0;
 };
 
+struct IFileSinkFilter2 : IFileSinkFilter {
+    virtual HRESULT STDMETHODCALLTYPE SetMode(DWORD dwFlags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMode(DWORD *pdwFlags) = 0;
+};
+
 struct IAMFilterMiscFlags : IUnknown {
     virtual ULONG STDMETHODCALLTYPE GetMiscFlags() = 0;
 };
@@ -537,7 +542,6 @@ struct IFileSinkFilter {
 // ---------------------------------------------------------------------------------------------
 // Identifiers (on Windows they come from the platform's libraries under the same names)
 
-EXTERN_C const IID IID_IPersist;
 EXTERN_C const IID IID_IMediaFilter;
 EXTERN_C const IID IID_IBaseFilter;
 EXTERN_C const IID IID_IPin;
@@ -559,6 +563,7 @@ EXTERN_C const IID IID_IMediaControl;
 EXTERN_C const IID IID_IMediaPosition;
 EXTERN_C const IID IID_IMediaSeeking;
 EXTERN_C const IID IID_IFileSinkFilter;
+EXTERN_C const IID IID_IFileSinkFilter2;
 EXTERN_C const IID IID_IAMFilterMiscFlags;
 EXTERN_C const IID IID_IAMovieSetup;
 
