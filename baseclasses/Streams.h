@@ -13,5 +13,6 @@
 #include "baseclasses/MediaType.h"
 #include "baseclasses/MemAllocator.h"
 #include "baseclasses/ModuleSupport.h"
+#include "baseclasses/OutputPin.h"
 #include "baseclasses/PosPassThru.h"
 #include "baseclasses/Registration.h"
