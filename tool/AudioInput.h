@@ -1,13 +1,14 @@
-// The native tool's input, read in whole frames: the tool's own reader for the WAV, RF64 and
-// Wave64 inputs it reads itself (WaveFileInput), libsndfile for everything else
-// (SndfileInput), which is then loaded. A file is read from any frame on; a stream (standard
-// input, a pipe) from its start, as its bytes arrive.
+// The tool's input, read in whole frames: the tool's own reader for the WAV, RF64 and Wave64
+// inputs it reads itself (WaveFileInput), on both targets; natively libsndfile for everything
+// else (SndfileInput), which is then loaded. A file is read from any frame on; a stream
+// (standard input, a pipe) from its start, as its bytes arrive.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "tool/InputStream.h"
 #include "tool/StreamFormat.h"
 
 class AudioInput {
@@ -30,6 +31,18 @@ public:
     virtual std::string ReadError() const = 0;
 };
 
-// The input opened by the reader that takes it; null with *sentence naming the cause, or
-// with *sentence empty when the process was asked to end before the input's header arrived.
+// What the tool's own reader makes of an input: the reader (input), or, when it does not take
+// the input, the input left for another reader: a file's descriptor, or a stream whose first
+// bytes are kept for it.
+struct OwnReading {
+    std::unique_ptr<AudioInput> input;
+    std::shared_ptr<InputDescriptor> file;
+    std::shared_ptr<InputStream> stream;
+};
+// false with *sentence naming the cause (an input missing, or one no reader can read as it
+// is), or with *sentence empty when the process was asked to end before the header arrived.
+bool ReadWithOwnReader(const std::string &path, OwnReading *reading, std::string *sentence);
+
+// Natively: the input opened by the reader that takes it, the tool's own or libsndfile; null
+// as ReadWithOwnReader fails.
 std::unique_ptr<AudioInput> OpenAudioInput(const std::string &path, std::string *sentence);

@@ -1,43 +1,40 @@
-// The Windows run: the system's filter graph manager builds the graph. The input's source
-// filter comes from IGraphBuilder::AddSourceFilter, and intelligent connection of its output
-// to the writer's "Input" puts in whatever parser and decoder the installed filters offer.
-#include "tool/RunTrim.h"
+// The Windows graph: the system's filter graph manager. A PCM or float WAV, RF64 or Wave64
+// input (a file or a stream, standard input too) is read by the tool's own reader and
+// delivered by the tool's source filter, as natively; any other file goes to the system's
+// source filter (IGraphBuilder::AddSourceFilter), and intelligent connection of its output to
+// the writer's "Input" puts in whatever parser and decoder the installed filters offer.
+#include "tool/TrimGraph.h"
 
 #include <windows.h>
 #include <dshow.h>
 
-#include <fstream>
+#include <atomic>
 
 #include "owners/ComApartment.h"
 #include "owners/ComPtr.h"
 #include "tool/HostSystem.h"
-#include "tool/OutputChecks.h"
-#include "tool/OutputCleanup.h"
+#include "tool/Messages.h"
 #include "tool/RangeChecks.h"
-#include "tool/RunReport.h"
-#include "tool/WavSettle.h"
-#include "tool/WaveHeader.h"
+#include "tool/ReaderSource.h"
 #include "tool/WidePath.h"
-#include "tool/WriterClient.h"
 
 namespace {
 
-constexpr long kPollMilliseconds = 200;
-
 // The media type of a connection, freed with the platform's rules.
-class ConnectionType {
+class OwnedMediaType {
 public:
-    ConnectionType() = default;
-    ~ConnectionType()
+    OwnedMediaType() = default;
+    ~OwnedMediaType()
     {
         if (type.cbFormat)
             CoTaskMemFree(type.pbFormat);
         if (type.pUnk)
             type.pUnk->Release();
     }
-    ConnectionType(const ConnectionType &) = delete;
-    ConnectionType &operator=(const ConnectionType &) = delete;
+    OwnedMediaType(const OwnedMediaType &) = delete;
+    OwnedMediaType &operator=(const OwnedMediaType &) = delete;
     AM_MEDIA_TYPE *Get() { return &type; }
+    const AM_MEDIA_TYPE &Type() const { return type; }
 
 private:
     AM_MEDIA_TYPE type{};
@@ -89,191 +86,216 @@ std::int64_t InputFrames(IGraphBuilder *graph, const StreamFormat &format)
     return FrameOfTime(duration, format.samplesPerSec);
 }
 
-// The frames a WAV, RF64 or Wave64 input's header declares, when the tool's own reader takes
-// the file in the format of the connection and the header declares more than the graph's
-// length (a file cut short, whose end the parser takes as the end of the stream); otherwise
-// the graph's length.
-std::int64_t DeclaredInputFrames(const std::string &input, const StreamFormat &format, std::int64_t inputFrames)
-{
-    std::ifstream file(FileSystemPath(input), std::ios::binary | std::ios::ate);
-    if (!file || inputFrames < 0)
-        return inputFrames;
-    const std::int64_t fileBytes = file.tellg();
-    const auto readAt = [&file](std::int64_t offset, void *buffer, std::size_t bytes) {
-        file.clear();
-        file.seekg(offset);
-        file.read(static_cast<char *>(buffer), static_cast<std::streamsize>(bytes));
-        return file.gcount() == static_cast<std::streamsize>(bytes);
-    };
-    WaveLayout layout;
-    if (!ParseWaveHeader(fileBytes, readAt, &layout) || !(layout.format == format))
-        return inputFrames;
-    const std::int64_t declared = layout.declaredBytes / format.BlockAlign();
-    return declared > inputFrames ? declared : inputFrames;
-}
+class DirectShowGraph : public TrimGraph {
+public:
+    bool OpenInput(const Options &options, std::string *sentence) override
+    {
+        if (FAILED(apartment.Result())) {
+            *sentence = "COM cannot start: " + SystemErrorText(apartment.Result()) + ".";
+            return false;
+        }
+        OwnReading reading;
+        if (!ReadWithOwnReader(options.input, &reading, sentence))
+            return false;
+        if (reading.input) {
+            reader = std::make_unique<ReaderSource>(std::move(reading.input));
+            return true;
+        }
+        if (reading.stream) {
+            *sentence = InputName(options.input) +
+                        " is not a PCM or float WAV, RF64 or Wave64 stream, the streams the tool reads on Windows; "
+                        "write it to a file and name the file.";
+            return false;
+        }
+        // The system's source reads the file: the range's order is checked before its graph is
+        // built.
+        path = options.input;
+        return CheckRangeOrder(options, sentence);
+    }
 
-// Runs the graph until the writer reports completion or the stream fails, showing progress.
-// Returns the failure that ended the stream, S_OK when it completed.
-HRESULT RunGraph(IGraphBuilder *graph, WriterClient &writer, Console &console, std::string *sentence)
-{
-    ComPtr<IMediaControl> control;
-    ComPtr<IMediaEvent> events;
-    HRESULT hr = graph->QueryInterface(IID_IMediaControl, control.PutVoid());
-    if (SUCCEEDED(hr))
-        hr = graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
-    if (SUCCEEDED(hr))
-        hr = control->Run();
-    if (FAILED(hr)) {
-        *sentence = "the graph cannot run: " + SystemErrorText(hr) + ".";
+    bool LearnFormat(WriterClient &writer, std::string *sentence) override
+    {
+        if (!MakeGraph(writer, sentence))
+            return false;
+        return reader || ConnectSystemSource(writer, sentence);
+    }
+
+    const StreamFormat &Format() const override { return reader ? reader->Format() : format; }
+    std::int64_t Frames() const override { return reader ? reader->Frames() : frames; }
+
+    StreamEnd PlanStream(WriterClient &writer, ResolvedRange *range) override
+    {
+        if (reader)
+            return reader->PlanStream(writer, range);
+        // The range is checked against what the graph says the input holds; the stream must
+        // reach the end of it (or the range's), or it broke off.
+        StreamEnd end;
+        end.inputFrames = frames;
+        return end;
+    }
+
+    bool Build(WriterClient &, const StreamPlan &plan, std::string *sentence) override
+    {
+        if (!reader)
+            return DisconnectProbe(sentence);
+        if (!reader->Create(plan, [this] { return !completed && InterruptStatus() == 0; })) {
+            *sentence = "the graph cannot be built.";
+            return false;
+        }
+        const HRESULT hr = graph->AddFilter(reader->Filter(), L"Source");
+        if (FAILED(hr)) {
+            *sentence = "the filter graph cannot be built: " + SystemErrorText(hr) + ".";
+            return false;
+        }
+        sourceOutput.Share(reader->OutputPin());
+        return true;
+    }
+
+    const AM_MEDIA_TYPE &ConnectionType() const override { return reader ? reader->Type() : type.Type(); }
+
+    HRESULT Connect() override
+    {
+        return graph->ConnectDirect(sourceOutput.Get(), writerInput.Get(), &ConnectionType());
+    }
+
+    HRESULT Start(std::string *sentence) override
+    {
+        HRESULT hr = graph->QueryInterface(IID_IMediaControl, control.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = control->Run();
+        if (FAILED(hr))
+            *sentence = "the graph cannot run: " + SystemErrorText(hr) + ".";
         return hr;
     }
 
-    HRESULT streamResult = S_OK;
-    for (bool running = true; running;) {
+    bool WaitForEnd(long milliseconds, HRESULT *failure) override
+    {
         long code = 0;
         LONG_PTR first = 0;
         LONG_PTR second = 0;
-        if (InterruptStatus() != 0) {
-            streamResult = E_ABORT;
-            break;
-        }
-        hr = events->GetEvent(&code, &first, &second, kPollMilliseconds);
-        if (FAILED(hr)) { // no event within the interval
-            console.Progress(writer.Position());
-            continue;
-        }
+        if (FAILED(events->GetEvent(&code, &first, &second, milliseconds)))
+            return false; // no event within the interval
+        bool ended = true;
         switch (code) {
         case EC_COMPLETE:
-            running = false;
+            completed = true;
             break;
         case EC_ERRORABORT:
         case EC_USERABORT:
         case EC_STREAM_ERROR_STOPPED:
-            streamResult = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
-            running = false;
+            *failure = FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
             break;
         default:
+            ended = false;
             break;
         }
         events->FreeEventParams(code, first, second);
+        return ended;
     }
-    // Stopping the graph stops the source's reading and finishes the writer's output.
-    control->Stop();
-    console.EndProgress();
-    return streamResult;
-}
 
-// Only now is the output named (the writer creates a WAV file at once), and the writer
-// connected once more, to the same pin with the same type: the range and the output take
-// effect at a connection. false with the failure reported.
-bool ReconnectWithOutput(IGraphBuilder *graph, IPin *writerInput, AM_MEDIA_TYPE *type, WriterClient &writer,
-                         RunOutput &output, const StreamFormat &format, Console &console)
-{
-    ComPtr<IPin> peer;
-    HRESULT hr = writerInput->ConnectedTo(peer.Put());
-    if (SUCCEEDED(hr))
-        hr = graph->Disconnect(peer.Get());
-    if (SUCCEEDED(hr))
-        hr = graph->Disconnect(writerInput);
-    if (FAILED(hr)) {
-        console.Fail("the writer cannot be connected with the range: " + SystemErrorText(hr) + ".");
-        return false;
+    // Stopping the graph stops the source's reading and finishes the writer's output.
+    void Stop() override
+    {
+        if (control)
+            control->Stop();
     }
-    if (!NameOutput(writer, output, format, *type, console))
-        return false;
-    hr = graph->ConnectDirect(peer.Get(), writerInput, type);
-    if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(output, format, hr));
-        return false;
+
+    void CompleteEnd(StreamEnd *end) const override
+    {
+        if (reader)
+            reader->CompleteEnd(end);
     }
-    return true;
-}
+
+    void TearDown() override
+    {
+        events.Reset();
+        control.Reset();
+        sourceOutput.Reset();
+        writerInput.Reset();
+        graph.Reset();
+        if (reader)
+            reader->Release();
+    }
+
+private:
+    // The filter graph manager holding the writer.
+    bool MakeGraph(WriterClient &writer, std::string *sentence)
+    {
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      graph.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = graph->AddFilter(writer.Filter(), L"Zelvo WAV Writer");
+        writerInput = writer.FindInput();
+        if (SUCCEEDED(hr) && !writerInput)
+            hr = VFW_E_NOT_FOUND;
+        if (FAILED(hr)) {
+            *sentence = "the filter graph cannot be built: " + SystemErrorText(hr) + ".";
+            return false;
+        }
+        return true;
+    }
+
+    // The writer connected first with a sink that stores nothing, behind the system's source,
+    // so that the input's format and length are known, and the range checked, before the
+    // output is touched.
+    bool ConnectSystemSource(WriterClient &writer, std::string *sentence)
+    {
+        if (!writer.InstallProbeSink(sentence))
+            return false;
+        ComPtr<IBaseFilter> source;
+        HRESULT hr = graph->AddSourceFilter(WidePath(path).c_str(), L"Source", source.Put());
+        if (SUCCEEDED(hr))
+            sourceOutput = FirstOutputPin(source.Get());
+        if (SUCCEEDED(hr) && !sourceOutput)
+            hr = VFW_E_CANNOT_CONNECT;
+        if (SUCCEEDED(hr))
+            hr = graph->Connect(sourceOutput.Get(), writerInput.Get());
+        if (SUCCEEDED(hr) && (FAILED(writerInput->ConnectionMediaType(type.Get())) ||
+                              !ReadConnectionFormat(type.Type(), &format)))
+            hr = VFW_E_CANNOT_CONNECT;
+        if (FAILED(hr)) {
+            *sentence = "input '" + ShownName(path) +
+                        "' is not in a format the installed DirectShow filters can decode to PCM (" +
+                        SystemErrorText(hr) + ").";
+            return false;
+        }
+        frames = InputFrames(graph.Get(), format);
+        return true;
+    }
+
+    // The probe's connection undone: the output is named and the writer connected once more,
+    // to the same pin (the parser's or decoder's) with the same type, as the range and the
+    // output take effect at a connection.
+    bool DisconnectProbe(std::string *sentence)
+    {
+        HRESULT hr = writerInput->ConnectedTo(sourceOutput.Put());
+        if (SUCCEEDED(hr))
+            hr = graph->Disconnect(sourceOutput.Get());
+        if (SUCCEEDED(hr))
+            hr = graph->Disconnect(writerInput.Get());
+        if (FAILED(hr)) {
+            *sentence = "the writer cannot be connected with the range: " + SystemErrorText(hr) + ".";
+            return false;
+        }
+        return true;
+    }
+
+    const CComApartment apartment{COINIT_MULTITHREADED}; // first in, last out
+    std::unique_ptr<ReaderSource> reader; // the tool's own reader; null: the system's source
+    std::string path;                     // the system's source's file
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
+    ComPtr<IPin> sourceOutput;
+    ComPtr<IPin> writerInput;
+    OwnedMediaType type; // of the system's source's connection
+    StreamFormat format;
+    std::int64_t frames = -1;
+    std::atomic<bool> completed{false}; // the writer's EC_COMPLETE has come
+};
 
 } // namespace
 
-int RunTrim(const Options &options, Console &console)
-{
-    WatchInterrupt();
-    std::string sentence;
-    if (options.input == "-") {
-        console.Fail("standard input is read natively only: the Windows graph reads files; name the input file.");
-        return 1;
-    }
-    if (!CheckInputFile(options.input, &sentence) || !CheckOutput(options, &sentence) ||
-        !CheckRangeOrder(options, &sentence)) {
-        console.Fail(sentence);
-        return 1;
-    }
-    const CComApartment apartment(COINIT_MULTITHREADED);
-    if (FAILED(apartment.Result())) {
-        console.Fail("COM cannot start: " + SystemErrorText(apartment.Result()) + ".");
-        return 1;
-    }
-
-    // The writer is connected first with a sink that stores nothing, so that the input's
-    // format and length are known, and the range checked, before the output is touched.
-    RunOutput output(options);
-    WriterClient writer;
-    if (!writer.Create(options, &sentence) ||
-        !writer.InstallProbeSink(&sentence)) {
-        console.Fail(sentence);
-        return 1;
-    }
-
-    ComPtr<IGraphBuilder> graph;
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid());
-    if (SUCCEEDED(hr))
-        hr = graph->AddFilter(writer.Filter(), L"Zelvo WAV Writer");
-    if (FAILED(hr)) {
-        console.Fail("the filter graph cannot be built: " + SystemErrorText(hr) + ".");
-        return 1;
-    }
-
-    ComPtr<IBaseFilter> source;
-    hr = graph->AddSourceFilter(WidePath(options.input).c_str(), L"Source", source.Put());
-    ComPtr<IPin> sourceOutput;
-    if (SUCCEEDED(hr))
-        sourceOutput = FirstOutputPin(source.Get());
-    const ComPtr<IPin> writerInput = writer.FindInput();
-    if (SUCCEEDED(hr) && (!sourceOutput || !writerInput))
-        hr = VFW_E_CANNOT_CONNECT;
-    if (SUCCEEDED(hr))
-        hr = graph->Connect(sourceOutput.Get(), writerInput.Get());
-    ConnectionType type;
-    StreamFormat format;
-    if (SUCCEEDED(hr) && (FAILED(writerInput->ConnectionMediaType(type.Get())) ||
-                          !ReadConnectionFormat(*type.Get(), &format)))
-        hr = VFW_E_CANNOT_CONNECT;
-    if (FAILED(hr)) {
-        console.Fail("input '" + ShownName(options.input) +
-                     "' is not in a format the installed DirectShow filters can decode to PCM (" +
-                     SystemErrorText(hr) + ").");
-        return 1;
-    }
-
-    const std::int64_t inputFrames = InputFrames(graph.Get(), format);
-    ResolvedRange range;
-    if (!PrepareRange(writer, options, format, inputFrames, &range, &sentence)) {
-        console.Fail(sentence);
-        return 1;
-    }
-    if (!ReconnectWithOutput(graph.Get(), writerInput.Get(), type.Get(), writer, output, format, console))
-        return 1;
-
-    // The range is checked against what the input holds; the stream must reach the end the
-    // input declares (or the range's), or it broke off.
-    StreamEnd end;
-    end.inputFrames = DeclaredInputFrames(options.input, format, inputFrames);
-    end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
-    const std::int64_t startByte = range.startFrame * format.BlockAlign();
-    console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
-    output.Streams();
-    end.failure = RunGraph(graph.Get(), writer, console, &sentence);
-    if (!sentence.empty()) {
-        console.Fail(sentence);
-        return 1;
-    }
-    const int status = ConcludeRun(writer, output, format, end, console);
-    InterruptAnswered();
-    return status;
-}
+std::unique_ptr<TrimGraph> MakeTrimGraph() { return std::make_unique<DirectShowGraph>(); }

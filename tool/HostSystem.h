@@ -39,6 +39,34 @@ void InterruptAnswered();
 enum class Readiness { Ready, Watched, Interrupted };
 Readiness WaitUntilReady(int descriptor, short events, int watched = -1);
 
+// The input as the tool's own reader reads it: a descriptor, natively the system's, on
+// Windows the C runtime's (in binary mode, over the wide name's file).
+struct OpenedInput {
+    int descriptor = -1;
+    bool owned = false; // opened by its name and closed at the end; standard input stays open
+    bool file = false;  // a regular file, positioned and read as a file
+    // A file's first byte of the input: standard input's position when the run began (a file
+    // handed over part read), 0 for a name; and its bytes from there on.
+    std::int64_t start = 0;
+    std::int64_t size = 0;
+};
+// "-" is standard input; a name is opened (natively without waiting for a named pipe's
+// writer). Otherwise what stops it, with the system's text of the failure for Unreadable.
+enum class InputOpening { Opened, Missing, Folder, Unreadable };
+InputOpening OpenInputDescriptor(const std::string &path, OpenedInput *opened, std::string *cause);
+void CloseInputDescriptor(int descriptor);
+// As read(2): the count, 0 at the end, -1 with errno set (natively EINTR and EAGAIN too).
+long ReadInputDescriptor(int descriptor, void *buffer, std::size_t bytes);
+// As pread(2), from a file's offset (on Windows it moves the file's position there).
+long ReadInputDescriptorAt(int descriptor, void *buffer, std::size_t bytes, std::int64_t offset);
+// Positions a file's reading at the offset; false with errno set.
+bool SeekInputDescriptor(int descriptor, std::int64_t offset);
+// Waits until the input's descriptor has bytes or its end to read, as WaitUntilReady does for
+// POLLIN. On Windows, with no such wait, Ready unless a request to end the process has come:
+// the read that follows waits for the bytes, and a request while it waits is answered once
+// they come.
+Readiness WaitUntilReadable(int descriptor, int watched = -1);
+
 // Whether a file exists at the path (of any kind).
 bool PathExists(const std::string &path);
 
@@ -126,11 +154,6 @@ std::string ModulePathOf(const void *address);
 // Text (UTF-8) on standard error: on a console in the console's own wide characters, else as
 // UTF-8 bytes.
 void WriteStderr(const std::string &text);
-
-// On Windows: checks that the input is a file the tool may read. false with *sentence naming
-// the cause (missing, a folder, not readable) in one sentence. (Natively InputDescriptor opens
-// the input and says so.)
-bool CheckInputFile(const std::string &path, std::string *sentence);
 
 // The system's text for a failure code (a Win32 error as HRESULT, or another HRESULT), as a
 // phrase without a final period; the code in hexadecimal when the system has no text.

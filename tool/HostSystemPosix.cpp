@@ -115,6 +115,56 @@ Readiness WaitUntilReady(int descriptor, short events, int watched)
     return Readiness::Interrupted;
 }
 
+InputOpening OpenInputDescriptor(const std::string &path, OpenedInput *opened, std::string *cause)
+{
+    if (path == "-") {
+        opened->descriptor = STDIN_FILENO;
+    } else {
+        // O_NONBLOCK: the open of a named pipe does not wait for its writer (the reads wait,
+        // and a signal ends them); a file ignores it.
+        opened->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (opened->descriptor < 0) {
+            const int error = errno;
+            *cause = ErrnoText(error);
+            return error == ENOENT ? InputOpening::Missing : InputOpening::Unreadable;
+        }
+        opened->owned = true;
+    }
+    struct stat status {};
+    if (fstat(opened->descriptor, &status) != 0) {
+        *cause = ErrnoText(errno);
+        return InputOpening::Unreadable;
+    }
+    if (S_ISDIR(status.st_mode))
+        return InputOpening::Folder;
+    opened->file = S_ISREG(status.st_mode);
+    if (opened->file) {
+        const off_t position = opened->owned ? 0 : lseek(opened->descriptor, 0, SEEK_CUR);
+        opened->start = position > 0 ? position : 0;
+        opened->size = std::max<std::int64_t>(0, status.st_size - opened->start);
+    }
+    return InputOpening::Opened;
+}
+
+void CloseInputDescriptor(int descriptor) { close(descriptor); }
+
+long ReadInputDescriptor(int descriptor, void *buffer, std::size_t bytes)
+{
+    return static_cast<long>(read(descriptor, buffer, bytes));
+}
+
+long ReadInputDescriptorAt(int descriptor, void *buffer, std::size_t bytes, std::int64_t offset)
+{
+    return static_cast<long>(pread(descriptor, buffer, bytes, static_cast<off_t>(offset)));
+}
+
+bool SeekInputDescriptor(int descriptor, std::int64_t offset)
+{
+    return lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+Readiness WaitUntilReadable(int descriptor, int watched) { return WaitUntilReady(descriptor, POLLIN, watched); }
+
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool SetBinaryStdout() { return true; }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
+#include <share.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -305,28 +307,65 @@ void WriteStderr(const std::string &text)
     std::fflush(stderr);
 }
 
-bool CheckInputFile(const std::string &path, std::string *sentence)
+InputOpening OpenInputDescriptor(const std::string &path, OpenedInput *opened, std::string *cause)
 {
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        *sentence = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                        ? "input '" + ShownName(path) + "' does not exist."
-                        : "cannot read input '" + ShownName(path) + "': " + SystemErrorText(HRESULT_FROM_WIN32(error)) + ".";
-        return false;
+    if (path == "-") {
+        opened->descriptor = _fileno(stdin);
+        if (_setmode(opened->descriptor, _O_BINARY) == -1) {
+            *cause = ErrnoText(errno);
+            return InputOpening::Unreadable;
+        }
+    } else {
+        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            *cause = SystemErrorText(HRESULT_FROM_WIN32(error));
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? InputOpening::Missing
+                                                                                  : InputOpening::Unreadable;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return InputOpening::Folder;
+        const int error = _wsopen_s(&opened->descriptor, WidePath(path).c_str(), _O_RDONLY | _O_BINARY | _O_SEQUENTIAL,
+                                    _SH_DENYNO, 0);
+        if (error != 0) {
+            *cause = ErrnoText(error);
+            return InputOpening::Unreadable;
+        }
+        opened->owned = true;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        *sentence = "input '" + ShownName(path) + "' is a folder, not a file.";
-        return false;
+    struct _stati64 status {};
+    if (_fstati64(opened->descriptor, &status) != 0) {
+        *cause = ErrnoText(errno);
+        return InputOpening::Unreadable;
     }
-    const CFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) {
-        *sentence = "cannot read input '" + ShownName(path) + "': " + SystemErrorText(HRESULT_FROM_WIN32(GetLastError())) + ".";
-        return false;
+    opened->file = (status.st_mode & _S_IFMT) == _S_IFREG;
+    if (opened->file) {
+        const std::int64_t position = opened->owned ? 0 : _lseeki64(opened->descriptor, 0, SEEK_CUR);
+        opened->start = position > 0 ? position : 0;
+        opened->size = std::max<std::int64_t>(0, status.st_size - opened->start);
     }
-    return true;
+    return InputOpening::Opened;
 }
+
+void CloseInputDescriptor(int descriptor) { _close(descriptor); }
+
+long ReadInputDescriptor(int descriptor, void *buffer, std::size_t bytes)
+{
+    // _read takes at most INT_MAX bytes at a time; a short read is a read.
+    constexpr std::size_t kMostBytes = 1u << 30;
+    return _read(descriptor, buffer, static_cast<unsigned>(std::min(bytes, kMostBytes)));
+}
+
+long ReadInputDescriptorAt(int descriptor, void *buffer, std::size_t bytes, std::int64_t offset)
+{
+    if (!SeekInputDescriptor(descriptor, offset))
+        return -1;
+    return ReadInputDescriptor(descriptor, buffer, bytes);
+}
+
+bool SeekInputDescriptor(int descriptor, std::int64_t offset) { return _lseeki64(descriptor, offset, SEEK_SET) >= 0; }
+
+Readiness WaitUntilReadable(int, int) { return InterruptStatus() != 0 ? Readiness::Interrupted : Readiness::Ready; }
 
 std::string SystemErrorText(HRESULT hr)
 {

@@ -1,10 +1,5 @@
 #include "tool/InputStream.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,42 +16,28 @@ constexpr std::size_t kHeaderReadBytes = 64 << 10;
 
 InputDescriptor::~InputDescriptor()
 {
-    if (owned && descriptor >= 0)
-        close(descriptor);
+    if (opened.owned)
+        CloseInputDescriptor(opened.descriptor);
 }
 
 bool InputDescriptor::Open(const std::string &path, std::string *sentence)
 {
     name = InputName(path);
-    if (path == "-") {
-        descriptor = STDIN_FILENO;
-    } else {
-        // O_NONBLOCK: the open of a named pipe does not wait for its writer (the reads wait,
-        // and a signal ends them); a file ignores it.
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (descriptor < 0) {
-            const int cause = errno;
-            *sentence = cause == ENOENT ? name + " does not exist." : "cannot read " + name + ": " + ErrnoText(cause) + ".";
-            return false;
-        }
-        owned = true;
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-        *sentence = "cannot read " + name + ": " + ErrnoText(errno) + ".";
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
+    std::string cause;
+    switch (OpenInputDescriptor(path, &opened, &cause)) {
+    case InputOpening::Opened:
+        return true;
+    case InputOpening::Missing:
+        *sentence = name + " does not exist.";
+        break;
+    case InputOpening::Folder:
         *sentence = name + " is a folder, not a file.";
-        return false;
+        break;
+    case InputOpening::Unreadable:
+        *sentence = "cannot read " + name + ": " + cause + ".";
+        break;
     }
-    file = S_ISREG(status.st_mode);
-    if (file) {
-        const off_t position = owned ? 0 : lseek(descriptor, 0, SEEK_CUR);
-        start = position > 0 ? position : 0;
-        size = std::max<std::int64_t>(0, status.st_size - start);
-    }
-    return true;
+    return false;
 }
 
 InputStream::InputStream(std::shared_ptr<InputDescriptor> input) : input(std::move(input)) {}
@@ -64,7 +45,7 @@ InputStream::InputStream(std::shared_ptr<InputDescriptor> input) : input(std::mo
 long InputStream::ReadArrived(unsigned char *buffer, std::size_t capacity, int watched)
 {
     for (;;) {
-        switch (WaitUntilReady(input->Get(), POLLIN, watched)) {
+        switch (WaitUntilReadable(input->Get(), watched)) {
         case Readiness::Interrupted:
             interrupted = true;
             return -1;
@@ -73,9 +54,9 @@ long InputStream::ReadArrived(unsigned char *buffer, std::size_t capacity, int w
         case Readiness::Ready:
             break;
         }
-        const ssize_t got = read(input->Get(), buffer, capacity);
+        const long got = ReadInputDescriptor(input->Get(), buffer, capacity);
         if (got >= 0)
-            return static_cast<long>(got);
+            return got;
         // EAGAIN: a named pipe opened without waiting, or a stream another reader drained.
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             error = errno;

@@ -1,7 +1,7 @@
-// The native tool's input as a descriptor: a file, which can be positioned and is read like
+// The input as a descriptor: a file, which can be positioned and is read like
 // any file, or a stream (a pipe, a terminal, a socket, a character device), which the tool
 // reads itself in order, as its bytes arrive, each wait ended at once by a request to end the
-// process (WaitUntilReady in HostSystem.h).
+// process (WaitUntilReadable in HostSystem.h; on Windows a wait is not ended so).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tool/HostSystem.h"
 
 class InputDescriptor {
 public:
@@ -22,23 +24,19 @@ public:
     // cause: missing, a folder, not readable.
     bool Open(const std::string &path, std::string *sentence);
 
-    int Get() const { return descriptor; }
-    // A regular file: positioned and read as a file (pread, lseek).
-    bool IsFile() const { return file; }
+    int Get() const { return opened.descriptor; }
+    // A regular file: positioned and read as a file.
+    bool IsFile() const { return opened.file; }
     // A file's first byte of the input: standard input's position when the run began (a
     // file handed over part read), 0 for a name.
-    std::int64_t Start() const { return start; }
+    std::int64_t Start() const { return opened.start; }
     // A file's bytes from Start() on.
-    std::int64_t Size() const { return size; }
+    std::int64_t Size() const { return opened.size; }
     // As sentences name it: standard input, or input 'name'.
     const std::string &Name() const { return name; }
 
 private:
-    int descriptor = -1;
-    bool owned = false;
-    bool file = false;
-    std::int64_t start = 0;
-    std::int64_t size = 0;
+    OpenedInput opened;
     std::string name;
 };
 

@@ -1,132 +1,95 @@
-// The native run: the tool's own reader or libsndfile reads the input (only the range, where
+// The native graph: the tool's own reader or libsndfile reads the input (only the range, where
 // the input can be positioned), and the host graph streams it into the writer (a source
 // filter of the tool's own feeding the writer's "Input" as a DirectShow source does).
-#include "tool/RunTrim.h"
+#include "tool/TrimGraph.h"
 
 #include <chrono>
 
 #include "host/HostGraph.h"
-#include "owners/ComPtr.h"
-#include "tool/AudioInput.h"
 #include "tool/HostSystem.h"
-#include "tool/OutputChecks.h"
-#include "tool/OutputCleanup.h"
-#include "tool/RangeChecks.h"
-#include "tool/RunReport.h"
-#include "tool/ToolSource.h"
-#include "tool/WavSettle.h"
-#include "tool/WriterClient.h"
+#include "tool/ReaderSource.h"
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(200);
-
-// The two pins, disconnected again on every way out of the run, as a graph manager tears
-// down its graph.
-class Connection {
+class NativeGraph : public TrimGraph {
 public:
-    Connection(CHostGraph &graph, IPin *output, IPin *input) : graph(graph), output(output), input(input) {}
-    ~Connection()
+    bool OpenInput(const Options &options, std::string *sentence) override
     {
-        graph.Disconnect(input);
-        graph.Disconnect(output);
+        std::unique_ptr<AudioInput> input = OpenAudioInput(options.input, sentence);
+        if (!input)
+            return false;
+        reader = std::make_unique<ReaderSource>(std::move(input));
+        return true;
     }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+
+    bool LearnFormat(WriterClient &, std::string *) override { return true; }
+    const StreamFormat &Format() const override { return reader->Format(); }
+    std::int64_t Frames() const override { return reader->Frames(); }
+
+    StreamEnd PlanStream(WriterClient &writer, ResolvedRange *range) override
+    {
+        return reader->PlanStream(writer, range);
+    }
+
+    bool Build(WriterClient &writer, const StreamPlan &plan, std::string *sentence) override
+    {
+        graph = std::make_unique<CHostGraph>();
+        CHostGraph &events = *graph;
+        writerInput = writer.FindInput();
+        if (!reader->Create(plan, [&events] { return events.Count(EC_COMPLETE) == 0 && InterruptStatus() == 0; }) ||
+            !writerInput || FAILED(graph->AddFilter(reader->Filter(), L"Source")) ||
+            FAILED(graph->AddFilter(writer.Filter(), L"Zelvo WAV Writer"))) {
+            *sentence = "the graph cannot be built.";
+            return false;
+        }
+        return true;
+    }
+
+    const AM_MEDIA_TYPE &ConnectionType() const override { return reader->Type(); }
+
+    HRESULT Connect() override
+    {
+        const HRESULT hr = graph->ConnectDirect(reader->OutputPin(), writerInput.Get(), &reader->Type());
+        connected = SUCCEEDED(hr);
+        return hr;
+    }
+
+    HRESULT Start(std::string *) override
+    {
+        const HRESULT hr = graph->Pause();
+        return SUCCEEDED(hr) ? graph->Run() : hr;
+    }
+
+    bool WaitForEnd(long milliseconds, HRESULT *) override
+    {
+        return graph->WaitForEvents({EC_COMPLETE, EC_ERRORABORT}, 1, std::chrono::milliseconds(milliseconds));
+    }
+
+    void Stop() override { graph->Stop(); }
+    void CompleteEnd(StreamEnd *end) const override { reader->CompleteEnd(end); }
+
+    // The two pins disconnected, as a graph manager tears down its graph, then the graph and
+    // the source released.
+    void TearDown() override
+    {
+        if (connected) {
+            graph->Disconnect(writerInput.Get());
+            graph->Disconnect(reader->OutputPin());
+            connected = false;
+        }
+        writerInput.Reset();
+        if (reader)
+            reader->Release();
+        graph.reset();
+    }
 
 private:
-    CHostGraph &graph;
-    IPin *output;
-    IPin *input;
+    std::unique_ptr<ReaderSource> reader;
+    std::unique_ptr<CHostGraph> graph;
+    ComPtr<IPin> writerInput;
+    bool connected = false;
 };
 
 } // namespace
 
-int RunTrim(const Options &options, Console &console)
-{
-    WatchInterrupt();
-    std::string sentence;
-    std::unique_ptr<AudioInput> input;
-    if (!CheckOutput(options, &sentence) || !(input = OpenAudioInput(options.input, &sentence))) {
-        if (sentence.empty() && InterruptStatus() != 0) {
-            console.Fail("interrupted " + InterruptText() + " before the header of " + InputName(options.input) +
-                         " had arrived; nothing was written.");
-            return InterruptStatus();
-        }
-        console.Fail(sentence);
-        return 1;
-    }
-    const StreamFormat &format = input->Format();
-
-    RunOutput output(options);
-    WriterClient writer;
-    ResolvedRange range;
-    if (!writer.Create(options, &sentence) ||
-        !PrepareRange(writer, options, format, input->Frames(), &range, &sentence)) {
-        console.Fail(sentence);
-        return 1;
-    }
-    // Only the range is read: the input from the range's first frame on, and the writer given
-    // the range as it lies in that stream. Every byte of it still passes through the writer.
-    StreamEnd end;
-    end.inputFrames = input->DeclaredFrames();
-    if (range.startFrame > 0 && range.startFrame < end.inputFrames && input->SeekToFrame(range.startFrame)) {
-        end.inputOffset = range.startFrame * format.BlockAlign();
-        end.inputFrames -= range.startFrame;
-        range = RangeFromItsStart(range, format.samplesPerSec);
-        writer.SetRange(range);
-    }
-    end.expectedBytes = StreamBytesToConsume(range, format, end.inputFrames);
-    end.skippedBytes = range.startFrame * format.BlockAlign();
-
-    CHostGraph graph;
-    ComPtr<CToolSource> source;
-    source.Attach(CToolSource::Create(
-        format, StreamPlan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer, format)},
-        [&input](BYTE *buffer, long capacity) { return input->Read(buffer, capacity); },
-        [&graph] { return graph.Count(EC_COMPLETE) == 0 && InterruptStatus() == 0; }));
-    const ComPtr<IPin> writerInput = writer.FindInput();
-    if (!source || !writerInput || FAILED(graph.AddFilter(source.Get(), L"Source")) ||
-        FAILED(graph.AddFilter(writer.Filter(), L"Zelvo WAV Writer"))) {
-        console.Fail("the graph cannot be built.");
-        return 1;
-    }
-    if (!NameOutput(writer, output, format, source->OfferedType(), console))
-        return 1;
-    HRESULT hr = graph.ConnectDirect(source->OutputPin(), writerInput.Get(), &source->OfferedType());
-    if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(output, format, hr));
-        return 1;
-    }
-    const Connection connection(graph, source->OutputPin(), writerInput.Get());
-
-    const std::int64_t startByte = end.skippedBytes;
-    console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
-    output.Streams();
-    hr = graph.Pause();
-    if (SUCCEEDED(hr))
-        hr = graph.Run();
-    if (FAILED(hr)) {
-        end.failure = hr;
-    } else {
-        while (!graph.WaitForEvents({EC_COMPLETE, EC_ERRORABORT}, 1, kPollInterval)) {
-            if (InterruptStatus() != 0) {
-                end.failure = E_ABORT;
-                break;
-            }
-            console.Progress(writer.Position());
-        }
-    }
-    graph.Stop();
-    console.EndProgress();
-
-    if (source->ReadFailed()) {
-        end.failure = E_FAIL;
-        end.cause = input->ReadError();
-    } else if (SUCCEEDED(end.failure)) {
-        end.failure = source->DeliveryFailure();
-    }
-    const int status = ConcludeRun(writer, output, format, end, console);
-    InterruptAnswered();
-    return status;
-}
+std::unique_ptr<TrimGraph> MakeTrimGraph() { return std::make_unique<NativeGraph>(); }

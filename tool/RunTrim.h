@@ -1,6 +1,5 @@
-// One run of the tool: the input streamed through a graph into the writer. Each target has
-// its own graph: natively one of the tool's own around a libsndfile reader, on Windows the
-// system's filter graph manager with its source and decoder filters.
+// One run of the tool: the input streamed through a graph into the writer (RunTrim.cpp), the
+// same steps on both targets over each target's graph (TrimGraph.h).
 #pragma once
 
 #include "tool/Messages.h"

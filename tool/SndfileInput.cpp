@@ -557,3 +557,18 @@ std::string SndfileInput::ReadError() const
         return name + " cannot be read at " + at + ": " + ErrnoText(feed->Error());
     return name + " is damaged at " + at + ": " + LibraryText(sf_strerror(file));
 }
+
+std::unique_ptr<AudioInput> OpenAudioInput(const std::string &path, std::string *sentence)
+{
+    OwnReading reading;
+    if (!ReadWithOwnReader(path, &reading, sentence))
+        return nullptr;
+    if (reading.input)
+        return std::move(reading.input);
+    auto sndfile = std::make_unique<SndfileInput>();
+    const bool opened = reading.file ? sndfile->OpenFile(path, reading.file, sentence)
+                                     : sndfile->OpenStream(reading.stream, sentence);
+    if (!opened)
+        return nullptr;
+    return sndfile;
+}

@@ -67,13 +67,14 @@ CMediaType AudioType(const StreamFormat &format)
 
 } // namespace
 
-class CToolSource::COutputPin : public CBasePin {
+class CToolSource::COutputPin : public CBaseOutputPin {
 public:
     COutputPin(CToolSource *filter, CCritSec *lock, HRESULT *phr, const StreamFormat &format, const StreamPlan &plan,
                ReadFunction read, KeepReadingFunction keepReading)
-        : CBasePin(nullptr, filter, lock, phr, L"Output", PINDIR_OUTPUT), format(format), offered(AudioType(format)),
-          streamBytes(plan.bytes), firstBytes(FirstSampleBytes(plan.outputOffset, format.BlockAlign())),
-          read(std::move(read)), keepReading(std::move(keepReading))
+        : CBaseOutputPin(nullptr, filter, lock, phr, L"Output"), source(filter), format(format),
+          offered(AudioType(format)), streamBytes(plan.bytes),
+          firstBytes(FirstSampleBytes(plan.outputOffset, format.BlockAlign())), read(std::move(read)),
+          keepReading(std::move(keepReading))
     {
         if (!offered.Format())
             *phr = E_OUTOFMEMORY;
@@ -100,93 +101,60 @@ public:
         return pmt->Set(offered);
     }
 
-    // The allocator, as an output pin decides it: the input pin's requirements and its
-    // allocator (or a standard one of the source's own when it offers none), the request, and
-    // NotifyAllocator with what was granted.
-    HRESULT CompleteConnect(IPin *receivePin) override
+    // Two page-aligned buffers of whole frames, no larger than the stream, or what the input
+    // pin needs beyond that.
+    HRESULT DecideBufferSize(IMemAllocator *allocator, ALLOCATOR_PROPERTIES *needs) override
     {
-        ComPtr<IMemInputPin> input;
-        HRESULT hr = receivePin->QueryInterface(IID_IMemInputPin, input.PutVoid());
-        if (FAILED(hr))
-            return hr;
         const LONG blockAlign = format.BlockAlign();
         LONGLONG bufferBytes = kBufferBytes / blockAlign * blockAlign;
         if (streamBytes > 0)
             bufferBytes = std::min(bufferBytes, (streamBytes + blockAlign - 1) / blockAlign * blockAlign);
-        ALLOCATOR_PROPERTIES request{kBuffers, static_cast<LONG>(std::max<LONGLONG>(bufferBytes, blockAlign)),
-                                     kPageBytes, 0};
-        ALLOCATOR_PROPERTIES needs{};
-        if (SUCCEEDED(input->GetAllocatorRequirements(&needs))) {
-            request.cBuffers = std::max(request.cBuffers, needs.cBuffers);
-            request.cbBuffer = std::max(request.cbBuffer, needs.cbBuffer);
-            request.cbAlign = std::max<LONG>(request.cbAlign, needs.cbAlign);
-            request.cbPrefix = needs.cbPrefix;
-        }
-        ComPtr<IMemAllocator> chosen;
-        if (FAILED(input->GetAllocator(chosen.Put()))) {
-            hr = CreateMemoryAllocator(chosen.Put());
-            if (FAILED(hr))
-                return hr;
-        }
+        ALLOCATOR_PROPERTIES request{
+            std::max(kBuffers, needs->cBuffers),
+            std::max(needs->cbBuffer, static_cast<LONG>(std::max<LONGLONG>(bufferBytes, blockAlign))),
+            std::max(kPageBytes, needs->cbAlign), needs->cbPrefix};
         ALLOCATOR_PROPERTIES granted{};
-        hr = chosen->SetProperties(&request, &granted);
+        const HRESULT hr = allocator->SetProperties(&request, &granted);
         if (FAILED(hr))
             return hr;
         if (granted.cBuffers < 1 || granted.cbBuffer < blockAlign)
             return VFW_E_SIZENOTSET;
         // Filled no further than asked: the allocator rounds its buffers up to its alignment.
         readBytes = std::min(granted.cbBuffer, request.cbBuffer) / blockAlign * blockAlign;
-        hr = input->NotifyAllocator(chosen.Get(), FALSE);
-        if (FAILED(hr))
-            return hr;
-        memInput = std::move(input);
-        allocator = std::move(chosen);
-        return CBasePin::CompleteConnect(receivePin);
+        return S_OK;
     }
 
-    HRESULT BreakConnect() override
-    {
-        memInput.Reset();
-        allocator.Reset();
-        return CBasePin::BreakConnect();
-    }
-
-    // Flushing runs downstream from an input pin; an output pin is never asked.
-    STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
-    STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
-    // Quality messages from downstream: the source reads as fast as the writer takes.
-    STDMETHODIMP Notify(IBaseFilter *, Quality) override { return S_OK; }
-
-    // The filter pauses: commit the allocator, start streaming.
+    // The filter pauses: the allocator committed, the streaming thread started, with the
+    // graph's event sink it raises a read error through.
     HRESULT Active() override
     {
-        if (!allocator)
-            return VFW_E_NO_ALLOCATOR;
-        HRESULT hr = allocator->Commit();
+        HRESULT hr = CBaseOutputPin::Active();
         if (FAILED(hr))
             return hr;
         if (!streamer.joinable()) {
             stopRequested = false;
+            events.Share(source->m_pSink);
             streamer = std::thread(&COutputPin::Stream, this);
         }
-        return CBasePin::Active();
+        return S_OK;
     }
 
     // The filter stops: end the streaming, wake a GetBuffer that waits, and decommit.
     HRESULT Inactive() override
     {
         StopStreaming();
-        return CBasePin::Inactive();
+        return CBaseOutputPin::Inactive();
     }
 
 private:
     void StopStreaming()
     {
         stopRequested = true;
-        if (allocator)
-            allocator->Decommit();
+        if (m_pAllocator)
+            m_pAllocator->Decommit();
         if (streamer.joinable())
             streamer.join();
+        events.Reset();
     }
 
     // The streaming thread.
@@ -196,7 +164,7 @@ private:
         LONGLONG position = 0;
         for (bool first = true; !stopRequested && keepReading(); first = false) {
             ComPtr<IMediaSample> sample;
-            if (FAILED(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0)))
+            if (FAILED(GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0)))
                 return; // decommitted: the filter stops
             BYTE *data = nullptr;
             if (FAILED(sample->GetPointer(&data)))
@@ -210,7 +178,11 @@ private:
             const long bytes = capacity > 0 ? read(data, static_cast<long>(capacity)) : 0;
             if (bytes < 0) {
                 readFailed = true;
-                m_pFilter->NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+                // Straight to the graph's event sink, not through the filter's NotifyEvent:
+                // that takes the filter lock, which a Stop holds while it waits for this
+                // thread.
+                if (events)
+                    events->Notify(EC_ERRORABORT, E_FAIL, 0);
                 return;
             }
             if (bytes == 0) {
@@ -218,7 +190,7 @@ private:
                 // (the process asked to end) is no end of the stream.
                 sample.Reset();
                 if (keepReading())
-                    m_Connected->EndOfStream();
+                    DeliverEndOfStream();
                 return;
             }
             sample->SetActualDataLength(bytes);
@@ -227,13 +199,11 @@ private:
             sample->SetTime(&start, &stop);
             sample->SetSyncPoint(TRUE);
             sample->SetDiscontinuity(first ? TRUE : FALSE);
-            const HRESULT hr = memInput->Receive(sample.Get());
+            const HRESULT hr = Deliver(sample.Get());
             sample.Reset();
             position += bytes;
             if (hr != S_OK) {
-                // The writer, which refused the sample, raises EC_ERRORABORT with the failure;
-                // the source's own would wait for the filter lock that its Stop holds while it
-                // waits for this thread.
+                // The writer, which refused the sample, raises EC_ERRORABORT with the failure.
                 if (FAILED(hr))
                     deliveryFailure = hr;
                 return;
@@ -247,15 +217,15 @@ private:
         return bytes / format.BlockAlign() * kUnitsPerSecond / format.samplesPerSec;
     }
 
+    CToolSource *const source;
     const StreamFormat format;
     const CMediaType offered;
     const LONGLONG streamBytes;
     const LONGLONG firstBytes; // of the first sample; 0: as many as the others
     const ReadFunction read;
     const KeepReadingFunction keepReading;
-    ComPtr<IMemInputPin> memInput;
-    ComPtr<IMemAllocator> allocator;
     LONG readBytes = 0; // what one sample is filled with at most
+    ComPtr<IMediaEventSink> events; // while streaming
     std::thread streamer;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> readFailed{false};

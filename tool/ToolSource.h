@@ -1,15 +1,18 @@
-// The native tool's source filter, CToolSource: its output pin feeds the writer's input pin
-// exactly as a DirectShow output pin does, in the host graph (host/HostGraph.h) both join.
+// The tool's source filter, CToolSource: its output pin feeds the writer's input pin exactly
+// as a DirectShow output pin does, in the graph both join: natively the host graph
+// (host/HostGraph.h), on Windows the system's filter graph manager.
 //
 // Connection: IPin::Connect on the source's pin runs ReceiveConnection on the writer's input
-// with the stream's WAVEFORMATEX, then the allocator: the input pin's GetAllocatorRequirements,
-// GetAllocator, SetProperties, NotifyAllocator. Pause commits the allocator and starts the
+// with the stream's WAVEFORMATEX, then the allocator the base classes' output pin decides
+// (CBaseOutputPin): two page-aligned buffers of whole frames, no larger than the stream, or
+// what the input pin requires beyond that. Pause commits the allocator and starts the
 // source's streaming thread: GetBuffer, read whole frames straight into the sample, Receive,
 // Release; whatever a read returns is delivered at once, so a live stream reaches the writer
 // as it arrives. EndOfStream at the end of the input or of the bytes the run delivers. The
 // thread stops at the first failed delivery (the writer that refused it raises EC_ERRORABORT),
-// at a read error (raising EC_ERRORABORT), when told to stop reading (the writer's EC_COMPLETE,
-// a signal: no EndOfStream then), or when the filter stops.
+// at a read error (raising EC_ERRORABORT through the graph's event sink, without the filter's
+// lock, which a Stop holds while it waits for the thread), when told to stop reading (the
+// writer's EC_COMPLETE, a signal: no EndOfStream then), or when the filter stops.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,5 @@
 #include "tool/WaveFileInput.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -46,7 +44,7 @@ bool WaveFileInput::OpenFile(std::shared_ptr<InputDescriptor> input)
         auto *out = static_cast<unsigned char *>(buffer);
         offset += start;
         while (bytes > 0) {
-            const ssize_t got = pread(fd, out, bytes, static_cast<off_t>(offset));
+            const long got = ReadInputDescriptorAt(fd, out, bytes, offset);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -93,7 +91,7 @@ bool WaveFileInput::SeekToFrame(std::int64_t frame)
     if (!file)
         return false;
     const std::int64_t skipped = frame * layout.format.BlockAlign();
-    if (lseek(file->Get(), static_cast<off_t>(file->Start() + layout.dataOffset + skipped), SEEK_SET) < 0) {
+    if (!SeekInputDescriptor(file->Get(), file->Start() + layout.dataOffset + skipped)) {
         error = errno;
         return false;
     }
@@ -111,7 +109,7 @@ long WaveFileInput::Read(unsigned char *buffer, long capacity)
         wanted = layout.dataBytes - position;
     std::int64_t filled = 0;
     while (filled < wanted) {
-        const ssize_t got = read(file->Get(), buffer + filled, static_cast<std::size_t>(wanted - filled));
+        const long got = ReadInputDescriptor(file->Get(), buffer + filled, static_cast<std::size_t>(wanted - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

@@ -1,7 +1,8 @@
-// The native tool's input when it is a WAV, RF64 or Wave64 file whose samples it reads itself
-// (WaveHeader.h): the data chunk's bytes straight from the input into the sample buffers with
-// read(2), from any frame on for a file, as they arrive for a stream (standard input, a pipe).
-// libsndfile is not involved (nor loaded) for such an input.
+// The tool's input when it is a WAV, RF64 or Wave64 file whose samples it reads itself
+// (WaveHeader.h), on both targets: the data chunk's bytes straight from the input into the
+// sample buffers (read(2), on Windows the C runtime's _read), from any frame on for a file, as
+// they arrive for a stream (standard input, a pipe). Neither libsndfile nor the system's
+// parsers are involved for such an input.
 #pragma once
 
 #include <cstdint>

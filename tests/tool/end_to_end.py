@@ -290,12 +290,6 @@ class ToolOutputs(unittest.TestCase):
         tag = 3 if is_float else 1
         own = own_header(bits, is_float, channels, mask) if layout == "auto" else None
         frames = len(expected) // align
-        if own and ARGS.target == "windows" and fmt[0] == 0xFFFE:
-            # Wine's WAVE parser offers the writer an extensible type with a speaker mask of its
-            # own for a channel count (0x7 for three, 0x3F for six, 0x3 for float stereo, none
-            # for 24-bit stereo), which the writer stores as the connection's.
-            own, mask = "extensible", struct.unpack_from("<I", chunks[b"fmt "], 20)[0]
-            self.assertIn(bin(mask).count("1"), (0, channels), "a position for each channel, or none")
         if own == "extensible":
             self.assertEqual(fmt, (0xFFFE, channels, rate, rate * align, align, bits))
             self.assertEqual(struct.unpack_from("<HHIH", chunks[b"fmt "], 16),
@@ -379,6 +373,54 @@ class ToolOutputs(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(output, "rb") as f:
             self.assertEqual(f.read(), data[100:101])
+
+    def test_odd_length_wavs_from_sox_and_ffmpeg(self):
+        # Data of odd length, followed by the format's pad byte, as sox and ffmpeg write it:
+        # every byte reaches the output, the whole input and a range of it.
+        def sox(rate, bits, frames, signal):
+            return ["sox", "-V1", "-D", "-n", "-r", str(rate), "-c", "1", "-b", str(bits), "{}", "synth",
+                    "%ds" % frames, signal]
+
+        def ffmpeg(rate, codec, frames):
+            return ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=%d" % rate,
+                    "-af", "atrim=end_sample=%d" % frames, "-c:a", codec, "{}"]
+
+        for name, command, bits, rate in [
+            ("sox-u8-mono", sox(8000, 8, 1001, "sine"), 8, 8000),
+            ("sox-s24-mono", sox(44100, 24, 22051, "whitenoise"), 24, 44100),
+            ("ffmpeg-u8-mono", ffmpeg(8000, "pcm_u8", 2401), 8, 8000),
+            ("ffmpeg-s24-mono", ffmpeg(48000, "pcm_s24le", 4801), 24, 48000),
+        ]:
+            with self.subTest(name):
+                source = os.path.join(self.folder, name + ".in.wav")
+                subprocess.run([part.replace("{}", source) for part in command], check=True)
+                fmt, data, _ = read_chunks(source)
+                self.assertEqual(len(data) % 2, 1, "the input's data is of odd length")
+                # Written extensible (24-bit), with the speaker mask of mono, which the output keeps.
+                mask = struct.unpack_from("<I", chunks_of(source)[0][b"fmt "], 20)[0] if fmt[0] == 0xFFFE else 0
+                for start in (None, "0.01"):
+                    with self.subTest(start=start):
+                        output = os.path.join(self.folder, "%s-%s.wav" % (name, start))
+                        result = run_tool((["--start", start] if start else []) + [on_target(source), on_target(output)])
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        expected = expected_slice(data, bits // 8, rate, start, None)
+                        self.check_wav(output, bits, False, 1, rate, expected, mask=mask)
+
+    def test_a_100_mib_input_streams_whole(self):
+        # The input the benchmarks time (bench/README.md): all of it reaches the output, in
+        # order.
+        data = random_bytes("hundred", 100 << 20)
+        source = os.path.join(self.folder, "hundred.in.wav")
+        write_wav(source, 1, 2, 44100, 16, data)
+        output = os.path.join(self.folder, "hundred.wav")
+        result = run_tool(["--quiet", on_target(source), on_target(output)])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        fmt, written, blob = read_chunks(output)
+        self.assertEqual((fmt, len(blob)), ((1, 2, 44100, 44100 * 4, 4, 16), 44 + len(data)))
+        self.assertTrue(written == data, "the output's data is the input's")
+        self.assertEqual(int(soxi(output)["samples"]), len(data) // 4)
+        os.remove(source)
+        os.remove(output)
 
     def test_flac_inputs_are_decoded_at_their_own_resolution(self):
         if ARGS.target == "windows":
@@ -479,8 +521,6 @@ class ToolLayouts(unittest.TestCase):
                         "without the mask a reader guesses the layout: %s" % levels)
 
     def test_valid_bits_below_the_container_are_kept(self):
-        if ARGS.target == "windows":
-            self.skipTest("Wine's WAVE parser offers the writer all 24 bits of the container as valid")
         data = random_bytes("twenty", 6 * 4800)
         source = self.path("twenty.in.wav")
         write_extensible_wav(source, 2, 48000, 24, 20, 0, data)
@@ -1195,17 +1235,11 @@ class ToolDataSafety(unittest.TestCase):
     def test_a_second_run_writing_the_same_output_is_refused(self):
         # The first run is held while it writes (stopped, with its output open), so the second
         # runs while the first cannot finish; it is let go once the second has been refused.
-        if ARGS.target == "windows":
-            # The Windows graph reads files only: a long one, read while the first run is held.
-            audio = random_bytes("shared", 96 << 20)
-            source = self.path("shared.in.wav")
-            write_wav(source, 1, 2, 44100, 16, audio)
-        else:
-            # A stream of unknown length on standard input, which also keeps the first run
-            # reading until its input closes.
-            audio = random_bytes("shared", 4 << 20)
-            source = self.path("shared.in.wav")
-            write_unsized_wav(source, audio, 0xFFFFFFFF)
+        # A stream of unknown length on standard input, which also keeps the first run reading
+        # until its input closes.
+        audio = random_bytes("shared", 4 << 20)
+        source = self.path("shared.in.wav")
+        write_unsized_wav(source, audio, 0xFFFFFFFF)
         other = self.path("other.wav")
         write_wav(other, 1, 2, 44100, 16, random_bytes("other", 44100 * 4))
         for name, first_options, second_options in [
@@ -1215,17 +1249,13 @@ class ToolDataSafety(unittest.TestCase):
         ]:
             with self.subTest(name):
                 output = self.path("shared-%s.out" % name.replace(" ", "-"))
-                if ARGS.target == "windows":
-                    first = start_tool(first_options + [on_target(source), on_target(output)],
-                                       stdout=self.stdout_file("shared"))
-                else:
-                    first = start_tool(first_options + ["-", output], stdin=subprocess.PIPE,
-                                       stdout=self.stdout_file("shared"))
-                    with open(source, "rb") as f:
-                        head = f.read(44 + (3 << 20))
-                        rest = f.read()
-                    first.stdin.write(head)
-                    first.stdin.flush()
+                first = start_tool(first_options + ["-", on_target(output)], stdin=subprocess.PIPE,
+                                   stdout=self.stdout_file("shared"))
+                with open(source, "rb") as f:
+                    head = f.read(44 + (3 << 20))
+                    rest = f.read()
+                first.stdin.write(head)
+                first.stdin.flush()
                 self.hold_while_writing(first, output)
                 second = run_tool(second_options + [on_target(other), on_target(output)])
                 os.kill(first.pid, signal.SIGCONT)
@@ -1235,9 +1265,8 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertEqual(second.returncode, 1, shown)
                 self.assertIn("is in use by another program", message, shown)
                 self.assert_one_sentence(message, "is in use by another program")
-                if ARGS.target != "windows":
-                    first.stdin.write(rest)
-                    first.stdin.close()
+                first.stdin.write(rest)
+                first.stdin.close()
                 first_errors = first.stderr.read()
                 first.stderr.close()
                 first.wait(timeout=120)
@@ -1338,22 +1367,18 @@ class ToolDataSafety(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_signals_finish_the_output_and_exit_as_the_shell_expects(self):
+        # A stream of unknown length on standard input: the run is still reading when the
+        # signal comes.
+        source = self.path("signals.in.wav")
+        write_unsized_wav(source, random_bytes("signals", 3 << 20), 0xFFFFFFFF)
+        with open(source, "rb") as f:
+            stream = f.read()
+        arguments = ["-"]
+        rows = [("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP), ("SIGTERM", signal.SIGTERM)]
         if ARGS.target == "windows":
             # Wine turns SIGINT into the console's Ctrl-C (it ends a program at SIGTERM before
-            # the program can answer). A long input keeps the run writing.
-            source = self.path("signals.in.wav")
-            write_wav(source, 1, 2, 44100, 16, random_bytes("signals", 96 << 20))
-            arguments, stream = [on_target(source)], None
+            # the program can answer).
             rows = [("Ctrl-C", signal.SIGINT)]
-        else:
-            # A stream of unknown length on standard input: the run is still reading when the
-            # signal comes.
-            source = self.path("signals.in.wav")
-            write_unsized_wav(source, random_bytes("signals", 3 << 20), 0xFFFFFFFF)
-            with open(source, "rb") as f:
-                stream = f.read()
-            arguments = ["-"]
-            rows = [("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP), ("SIGTERM", signal.SIGTERM)]
         for name, number in rows:
             with self.subTest(name):
                 output = self.path("signal-%s.wav" % name)
@@ -1382,8 +1407,7 @@ class ToolDataSafety(unittest.TestCase):
                     self.assertEqual(frames * 4, kept_bytes(message))
                     self.assertGreater(frames, 0)
                 # A stream of unknown length gets the RF64-ready header (80 bytes) by default.
-                header = 44 if ARGS.target == "windows" else 80
-                self.assertEqual(os.path.getsize(output), header + frames * 4)
+                self.assertEqual(os.path.getsize(output), 80 + frames * 4)
 
     def test_lost_bytes_never_exit_0(self):
         rows = [
@@ -1433,12 +1457,12 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 with wave.open(output, "rb") as w:
                     self.assertEqual(w.readframes(w.getnframes()), self.data)
-                if ARGS.target == "windows" or size_field == 0:
+                if size_field == 0:
                     continue
                 # The same stream on standard input, as ffmpeg writes it to a pipe.
                 piped = self.path("unsized-%s.piped.wav" % name)
                 with open(source, "rb") as stream:
-                    tool = start_tool(["-", piped], stdin=stream)
+                    tool = start_tool(["-", on_target(piped)], stdin=stream)
                     _, errors = tool.communicate(timeout=120)
                 self.assertEqual(tool.returncode, 0, errors)
                 with wave.open(piped, "rb") as w:
@@ -1451,11 +1475,6 @@ class ToolDataSafety(unittest.TestCase):
         with open(self.source, "rb") as stream:
             _, errors = tool.communicate(stream.read(), timeout=120)
         message = errors.decode()
-        if ARGS.target == "windows":
-            self.assertEqual(tool.returncode, 1, message)
-            self.assert_one_sentence(message, "standard input is read natively only")
-            self.assertFalse(os.path.exists(output))
-            return
         self.assertEqual(tool.returncode, 0, message)
         with wave.open(output, "rb") as w:
             self.assertEqual(w.readframes(w.getnframes()), self.data[11025 * 4:])
@@ -1467,8 +1486,6 @@ class ToolDataSafety(unittest.TestCase):
         self.assertEqual(result.stdout.decode().strip(), "wavwriter " + ARGS.version)
 
     def test_headers_read_as_every_other_reader_reads_them(self):
-        if ARGS.target == "windows":
-            self.skipTest("the Windows graph reads WAV files with the system's parser")
         fmt = struct.pack("<HHIIHH", 1, 2, 44100, 44100 * 4, 4, 16)
         other = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
         info = b"INFOISFT" + struct.pack("<I", 6) + b"tests\0"
@@ -1484,7 +1501,7 @@ class ToolDataSafety(unittest.TestCase):
         with open(source, "wb") as f:
             f.write(riff(chunk(b"fmt ", fmt) + chunk(b"fmt ", other) + chunk(b"data", self.data)))
         output = self.path("two-fmt.out.wav")
-        result = run_tool([source, output])
+        result = run_tool([on_target(source), on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(soxi(source)["channels"], "2", "sox reads the first")
         with wave.open(output, "rb") as w:
@@ -1498,10 +1515,10 @@ class ToolDataSafety(unittest.TestCase):
         with wave.open(source, "rb") as w:
             self.assertEqual(w.getnframes(), 0, "Python's wave reads no audio")
         output = self.path("empty-data.out.wav")
-        result = run_tool([source, output])
+        result = run_tool([on_target(source), on_target(output)])
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 1, message)
-        self.assert_one_sentence(message, "input '%s' holds no audio." % source)
+        self.assert_one_sentence(message, "input '%s' holds no audio." % on_target(source))
         self.assertFalse(os.path.exists(output))
 
         # Files no reader here reads: a sentence saying what is wrong, not libsndfile's
@@ -1521,10 +1538,10 @@ class ToolDataSafety(unittest.TestCase):
                 with open(source, "wb") as f:
                     f.write(blob)
                 output = self.path(name.replace(" ", "-") + ".out.wav")
-                result = run_tool([source, output])
+                result = run_tool([on_target(source), on_target(output)])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 1, message)
-                self.assert_one_sentence(message, "input '%s' %s" % (source, phrase))
+                self.assert_one_sentence(message, "input '%s' %s" % (on_target(source), phrase))
                 self.assertFalse(os.path.exists(output))
 
     def test_a_full_disk_is_named_so(self):

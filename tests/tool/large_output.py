@@ -203,13 +203,9 @@ class ChoiceForALongInput(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder)
 
-    def setUp(self):
-        if ARGS.target == "windows":
-            self.skipTest("the Windows tool's DirectShow graph has no parser for RF64 inputs")
-
     def test_never_refuses_the_range_up_front(self):
         output = os.path.join(self.folder, "never.wav")
-        result = run_tool(["--rf64", "never", self.source, output])
+        result = run_tool(["--rf64", "never", on_target(self.source), on_target(output)])
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("more than a WAV file can describe", result.stderr.decode())
         self.assertFalse(os.path.exists(output), "nothing is made")
@@ -218,7 +214,7 @@ class ChoiceForALongInput(unittest.TestCase):
         for arguments in [["--stop", "44100s"], ["--rf64", "never", "--start", "1", "--stop", "2"]]:
             with self.subTest(" ".join(arguments)):
                 output = os.path.join(self.folder, "short.wav")
-                result = run_tool(arguments + [self.source, output])
+                result = run_tool(arguments + [on_target(self.source), on_target(output)])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(os.path.getsize(output), 44 + 176400)
                 offset = 176400 if "--start" in arguments else 0
@@ -227,7 +223,7 @@ class ChoiceForALongInput(unittest.TestCase):
 
     def test_always_is_rf64_ready_for_a_short_range_too(self):
         output = os.path.join(self.folder, "always.wav")
-        result = run_tool(["--rf64", "always", "--stop", "44100s", self.source, output])
+        result = run_tool(["--rf64", "always", "--stop", "44100s", on_target(self.source), on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(os.path.getsize(output), 80 + 176400)
         self.assertEqual(header_fields(output)["chunk"], b"JUNK")
@@ -268,7 +264,7 @@ class PastTheLimit(unittest.TestCase):
 
     def test_a_stream_past_the_limit_becomes_rf64(self):
         if ARGS.target == "windows":
-            self.skipTest("standard input is read natively only; the module past 4 GiB under Wine is core.large-file")
+            self.skipTest("natively only: the module past 4 GiB under Wine is core.large-file")
         image = LoopMountedImage(6 << 30)
         try:
             if not image.mounted:
@@ -330,14 +326,13 @@ class PastTheLimit(unittest.TestCase):
 class RF64OnStandardInput(unittest.TestCase):
     def test_is_read_by_the_tools_own_reader(self):
         # The tool reads an RF64 stream itself, its length from the ds64 chunk.
-        if ARGS.target == "windows":
-            self.skipTest("standard input is read natively only")
         folder = tempfile.mkdtemp(prefix="zelvo-rf64-stdin-")
         try:
             output = os.path.join(folder, "out.wav")
             data = PATTERN * 2
             header = rf64_stream_header(len(data))
-            result = subprocess.run(tool_command(["-", output]), input=header + data, capture_output=True, timeout=60)
+            result = subprocess.run(tool_command(["-", on_target(output)]), input=header + data, capture_output=True,
+                                    timeout=60)
             message = result.stderr.decode()
             self.assertEqual(result.returncode, 0, message)
             self.assertEqual(os.path.getsize(output), 44 + len(data), "the length is known: the canonical header")
@@ -346,7 +341,7 @@ class RF64OnStandardInput(unittest.TestCase):
             # Cut short of its ds64 length: a failure that keeps what arrived (in a new file: an
             # existing one a failed run leaves as it was).
             output = os.path.join(folder, "cut-short.wav")
-            result = subprocess.run(tool_command(["-", output]), input=header + data[:-4000], capture_output=True,
+            result = subprocess.run(tool_command(["-", on_target(output)]), input=header + data[:-4000], capture_output=True,
                                     timeout=60)
             message = result.stderr.decode()
             self.assertEqual(result.returncode, 1, message)

@@ -151,7 +151,7 @@ class OutputReplace(unittest.TestCase):
 
     def native_only(self):
         if ARGS.target == "windows":
-            self.skipTest("natively only: the Windows tool reads files only, and POSIX limits and links")
+            self.skipTest("natively only: POSIX limits, links and signals")
 
     # ---- failed runs ---------------------------------------------------------------------
 
@@ -254,14 +254,11 @@ class OutputReplace(unittest.TestCase):
         self.fail("the run wrote nothing beside %s" % output)
 
     def start_long_run(self, output):
-        """A run still writing when the test acts: natively a stream of unknown length on
-        standard input, under Wine a long input file."""
-        if ARGS.target == "windows":
-            source = self.make_input("long.wav", e2e.random_bytes("long", 96 << 20))
-            return start([on_target(source), on_target(output)])
+        """A run still writing when the test acts: a stream of unknown length on standard
+        input, which it reads until the stream ends."""
         stream = os.path.join(self.inputs, "stream.wav")
         e2e.write_unsized_wav(stream, e2e.random_bytes("stream", 3 << 20), 0xFFFFFFFF)
-        tool = start(["-", output], stdin=subprocess.PIPE)
+        tool = start(["-", on_target(output)], stdin=subprocess.PIPE)
         with open(stream, "rb") as f:
             tool.stdin.write(f.read())
         tool.stdin.flush()

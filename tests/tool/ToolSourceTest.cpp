@@ -1,0 +1,88 @@
+// The tool's source filter in a graph with the writer: a read error is raised as
+// EC_ERRORABORT even while the filter's lock is held (as a Stop holds it while it waits for the
+// streaming thread), and the bytes a read returns reach the writer in order.
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestGate.h"
+#include "tests/support/TestGraph.h"
+#include "tests/support/TestWriter.h"
+#include "tool/ToolSource.h"
+
+namespace {
+
+const StreamFormat kStereo{2, 16, 44100, false};
+
+class ToolSourceTest : public ::testing::Test {
+protected:
+    // The source with the read given, joined to the graph and connected to the writer.
+    void Connect(ReadFunction read)
+    {
+        ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+        source.Attach(CToolSource::Create(kStereo, StreamPlan{}, std::move(read), [] { return true; }));
+        ASSERT_TRUE(source);
+        ASSERT_EQ(graph.AddFilter(source.Get(), L"Source"), S_OK);
+        ASSERT_EQ(graph.AddFilter(writer.filter.Get(), L"Writer"), S_OK);
+        ASSERT_EQ(graph.ConnectDirect(source->OutputPin(), writer.input.Get(), &source->OfferedType()), S_OK);
+    }
+
+    TestGate gate;
+    CRecordingSink sink;
+    TestWriter writer;
+    CTestGraph graph;
+    ComPtr<CToolSource> source;
+};
+
+TEST_F(ToolSourceTest, AReadErrorIsRaisedWhileTheFilterLockIsHeld)
+{
+    Connect([this](BYTE *, long) {
+        gate.Pass();
+        return -1L;
+    });
+    ASSERT_EQ(graph.Pause(), S_OK);
+    ASSERT_TRUE(gate.WaitForArrivals(1));
+    {
+        // Held as Stop holds it: the event must reach the graph all the same.
+        const CAutoLock held(source->pStateLock());
+        gate.Open();
+        EXPECT_TRUE(graph.WaitForEvents({EC_ERRORABORT}, 1, std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(graph.Stop(), S_OK);
+    EXPECT_TRUE(source->ReadFailed());
+    const std::vector<CHostGraph::Event> events = graph.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().param1, E_FAIL);
+    graph.Disconnect(writer.input.Get());
+    graph.Disconnect(source->OutputPin());
+}
+
+TEST_F(ToolSourceTest, WhatEachReadReturnsReachesTheWriterInOrder)
+{
+    std::vector<BYTE> delivered;
+    int reads = 0;
+    Connect([&](BYTE *buffer, long capacity) {
+        if (reads == 3)
+            return 0L; // the end of the input
+        const long bytes = std::min(capacity, 4L * (reads + 1));
+        for (long i = 0; i < bytes; ++i)
+            buffer[i] = static_cast<BYTE>(delivered.size() + i);
+        delivered.insert(delivered.end(), buffer, buffer + bytes);
+        ++reads;
+        return bytes;
+    });
+    ASSERT_EQ(graph.Pause(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(graph.WaitForEvents({EC_COMPLETE}, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(graph.Stop(), S_OK);
+    EXPECT_FALSE(source->ReadFailed());
+    EXPECT_EQ(source->DeliveryFailure(), S_OK);
+    EXPECT_EQ(sink.WriteCounts(), (std::vector<LONG>{4, 8, 12}));
+    EXPECT_EQ(sink.Bytes(), delivered);
+    graph.Disconnect(writer.input.Get());
+    graph.Disconnect(source->OutputPin());
+}
+
+} // namespace
