@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tool/WaveHeader.h"
+#include "tool/inputs/WaveHeader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/FlacChannelMask.h"
+#include "tool/inputs/FlacChannelMask.h"
 
 namespace {
 

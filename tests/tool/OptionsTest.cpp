@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/cli/Options.h"
 #include "tests/tool/ToolPrinters.h"
-#include "tool/Options.h"
 
 namespace {
 

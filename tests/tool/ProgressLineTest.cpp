@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tool/ProgressLine.h"
+#include "tool/cli/ProgressLine.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "tool/cli/TimeRange.h"
 #include "tests/tool/ToolPrinters.h"
-#include "tool/TimeRange.h"
 
 namespace {
 

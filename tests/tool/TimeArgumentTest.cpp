@@ -6,7 +6,7 @@
 
 #include "tests/tool/ToolPrinters.h"
 #include "timetext/TimeArgument.h"
-#include "tool/TimeRange.h"
+#include "tool/cli/TimeRange.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "timetext/TimeArgument.h"
-#include "tool/Options.h"
-#include "tool/TimeRange.h"
+#include "tool/cli/Options.h"
+#include "tool/cli/TimeRange.h"
 
 inline void PrintTo(TimeArgument::Unit unit, std::ostream *out)
 {

@@ -10,7 +10,7 @@
 #include "tests/support/TestGate.h"
 #include "tests/support/TestGraph.h"
 #include "tests/support/TestWriter.h"
-#include "tool/ToolSource.h"
+#include "tool/source/ToolSource.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/WaveHeader.h"
+#include "tool/inputs/WaveHeader.h"
 
 namespace {
 

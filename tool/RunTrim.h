@@ -1,9 +1,0 @@
-// One run of the tool: the input streamed through a graph into the writer (RunTrim.cpp), the
-// same steps on both targets over each target's graph (TrimGraph.h).
-#pragma once
-
-#include "tool/Messages.h"
-#include "tool/Options.h"
-
-// Returns the exit status: 0 on success, 1 for any failure (already reported).
-int RunTrim(const Options &options, Console &console);
