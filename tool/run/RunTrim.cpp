@@ -55,6 +55,28 @@ bool PlanRange(TrimGraph &graph, WriterClient &writer, const Options &options, S
     return true;
 }
 
+// The graph built for the plan and the writer connected to it, the output named in between,
+// once the writer takes the stream's format. false with the failure reported.
+bool ConnectWriter(TrimGraph &graph, WriterClient &writer, RunOutput &output, const Options &options,
+                   const StreamEnd &end, Console &console)
+{
+    const StreamFormat &format = graph.Format();
+    const StreamPlan plan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer, format)};
+    std::string sentence;
+    if (!graph.Build(writer, plan, &sentence)) {
+        console.Fail(sentence);
+        return false;
+    }
+    if (!NameOutput(writer, output, format, graph.ConnectionType(), console))
+        return false;
+    const HRESULT hr = graph.Connect();
+    if (FAILED(hr)) {
+        console.Fail(ConnectionFailureText(output, format, hr));
+        return false;
+    }
+    return true;
+}
+
 // Streams the range with the progress line: the graph started, waited for until the stream
 // ends, fails or an interrupt comes, and stopped. The failure that ended the stream.
 HRESULT StreamRange(TrimGraph &graph, WriterClient &writer, Console &console, std::string *sentence)
@@ -81,7 +103,7 @@ int RunTrim(const Options &options, Console &console)
     WatchInterrupt();
     const std::unique_ptr<TrimGraph> graph = MakeTrimGraph();
     std::string sentence;
-    if (!graph || !CheckOutput(options, &sentence) || !graph->OpenInput(options, &sentence))
+    if (!CheckOutput(options, &sentence) || !graph->OpenInput(options, &sentence))
         return RefuseBeforeInput(options, sentence, console);
 
     RunOutput output(options);
@@ -94,20 +116,10 @@ int RunTrim(const Options &options, Console &console)
         console.Fail(sentence);
         return 1;
     }
-    const StreamFormat &format = graph->Format();
-    const StreamPlan plan{end.expectedBytes, options.raw ? 0 : WavHeaderBytes(writer, format)};
-    if (!graph->Build(writer, plan, &sentence)) {
-        console.Fail(sentence);
+    if (!ConnectWriter(*graph, writer, output, options, end, console))
         return 1;
-    }
-    if (!NameOutput(writer, output, format, graph->ConnectionType(), console))
-        return 1;
-    const HRESULT hr = graph->Connect();
-    if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(output, format, hr));
-        return 1;
-    }
 
+    const StreamFormat &format = graph->Format();
     console.StartProgress(format, {startByte, end.expectedBytes > startByte ? end.expectedBytes - startByte : 0});
     output.Streams();
     end.failure = StreamRange(*graph, writer, console, &sentence);
