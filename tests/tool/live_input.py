@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The native tool on live streams and standard input, its outputs read by Python's wave and soxi.
+"""The tool on live streams and standard input, its outputs read by Python's wave and soxi.
 
 - A live stream: a producer of the test's own feeds the tool's standard input through a pipe,
   piece by piece at several rates (a byte at a time too), and after each piece waits until
@@ -22,7 +22,11 @@
 No test waits for a time: each waits for a state (the output's size, the signals the tool
 catches) with a bound that only a fault reaches.
 
-Usage: live_input.py --tool PATH
+Usage: live_input.py --tool PATH [--target native|windows]
+With --target windows the tool runs under Wine (paths given as Z:) and the rows the Windows
+tool has run: WAV streams (its own reader; other formats are files there, which the system's
+filters read), live or cut short, SIGKILL; the signals, which Wine turns into the console's
+Ctrl-C alone, are native rows, and so are the named pipes.
 """
 import argparse
 import os
@@ -39,6 +43,9 @@ import threading
 import time
 import unittest
 import wave
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import end_to_end as e2e  # noqa: E402  (the Wine loader)
 
 ARGS = None
 BOUND = 10  # seconds for a state the tool reaches at once, or for a run to end: only a fault reaches it
@@ -129,6 +136,25 @@ def wait_for(condition, what):
         time.sleep(0.01)
 
 
+def on_target(path):
+    return "Z:" + path if ARGS.target == "windows" else path
+
+
+def tool_command(arguments):
+    """The tool's command and environment: under Wine its loader runs it in this very process."""
+    environment = dict(os.environ)
+    if ARGS.target != "windows":
+        return [ARGS.tool] + arguments, environment
+    environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
+    environment.setdefault("WINEDEBUG", "-all")
+    return [e2e.wine_binary(ARGS.tool), ARGS.tool] + arguments, environment
+
+
+def native_only(test, why):
+    if ARGS.target == "windows":
+        test.skipTest("natively only: " + why)
+
+
 def file_size(path):
     return os.path.getsize(path) if os.path.exists(path) else -1
 
@@ -139,8 +165,8 @@ class Run:
     def __init__(self, arguments, stdin=subprocess.PIPE, stderr=subprocess.PIPE):
         # Standard output goes to a file of the run's own, never a device of the system.
         self.stdout = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([ARGS.tool] + arguments, stdin=stdin, stdout=self.stdout,
-                                        stderr=stderr)
+        command, environment = tool_command(arguments)
+        self.process = subprocess.Popen(command, stdin=stdin, stdout=self.stdout, stderr=stderr, env=environment)
         self.sent = 0
 
     def send(self, data):
@@ -161,6 +187,14 @@ class Run:
         tool has ended, its input still open."""
         wait_for(lambda: self.catches(number), "the tool catches signal %d" % number)
         self.process.send_signal(number)
+        if ARGS.target == "windows" and self.process.stdin:
+            # The Windows tool answers the console's Ctrl-C once its read of the stream returns
+            # (tool/README.md, "Limits"): the end of the stream lets it go.
+            try:
+                self.process.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                pass
+            self.process.stdin.close()
         return self.finish()
 
     def finish(self):
@@ -251,7 +285,7 @@ class LiveStream(Base):
         # A name of the test's own: a run writes a new file in place, and replaces an existing one
         # only at its end.
         output = self.path("live-%s-%s.wav" % (self._testMethodName, name.split(",")[0].replace(" ", "-")))
-        run = self.start(["-", output])
+        run = self.start(["-", on_target(output)])
         run.send(wav_header(rate, channels, bits, 0xFFFFFFFF))
         header_length = run.sent
         align = channels * bits // 8
@@ -270,7 +304,9 @@ class LiveStream(Base):
                 run, output, data, _ = self.stream(*row)
                 status, message = run.signal(signal.SIGINT)
                 self.assertEqual(status, 128 + signal.SIGINT, message)
-                self.assert_one_sentence(message, "interrupted by Ctrl-C (SIGINT)", "kept the first %d bytes" % len(data))
+                # On Windows the console's Ctrl-C, as Wine passes SIGINT.
+                interrupt = "interrupted by Ctrl-C" + (" (SIGINT)" if ARGS.target != "windows" else "")
+                self.assert_one_sentence(message, interrupt, "kept the first %d bytes" % len(data))
                 self.assert_holds_exactly(output, live_header_bytes(row[3]), data)
                 self.assertEqual(soxi_samples(output), len(data) // (row[2] * row[3] // 8))
 
@@ -290,6 +326,7 @@ class LiveStream(Base):
                 self.assertEqual(soxi_samples(output), described // (channels * bits // 8))
 
     def test_a_decoded_stream_reaches_the_file_as_it_arrives(self):
+        native_only(self, "libsndfile decodes the streams of other formats")
         # AIFF, which libsndfile decodes (big-endian samples): its header declares 10 s.
         output = self.path("live-aiff.wav")
         run = self.start(["-", output])
@@ -309,6 +346,7 @@ class ProgressOnATerminal(Base):
     """The progress line as a terminal shows it."""
 
     def test_the_line_shows_the_speed_and_the_time_left(self):
+        native_only(self, "a pseudo-terminal as standard error")
         master, terminal = pty.openpty()
         output = self.path("progress.wav")
         run = self.start(["--stop", "3", "-", output], stderr=terminal)
@@ -352,6 +390,7 @@ class Signals(Base):
     """INT, TERM and HUP at set moments; the producer never closes its end."""
 
     def test_a_signal_ends_the_run_at_any_moment(self):
+        native_only(self, "Wine passes SIGINT alone, as the console's Ctrl-C")
         aiff = aiff_header(self.folder, 8000, 1, 10)
         audio = noise("signals", 44100 * 4)  # 1 s of 16-bit stereo at 44.1 kHz
         unsized = wav_header(44100, 2, 16, 0xFFFFFFFF)
@@ -392,6 +431,7 @@ class Signals(Base):
                     self.assert_holds_exactly(output, header_bytes, kept)
 
     def test_a_named_pipe_without_a_writer_is_interrupted_too(self):
+        native_only(self, "a named pipe of the file system, and a signal")
         fifo = self.path("nobody-writes.fifo")
         os.mkfifo(fifo)
         output = self.path("from-fifo.wav")
@@ -411,8 +451,9 @@ class StandardInput(Base):
         cls.audio = noise("standard input", 44100 * 4)
 
     def run_tool(self, arguments, stdin_bytes=None, stdin=None):
-        result = subprocess.run([ARGS.tool] + arguments, input=stdin_bytes, stdin=stdin, capture_output=True,
-                                timeout=BOUND * 6)
+        command, environment = tool_command([on_target(a) if a.startswith("/") else a for a in arguments])
+        result = subprocess.run(command, input=stdin_bytes, stdin=stdin, capture_output=True, timeout=BOUND * 6,
+                                env=environment)
         return result.returncode, result.stderr.decode(errors="replace")
 
     def test_sizes_the_header_does_not_know_are_read_to_the_end(self):
@@ -438,7 +479,7 @@ class StandardInput(Base):
     def test_what_sox_writes_to_a_pipe_is_read_to_its_end(self):
         # sox, writing to a pipe, puts a placeholder where the length goes (0x7FFFF000 bytes in
         # a WAV header, 0x7F000000 in an AIFF one) when it does not know it beforehand.
-        for kind in ["wav", "aiff"]:
+        for kind in ["wav", "aiff"] if ARGS.target != "windows" else ["wav"]:
             with self.subTest(kind):
                 synth = ["-n", "-r", "8000", "-c", "2", "-b", "16"]
                 effects = ["synth", "1", "sine", "440", "trim", "0", "-0.25"]
@@ -467,11 +508,14 @@ class StandardInput(Base):
     def test_inputs_cut_short_fail_and_keep_what_arrived(self):
         # An IRCAM header declares no length: its samples run to the end of the input, and a
         # cut shows where it leaves part of a frame.
-        for kind, phrase in [("wav", "before its declared length (1.000 s)"),
-                             ("aiff", "before its declared length (1.000 s)"),
-                             ("aifc", "before its declared length (1.000 s)"),
-                             ("au", "before its declared length (1.000 s)"),
-                             ("ircam", "within a sample frame")]:
+        kinds = [("wav", "before its declared length (1.000 s)"),
+                 ("aiff", "before its declared length (1.000 s)"),
+                 ("aifc", "before its declared length (1.000 s)"),
+                 ("au", "before its declared length (1.000 s)"),
+                 ("ircam", "within a sample frame")]
+        if ARGS.target == "windows":
+            kinds = kinds[:1]  # the other formats are files there, which the system's filters read
+        for kind, phrase in kinds:
             whole = self.path("whole." + kind)
             sox(["-n", "-r", "8000", "-c", "2", "-b", "16", whole, "synth", "1", "whitenoise"])
             decoded = self.path("whole-%s.raw" % kind)
@@ -485,7 +529,8 @@ class StandardInput(Base):
             frames = (len(blob) - data_offset(blob, kind)) // 4 * 6 // 10
             with open(cut, "wb") as f:
                 f.write(blob[:data_offset(blob, kind) + frames * 4 + 2])
-            ways = ["pipe", "redirect", "named pipe"] + ([] if kind == "wav" else ["named"])
+            ways = ["pipe", "redirect"] + (["named pipe"] if ARGS.target != "windows" else []) + \
+                ([] if kind == "wav" else ["named"])
             for way in ways:
                 with self.subTest(kind=kind, way=way):
                     output = self.path("from-cut-%s-%s.wav" % (kind, way.replace(" ", "-")))
@@ -520,6 +565,19 @@ class StandardInput(Base):
             writer.join(timeout=BOUND)
 
     def test_formats_read_by_seeking_are_refused_on_a_pipe(self):
+        if ARGS.target == "windows":
+            # A stream in another format than the tool's own reader's is refused: the system's
+            # filters read files.
+            source = self.path("stream.flac")
+            sox(["-n", "-r", "8000", "-c", "2", "-b", "16", source, "synth", "1", "whitenoise"])
+            output = self.path("stream-flac.wav")
+            with open(source, "rb") as f:
+                status, message = self.run_tool(["-", output], stdin_bytes=f.read())
+            self.assertEqual(status, 1, message)
+            self.assert_one_sentence(message, "standard input is not a PCM or float WAV, RF64 or Wave64 stream",
+                                     "name the file")
+            self.assertFalse(os.path.exists(output))
+            return
         for kind, name in [("flac", "FLAC"), ("caf", "CAF"), ("voc", "VOC")]:
             with self.subTest(name):
                 source = self.path("seeking." + kind)
@@ -541,6 +599,7 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
+    parser.add_argument("--target", choices=["native", "windows"], default="native")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

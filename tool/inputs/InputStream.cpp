@@ -55,6 +55,12 @@ long InputStream::ReadArrived(unsigned char *buffer, std::size_t capacity, int w
             break;
         }
         const long got = ReadInputDescriptor(input->Get(), buffer, capacity);
+        // An end that comes after a request to end the process (on Windows, which has no wait
+        // a request ends, the producer's end that lets the read go) is the request's.
+        if (got == 0 && InterruptStatus() != 0) {
+            interrupted = true;
+            return -1;
+        }
         if (got >= 0)
             return got;
         // EAGAIN: a named pipe opened without waiting, or a stream another reader drained.
