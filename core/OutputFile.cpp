@@ -4,6 +4,8 @@
 #include "core/WavWriterCore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -11,6 +13,9 @@
 #include "owners/WideCopy.h"
 
 namespace {
+
+// The platform's page, on which the gathering buffer starts.
+constexpr std::uintptr_t kPageBytes = 4096;
 
 // Whether a name and its terminator fit in MAX_PATH wide characters, as the open file's name
 // is kept.
@@ -23,6 +28,13 @@ bool SeekTo(HANDLE file, LONGLONG offset)
     SetLastError(NO_ERROR);
     const DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN);
     return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+}
+
+// The first page boundary of a block.
+BYTE *PageStart(BYTE *block)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    return block + (kPageBytes - address % kPageBytes) % kPageBytes;
 }
 
 // The size of the open file, or -1.
@@ -83,13 +95,22 @@ HRESULT CWavWriterCore::TryCreate(LPCWSTR name, DWORD mode)
     return S_OK;
 }
 
+BOOL CWavWriterCore::WriteAt(const BYTE *bytes, DWORD count, LONGLONG offset, DWORD *written)
+{
+    if (!positional)
+        return SeekTo(file.Get(), offset) && WriteFile(file.Get(), bytes, count, written, nullptr);
+    // A synchronous handle: the write is done when the call returns. The platform moves the
+    // file position behind it and the stand-in leaves it; a disk file's writes never use it.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<ULONGLONG>(offset) >> 32);
+    return WriteFile(file.Get(), bytes, count, written, &at);
+}
+
 HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
 {
     DWORD written = 0;
-    return SeekTo(file.Get(), span.offset) &&
-                   WriteFile(file.Get(), header + span.offset, span.length, &written, nullptr) && written == span.length
-               ? S_OK
-               : E_FAIL;
+    return WriteAt(header + span.offset, span.length, span.offset, &written) && written == span.length ? S_OK : E_FAIL;
 }
 
 HRESULT CWavWriterCore::WriteHeader()
@@ -119,17 +140,22 @@ HRESULT CWavWriterCore::WritePadByte()
 {
     if ((bytesWritten & 1) == 0)
         return S_OK;
-    if (filePositionLost && FAILED(SeekToDataEnd(bytesWritten)))
-        return E_FAIL;
     const BYTE pad = 0;
     DWORD written = 0;
-    return WriteFile(file.Get(), &pad, 1, &written, nullptr) && written == 1 ? S_OK : E_FAIL;
+    return WriteAt(&pad, 1, fileLayout.headerBytes + bytesWritten, &written) && written == 1 ? S_OK : E_FAIL;
 }
 
 HRESULT CWavWriterCore::OpenFile()
 {
     if (!fileName || !NameFits(fileName.get()))
         return E_FAIL;
+    // The gathering buffer, taken before the file is touched.
+    if (!gatherBlock) {
+        gatherBlock.reset(new (std::nothrow) BYTE[kGatherBytes + kPageBytes - 1]);
+        if (!gatherBlock)
+            return E_OUTOFMEMORY;
+        gatherBuffer = PageStart(gatherBlock.get());
+    }
     // A name that is a symbolic link (a reparse point) is the host's link: the file is written
     // through it, and the name is never deleted.
     const DWORD attributes = GetFileAttributesW(fileName.get());
@@ -146,6 +172,8 @@ HRESULT CWavWriterCore::OpenFile()
     // and has no cache of the file's to flush.
     const bool disk = GetFileType(file.Get()) == FILE_TYPE_DISK;
     ownsFile = disk && !namedThroughLink;
+    positional = disk;
+    gathered = 0;
     fileLayout = PlanWavFile(format, HeaderLayout(), LargeFileMode());
     fileDurable = disk && FlushMode() == ZELVO_FLUSH_DURABLE;
     headerIsRf64 = false;
@@ -169,26 +197,30 @@ HRESULT CWavWriterCore::FinishFile()
 {
     if (!file.IsOpen())
         return S_OK;
+    // What could not be written of the gathered bytes is given up: the file is finished with
+    // the data that reached it, and the finish reports the failed write.
+    const HRESULT gatheredResult = WriteGatheredLocked();
     // An empty output is deleted when it is the output's own (ownsFile); behind a link it keeps
     // its placeholder, the header of a WAV file without data.
     if (bytesWritten == 0) {
         file.Close();
         DeleteOwnedFile();
-        return S_OK;
+        return gatheredResult;
     }
     // A partial frame of a failed write may lie behind the counted data: the pad byte goes over
     // it, and what lies beyond is cut off. The file is never extended past the pad byte, nor
     // cut where it already ends (the platform may need room on the disk even for that). A pad
     // byte that cannot be written fails the finish as a header that cannot be written does.
-    if (FAILED(SeekToDataEnd(bytesWritten)))
+    if (!positional && FAILED(SeekToDataEnd(bytesWritten)))
         return E_FAIL;
     if (FAILED(WritePadByte())) {
-        SeekToDataEnd(bytesWritten);
+        if (!positional)
+            SeekToDataEnd(bytesWritten);
         return E_FAIL;
     }
     const LONGLONG size = SizeOf(file.Get());
     const LONGLONG end = fileLayout.headerBytes + bytesWritten + (bytesWritten & 1);
-    if (size < 0 || (size > end && !SetEndOfFile(file.Get())))
+    if (size < 0 || (size > end && !(SeekTo(file.Get(), end) && SetEndOfFile(file.Get()))))
         return E_FAIL;
     // In flush mode 1 the header describes only data on the device, and the finish ends with
     // the header there too; a header that was not written (or a flush that failed) leaves the
@@ -199,11 +231,12 @@ HRESULT CWavWriterCore::FinishFile()
     if (SUCCEEDED(hr))
         hr = FlushIfDurable();
     if (FAILED(hr)) {
-        SeekToDataEnd(bytesWritten); // later writes still append behind the data
+        if (!positional)
+            SeekToDataEnd(bytesWritten); // later writes still append behind the data
         return hr;
     }
     file.Close();
-    return S_OK;
+    return gatheredResult;
 }
 
 HRESULT CWavWriterCore::UpdateHeaderIfDue()
@@ -223,7 +256,8 @@ HRESULT CWavWriterCore::UpdateHeaderIfDue()
                 headerDataBytes = bytesWritten;
         }
     }
-    SeekToDataEnd(bytesWritten);
+    if (!positional)
+        SeekToDataEnd(bytesWritten);
     return failure;
 }
 
@@ -240,33 +274,82 @@ void CWavWriterCore::EndOpenFile()
         file.Close();
 }
 
-HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG *delivered)
+HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG skip, Delivery delivery)
+{
+    const LONGLONG room = WavDataLimit(fileLayout) - bytesWritten - gathered;
+    const LONG take = room <= 0 ? 0 : room < count ? static_cast<LONG>(room) : count;
+    const HRESULT beyond = take < count ? HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) : S_OK;
+    if (take == 0)
+        return beyond;
+    // Gathered while no header update falls due with it: the update then follows the same
+    // buffer as it does without gathering.
+    const bool updateDue = bytesWritten + gathered + take - headerDataBytes >= WavBytesPerSecond(fileLayout.format);
+    if (delivery == Delivery::MayGather && gatherBuffer && positional && take < kGatherBytes && !updateDue) {
+        if (gathered + take > kGatherBytes) {
+            const HRESULT hr = WriteGatheredLocked();
+            if (FAILED(hr))
+                return hr; // this buffer is not taken
+        }
+        std::memcpy(gatherBuffer + gathered, bytes, static_cast<size_t>(take));
+        gathered += take;
+        streamPosition.store(StreamPosition() + skip, std::memory_order_relaxed);
+        return beyond;
+    }
+    HRESULT hr = WriteGatheredLocked();
+    if (FAILED(hr))
+        return hr;
+    LONG delivered = 0;
+    hr = AppendToFile(bytes, take, &delivered);
+    const HRESULT counted = CountWritten(skip, delivered);
+    return FAILED(hr) ? hr : FAILED(counted) ? counted : beyond;
+}
+
+HRESULT CWavWriterCore::WriteGatheredLocked()
+{
+    if (gathered == 0 || !file.IsOpen())
+        return S_OK;
+    const LONG count = gathered;
+    gathered = 0; // what does not reach the file now is given up
+    LONG delivered = 0;
+    const HRESULT hr = AppendToFile(gatherBuffer, count, &delivered);
+    const HRESULT counted = CountWritten(0, delivered);
+    return FAILED(hr) ? hr : counted;
+}
+
+HRESULT CWavWriterCore::CountWritten(LONG skip, LONG delivered)
+{
+    if (delivered <= 0)
+        return S_OK;
+    streamPosition.store(StreamPosition() + skip + delivered, std::memory_order_relaxed);
+    bytesWritten += delivered;
+    // A flush that fails in flush mode 1 fails the stream as a failed write does.
+    return UpdateHeaderIfDue();
+}
+
+HRESULT CWavWriterCore::AppendToFile(const BYTE *bytes, LONG count, LONG *delivered)
 {
     *delivered = 0;
-    const LONGLONG room = WavDataLimit(fileLayout) - bytesWritten;
-    const LONG take = room <= 0 ? 0 : room < count ? static_cast<LONG>(room) : count;
-    if (take > 0) {
-        if (filePositionLost) {
-            const HRESULT hr = SeekToDataEnd(bytesWritten);
-            if (FAILED(hr))
-                return hr;
-        }
-        DWORD written = 0;
-        const BOOL wrote = WriteFile(file.Get(), bytes, static_cast<DWORD>(take), &written, nullptr);
-        if (!wrote || written != static_cast<DWORD>(take)) {
-            // A short write (a full disk) counts the whole frames that reached the file; the
-            // position goes back behind them, and the finish cuts what lies beyond.
-            const HRESULT failure = wrote ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : HRESULT_FROM_WIN32(GetLastError());
-            const LONGLONG frame = WavBlockAlign(fileLayout.format) ? WavBlockAlign(fileLayout.format) : 1;
-            const LONGLONG whole = (bytesWritten + std::min<LONGLONG>(written, take)) / frame * frame;
-            *delivered = whole > bytesWritten ? static_cast<LONG>(whole - bytesWritten) : 0;
-            if (static_cast<DWORD>(*delivered) != written)
-                SeekToDataEnd(bytesWritten + *delivered);
-            return failure;
-        }
-        *delivered = take;
+    if (filePositionLost) {
+        const HRESULT hr = SeekToDataEnd(bytesWritten);
+        if (FAILED(hr))
+            return hr;
     }
-    return take < count ? HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) : S_OK;
+    DWORD written = 0;
+    const BOOL wrote = positional ? WriteAt(bytes, static_cast<DWORD>(count), fileLayout.headerBytes + bytesWritten, &written)
+                                  : WriteFile(file.Get(), bytes, static_cast<DWORD>(count), &written, nullptr);
+    if (!wrote || written != static_cast<DWORD>(count)) {
+        // A short write (a full disk) counts the whole frames that reached the file; the
+        // position goes back behind them, and the finish cuts what lies beyond.
+        const HRESULT failure = wrote ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : HRESULT_FROM_WIN32(GetLastError());
+        const LONGLONG frame = WavBlockAlign(fileLayout.format) ? WavBlockAlign(fileLayout.format) : 1;
+        const LONGLONG whole = (bytesWritten + std::min<LONGLONG>(written, count)) / frame * frame;
+        *delivered = whole > bytesWritten ? static_cast<LONG>(whole - bytesWritten) : 0;
+        if (!positional && static_cast<DWORD>(*delivered) != written)
+            SeekToDataEnd(bytesWritten + *delivered);
+        return failure;
+    }
+    *delivered = count;
+    return S_OK;
 }
 
 HRESULT CWavWriterCore::SeekToDataEnd(LONGLONG dataBytes)

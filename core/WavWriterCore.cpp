@@ -146,14 +146,15 @@ HRESULT CWavWriterCore::OpenOutput()
     return sink ? OpenSink() : OpenFile();
 }
 
-HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
+HRESULT CWavWriterCore::Write(const BYTE *data, LONG length, Delivery delivery)
 {
     CAutoLock lock(&filterLock);
     if (rangeDone || length <= 0)
         return S_OK;
     if (inRun && OutputFinished())
         return VFW_E_WRONG_STATE; // these bytes would be lost unseen
-    const LONGLONG position = StreamPosition();
+    // The gathered bytes come before this buffer in the stream, though not yet counted.
+    const LONGLONG position = StreamPosition() + gathered;
     const Stretch stretch = TrimToRange(position, length, startByte, stopByte);
     if (stretch.beforeStart) {
         streamPosition.store(position + length, std::memory_order_relaxed);
@@ -165,23 +166,15 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
         if (!sink && !file.IsOpen())
             return S_OK; // no target, never one or outside a run: nothing is counted, nothing finished
         const BYTE *bytes = data + stretch.skip;
-        LONG delivered = 0;
         HRESULT hr = S_OK;
         if (sink) {
             hr = WriteToSink(bytes, stretch.count);
-            delivered = SUCCEEDED(hr) ? stretch.count : 0;
-        } else {
-            hr = WriteToFile(bytes, stretch.count, &delivered);
-        }
-        if (delivered > 0) {
-            streamPosition.store(position + stretch.skip + delivered, std::memory_order_relaxed);
-            bytesWritten += delivered;
-            if (!sink) {
-                // A flush that fails in flush mode 1 fails the stream as a failed write does.
-                const HRESULT update = UpdateHeaderIfDue();
-                if (SUCCEEDED(hr))
-                    hr = update;
+            if (SUCCEEDED(hr)) {
+                streamPosition.store(position + stretch.skip + stretch.count, std::memory_order_relaxed);
+                bytesWritten += stretch.count;
             }
+        } else {
+            hr = WriteToFile(bytes, stretch.count, stretch.skip, delivery);
         }
         if (FAILED(hr))
             return hr;
@@ -192,6 +185,12 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length)
             rangeEndHandler->OnRangeEnd();
     }
     return S_OK;
+}
+
+HRESULT CWavWriterCore::WriteGathered()
+{
+    CAutoLock lock(&filterLock);
+    return WriteGatheredLocked();
 }
 
 HRESULT CWavWriterCore::Finish()

@@ -46,6 +46,13 @@ public:
     // earlier connection still open is finished first, and the counters start again at 0.
     // With a sink but no file name the result is the positive ERROR_INVALID_NAME (no Open).
     HRESULT OpenOutput();
+    // How a buffer reaches a disk file: at once (with whatever was gathered before it), or, when
+    // it is shorter than kGatherBytes, possibly gathered with the buffers after it.
+    enum class Delivery { Now, MayGather };
+    // The most bytes gathered for one write, and the length from which a buffer always goes
+    // straight to the file.
+    static constexpr LONG kGatherBytes = 64 * 1024;
+
     // Takes one buffer of sample bytes: trims it to the range and delivers it. A file takes
     // whole frames up to what its header can describe; past that the result is
     // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE). Once Finish has ended the output, a buffer
@@ -55,7 +62,18 @@ public:
     // begins. Outside a run (a sample still on its way while upstream stops), and in a writer
     // whose output was never finished, a buffer without a target is taken and let go,
     // counting nothing.
-    HRESULT Write(const BYTE *data, LONG length);
+    // Delivery::MayGather lets a disk file's buffer shorter than kGatherBytes wait in the
+    // writer's gathering buffer (one page-aligned block), counted nowhere yet (neither in the
+    // stream position nor in the bytes written) until it reaches the file: when the block is
+    // full, when a header update is due (so the updates come after the same buffers as
+    // without gathering), before a longer buffer or one delivered Now, and at
+    // WriteGathered, Finish and FinishRun. A failed write of gathered bytes counts the
+    // whole frames that reached the file; the rest of them are given up.
+    HRESULT Write(const BYTE *data, LONG length, Delivery delivery = Delivery::Now);
+    // Writes what is gathered to the file (the end of the stream, a state change, a buffer
+    // that shows its source has no more for now); S_OK when nothing is gathered. A failure is
+    // that of the write (as a failed Write's) or of a flush of flush mode 1.
+    HRESULT WriteGathered();
     // Brings the open file's header up to date for its layout (the one it was opened with) and
     // the current data size, each write at its own offset, so the file position is left
     // anywhere: the whole header while the file is a plain WAV file, the steps to
@@ -170,9 +188,20 @@ private:
     // Finishes a file that is still open when another output takes its place; one whose
     // finish fails is closed as it is.
     void EndOpenFile();
-    // Appends up to count bytes, as many as the header can still describe; *delivered
-    // receives how many reached the file (whole frames of the data, after a short write).
-    HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG *delivered);
+    // Takes `count` bytes of the range, behind `skip` skipped bytes of the same buffer, into
+    // the file: as many as the header can still describe, gathered or written (see Write),
+    // counting what reached the file and bringing the header up to date when it is due.
+    HRESULT WriteToFile(const BYTE *bytes, LONG count, LONG skip, Delivery delivery);
+    // Appends up to count bytes behind the counted data; *delivered receives how many reached
+    // the file (whole frames of the data, after a short write).
+    HRESULT AppendToFile(const BYTE *bytes, LONG count, LONG *delivered);
+    // Counts bytes that reached the file and brings the header up to date when it is due.
+    HRESULT CountWritten(LONG skip, LONG delivered);
+    // Writes the gathered bytes and counts what reached the file (with the filter lock held).
+    HRESULT WriteGatheredLocked();
+    // Writes bytes at an offset of the file: a disk file in one positional write, anything
+    // else (a device, a pipe) at its file position.
+    BOOL WriteAt(const BYTE *bytes, DWORD count, LONGLONG offset, DWORD *written);
     // Puts the file position behind `dataBytes` of data (header + dataBytes).
     HRESULT SeekToDataEnd(LONGLONG dataBytes);
     // Once one more second of audio (the format's bytes per second) has reached the file since
@@ -232,8 +261,19 @@ private:
     // more second of audio has reached the file.
     LONGLONG headerDataBytes = 0;
     // A failed write or header update could not put the file position back behind the counted
-    // data: the next write does so first.
+    // data: the next write does so first. (A disk file is written at offsets, never at its
+    // position: see positional.)
     bool filePositionLost = false;
+    // The open file is a disk file: every write of it goes to its offset, and small buffers
+    // may be gathered. A device or a pipe is written at its position, each buffer at once.
+    bool positional = false;
+
+    // The gathering buffer: kGatherBytes from a page boundary of its block (taken when the
+    // first file opens, kept for the writer's life; a file cannot open without it), and how
+    // many bytes it holds.
+    std::unique_ptr<BYTE[]> gatherBlock;
+    BYTE *gatherBuffer = nullptr;
+    LONG gathered = 0;
 
     ComPtr<IWavWriterSink> sink;
 };

@@ -40,6 +40,7 @@ STDMETHODIMP CWavWriterFilter::Stop()
 STDMETHODIMP CWavWriterFilter::Pause()
 {
     CAutoLock lock(&writer->filterLock);
+    writer->WriteGathered(); // a state change; a failure of it does not keep the filter from pausing
     const bool starting = IsStopped();
     const HRESULT hr = CBaseFilter::Pause();
     if (starting && SUCCEEDED(hr))
@@ -50,6 +51,7 @@ STDMETHODIMP CWavWriterFilter::Pause()
 STDMETHODIMP CWavWriterFilter::Run(REFERENCE_TIME start)
 {
     CAutoLock lock(&writer->filterLock);
+    writer->WriteGathered(); // a state change; a failure of it does not keep the filter from running
     return CBaseFilter::Run(start);
 }
 

@@ -45,8 +45,16 @@ HRESULT CWavWriterInputPin::CompleteConnect(IPin *)
 
 STDMETHODIMP CWavWriterInputPin::EndOfStream()
 {
-    CAutoLock lock(&writer->receiveLock);
-    return CRenderedInputPin::EndOfStream();
+    HRESULT written = S_OK;
+    HRESULT hr = S_OK;
+    {
+        CAutoLock lock(&writer->receiveLock);
+        written = writer->WriteGathered(); // the stream's last gathered bytes
+        hr = CRenderedInputPin::EndOfStream();
+    }
+    if (FAILED(written) && !failureRaised.exchange(true))
+        m_pFilter->NotifyEvent(EC_ERRORABORT, written, 0);
+    return hr;
 }
 
 STDMETHODIMP CWavWriterInputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
@@ -88,7 +96,12 @@ HRESULT CWavWriterInputPin::Take(IMediaSample *sample)
     hr = CheckSampleType(sample);
     if (hr != S_OK)
         return hr;
-    return writer->Write(data, sample->GetActualDataLength());
+    // A sample that fills its buffer comes from a source with more to send, and a short one may
+    // wait to be written with those after it; a sample short of its buffer is what the source
+    // has for now (a live source's): it and whatever was gathered reach the file at once.
+    const LONG length = sample->GetActualDataLength();
+    return writer->Write(data, length,
+                         length == sample->GetSize() ? CWavWriterCore::Delivery::MayGather : CWavWriterCore::Delivery::Now);
 }
 
 HRESULT CWavWriterInputPin::Active()

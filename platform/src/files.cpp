@@ -459,15 +459,20 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
     const PlannedFailure planned = CountCall(Call::WriteFile);
     if (written)
         *written = 0;
-    if (overlapped)
-        return Fail(ERROR_NOT_SUPPORTED);
     const std::shared_ptr<OpenFile> open = FindWritable(file);
     if (!open)
         return FALSE;
     if (!buffer && count > 0)
         return Fail(ERROR_NOACCESS);
+    const int descriptor = open->descriptor.Get();
+    LONGLONG at = -1; // a positional write's offset
+    if (overlapped) {
+        at = static_cast<LONGLONG>(static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32 | overlapped->Offset);
+        if (at < 0)
+            return Fail(ERROR_INVALID_PARAMETER);
+    }
     const DWORD goal = planned.fails ? std::min(count, planned.partial) : count;
-    const LONGLONG start = logging ? lseek(open->descriptor.Get(), 0, SEEK_CUR) : 0;
+    const LONGLONG start = at >= 0 ? at : logging ? lseek(descriptor, 0, SEEK_CUR) : 0;
     DWORD done = 0;
     // What reached the file is logged however the write ends.
     struct LogOnReturn {
@@ -483,9 +488,16 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVER
     } logOnReturn{file, start, static_cast<const BYTE *>(buffer), done};
     while (done < goal) {
         // One write(2) moves at most 0x7FFFF000 bytes; the loop also takes any other short write.
-        const ssize_t put = ::write(open->descriptor.Get(), static_cast<const BYTE *>(buffer) + done, goal - done);
+        const BYTE *from = static_cast<const BYTE *>(buffer) + done;
+        const ssize_t put = at >= 0 ? ::pwrite(descriptor, from, goal - done, static_cast<off_t>(at + done))
+                                    : ::write(descriptor, from, goal - done);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put < 0 && errno == ESPIPE && at >= 0 && done == 0) {
+            at = -1; // a pipe or a device without positions: the offset is ignored
+            logOnReturn.start = logging ? lseek(descriptor, 0, SEEK_CUR) : 0;
+            continue;
+        }
         if (put <= 0)
             return Fail(put < 0 ? ErrorFromErrno(errno) : ERROR_DISK_FULL);
         done += static_cast<DWORD>(put);

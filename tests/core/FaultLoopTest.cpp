@@ -1,9 +1,12 @@
-// Every file call of a whole output, failed in turn, with an exact oracle: an output that was
-// opened and took data is on disk afterwards, a valid WAV file whose data is, byte for byte,
-// the stream the writer reported as taken (GetPosition) up to the failure, which is every
-// buffer it accepted and at most the part of the failing one that reached the disk. Only an
-// output that took nothing may be missing; one that was never opened leaves at most the
-// empty file of the creation test.
+// Every file call (and allocation) of a whole output, failed in turn, with an exact oracle: an
+// output that was opened and took data is on disk afterwards, a valid WAV file whose data is,
+// byte for byte, the stream the writer reported as taken (GetPosition, after the finish) up to
+// the failure, which is every buffer it accepted and at most the part of the failing one that
+// reached the disk. Buffers delivered to be gathered are accepted before they are written: a
+// failed write of them gives up what did not reach the disk, so there the data taken may end
+// before the buffers accepted, but never holds a byte more. Only an output that took nothing
+// may be missing; one that was never opened leaves at most the empty file of the creation
+// test.
 // Fault injection is the native stand-in's; the Windows target has none.
 #include <gtest/gtest.h>
 
@@ -23,17 +26,20 @@ namespace {
 
 using standin::Call;
 
-constexpr LONG kBuffers[] = {1000, 37, 4096, 2, 500};
+// Gathered, the short buffers wait and the long one (over CWavWriterCore::kGatherBytes) goes
+// straight through behind them.
+constexpr LONG kBuffers[] = {1000, 37, 70000, 4096, 2, 500};
+using Delivery = CWavWriterCore::Delivery;
 
 struct OutputRun {
     bool opened = false;
     LONGLONG streamed = 0; // bytes of the buffers the writer accepted before the first failure
-    LONGLONG taken = 0;    // the stream position the writer reported before the finish
+    LONGLONG taken = 0;    // the stream position the writer reported after the finish
 };
 
 // Names the file, connects, streams (the upstream filter stops at the first failure) and
 // finishes; a failed finish is tried once more, as the writer's owner does when it goes.
-OutputRun Output(const std::string &path, bool withData, bool durable)
+OutputRun Output(const std::string &path, bool withData, bool durable, Delivery delivery)
 {
     OutputRun run;
     CWavWriterCore core;
@@ -46,14 +52,14 @@ OutputRun Output(const std::string &path, bool withData, bool durable)
     if (withData) {
         for (LONG length : kBuffers) {
             const std::vector<BYTE> buffer = StreamBytes(run.streamed, static_cast<size_t>(length));
-            if (FAILED(core.Write(buffer.data(), length)))
+            if (FAILED(core.Write(buffer.data(), length, delivery)))
                 break;
             run.streamed += length;
         }
     }
-    run.taken = core.StreamPosition();
     if (FAILED(core.Finish()))
         core.Finish();
+    run.taken = core.StreamPosition();
     return run;
 }
 
@@ -67,6 +73,7 @@ struct FaultRow {
     // kShortWrite bytes: a partial frame that the finish cuts off.
     bool afterShortWrite;
     bool durable = false; // flush mode 1: the flushes among the calls
+    Delivery delivery = Delivery::Now;
 };
 
 constexpr DWORD kShortWrite = 17;
@@ -77,7 +84,9 @@ void ExpectExactFile(const std::string &path, const OutputRun &run, const FaultR
 {
     // What the writer took of the failing buffer is what reached the disk of it, at most.
     const DWORD reached = std::max(row.partial, row.afterShortWrite ? kShortWrite : 0);
-    EXPECT_GE(run.taken, run.streamed);
+    if (row.delivery == Delivery::Now) {
+        EXPECT_GE(run.taken, run.streamed);
+    }
     EXPECT_LE(run.taken, run.streamed + static_cast<LONGLONG>(reached));
     if (run.taken > 0) {
         ASSERT_TRUE(FileExists(path)) << "an output that took " << run.taken << " bytes is kept";
@@ -106,7 +115,8 @@ const FaultRow kFaults[] = {
     {"CreateFileW",            Call::CreateFileW,    ERROR_ACCESS_DENIED, 0,  true,  false},
     {"WriteFile",              Call::WriteFile,      ERROR_DISK_FULL,     0,  true,  false},
     {"WriteFilePartly",        Call::WriteFile,      ERROR_DISK_FULL,     17, true,  false},
-    {"SetFilePointer",         Call::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true,  false},
+    // A disk file is written at offsets: its one seek is the finish's, to cut a partial frame.
+    {"SetFilePointer",         Call::SetFilePointer, ERROR_ACCESS_DENIED, 0,  true,  true},
     {"SetEndOfFile",           Call::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true},
     {"CloseHandle",            Call::CloseHandle,    ERROR_ACCESS_DENIED, 0,  true,  false},
     {"DeleteFileW",            Call::DeleteFileW,    ERROR_ACCESS_DENIED, 0,  false, false},
@@ -115,6 +125,13 @@ const FaultRow kFaults[] = {
     {"FlushFileBuffers",       Call::FlushFileBuffers, ERROR_IO_DEVICE,   0,  true,  false, true},
     {"WriteFileDurable",       Call::WriteFile,      ERROR_DISK_FULL,     0,  true,  false, true},
     {"SetEndOfFileDurable",    Call::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true,  true},
+    {"WriteFileGathered",      Call::WriteFile,      ERROR_DISK_FULL,     0,  true,  false, false, Delivery::MayGather},
+    {"WriteFilePartlyGathered", Call::WriteFile,     ERROR_DISK_FULL,     17, true,  false, false, Delivery::MayGather},
+    {"WriteFileGatheredDurable", Call::WriteFile,    ERROR_DISK_FULL,     0,  true,  false, true,  Delivery::MayGather},
+    {"FlushFileBuffersGathered", Call::FlushFileBuffers, ERROR_IO_DEVICE, 0,  true,  false, true,  Delivery::MayGather},
+    {"SetEndOfFileGathered",   Call::SetEndOfFile,   ERROR_DISK_FULL,     0,  true,  true,  false, Delivery::MayGather},
+    {"AllocationGathered",     Call::Allocation,     0,                   0,  true,  false, false, Delivery::MayGather},
+    {"Allocation",             Call::Allocation,     0,                   0,  true,  false},
 };
 
 class FaultLoopTest : public testing::TestWithParam<FaultRow> {
@@ -132,9 +149,12 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
     };
     standin::ClearFaults();
     planShortWrite();
-    const OutputRun clean = Output(dir.File("clean.wav"), row.withData, row.durable);
+    const OutputRun clean = Output(dir.File("clean.wav"), row.withData, row.durable, row.delivery);
     ASSERT_TRUE(clean.opened);
     ExpectExactFile(dir.File("clean.wav"), clean, row);
+    if (!row.afterShortWrite) {
+        EXPECT_EQ(clean.taken, clean.streamed) << "without a failure every buffer accepted is taken";
+    }
     const int calls = standin::CallCount(row.call);
     ASSERT_GT(calls, 0) << "the output makes this call";
     for (int nth = 1; nth <= calls; ++nth) {
@@ -143,7 +163,7 @@ TEST_P(FaultLoopTest, EveryFailureKeepsExactlyTheDataTaken)
         standin::ClearFaults();
         planShortWrite();
         standin::FailNthCall(row.call, nth, row.error, row.partial);
-        const OutputRun run = Output(path, row.withData, row.durable);
+        const OutputRun run = Output(path, row.withData, row.durable, row.delivery);
         standin::ClearFaults();
         ExpectExactFile(path, run, row);
     }

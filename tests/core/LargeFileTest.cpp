@@ -397,7 +397,6 @@ const SwitchFault kSwitchFaults[] = {
     // (the ids and sizes, all in the file's first sector, over bytes it already holds) reach
     // the file whole before the failure, as such a write does on a disk.
     {"WriteFileCutShort", standin::Call::WriteFile, 12},
-    {"SetFilePointer", standin::Call::SetFilePointer, 0},
 };
 
 class SwitchFaults : public testing::TestWithParam<SwitchFault> {
@@ -436,7 +435,7 @@ TEST_P(SwitchFaults, EveryStateOfTheSwitchIsAValidFile)
         ASSERT_EQ(clean.core.Finish(), S_OK);
     }
     std::filesystem::remove(dir.File("clean.wav"));
-    ASSERT_GE(calls, row.call == standin::Call::WriteFile ? 5 : 4) << "the data and the steps to RF64";
+    ASSERT_GE(calls, 5) << "the data and the steps to RF64";
 
     for (int nth = 1; nth <= calls; ++nth) {
         SCOPED_TRACE("failing call " + std::to_string(nth) + " of " + std::to_string(calls));

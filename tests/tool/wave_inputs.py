@@ -90,8 +90,9 @@ def data_of(path):
 
 
 def traced_calls(log, path, calls):
-    """The traced tool's calls (name, result) among `calls` on descriptors that an openat of
-    the path returned, each until it is closed, in order."""
+    """The traced tool's calls (name, result, offset) among `calls` on descriptors that an
+    openat of the path returned, each until it is closed, in order; the offset is a positional
+    call's (pread64, pwrite64), None for the others."""
     descriptors = set()
     found = []
     for line in log.splitlines():
@@ -104,23 +105,28 @@ def traced_calls(log, path, calls):
         if closed:
             descriptors.discard(int(closed.group(1)))
             continue
-        call = re.match(r"(\w+)\((\d+), .*\)\s+=\s+(\d+)$", line)
+        call = re.match(r"(\w+)\((\d+), .*?(?:, (\d+))?\)\s+=\s+(\d+)$", line)
         if call and call.group(1) in calls and int(call.group(2)) in descriptors:
-            found.append((call.group(1), int(call.group(3))))
+            positional = call.group(1).startswith("p")
+            found.append((call.group(1), int(call.group(4)), int(call.group(3)) if positional else None))
     return found
 
 
 def sample_write_offsets(calls, header):
     """The output offsets at which the writes of samples start: the writes after the first
-    header and before the output is positioned again to rewrite it."""
+    header and before the header is written again (at its offset, or after a seek)."""
     offsets = []
-    offset = 0
-    for name, result in calls:
-        if name != "write":
+    position = 0
+    for name, result, at in calls:
+        if name == "lseek":
             break
-        if offset >= header:
-            offsets.append(offset)
-        offset += result
+        start = position if at is None else at
+        if start < header and offsets:
+            break
+        if start >= header:
+            offsets.append(start)
+        if at is None:
+            position += result
     return offsets
 
 
@@ -148,7 +154,7 @@ class WaveInputs(unittest.TestCase):
                 # LeakSanitizer cannot run under ptrace (an AddressSanitizer build fails at its exit).
                 env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
                 result = subprocess.run(["strace", "-f", "-qq", "-s", "0", "-o", trace, "-e",
-                                         "trace=openat,read,pread64,write,lseek,close", ARGS.tool, "--quiet", "--start", START,
+                                         "trace=openat,read,pread64,write,pwrite64,lseek,close", ARGS.tool, "--quiet", "--start", START,
                                          "--stop", STOP, source, output], capture_output=True, text=True, env=env)
                 self.assertEqual(0, result.returncode, result.stderr[-2000:])
 
@@ -172,13 +178,13 @@ class WaveInputs(unittest.TestCase):
 
                 with open(trace) as f:
                     log = f.read()
-                read = sum(result for _, result in traced_calls(log, source, ("read", "pread64")))
+                read = sum(result for _, result, _ in traced_calls(log, source, ("read", "pread64")))
                 self.assertGreaterEqual(read, len(expected))
                 self.assertLessEqual(read, len(expected) + HEADER_ALLOWANCE,
                                      "the tool read more of the input than the range")
                 self.assertIsNone(re.search(r"file=\S*libsndfile", result.stderr), "libsndfile was loaded")
                 self.assertNotRegex(log, r'openat\(.*"%s", O_RDONLY' % re.escape(output), "the output was read back")
-                offsets = sample_write_offsets(traced_calls(log, output, ("write", "lseek")), header)
+                offsets = sample_write_offsets(traced_calls(log, output, ("write", "pwrite64", "lseek")), header)
                 self.assertEqual(header, offsets[0])
                 self.assertEqual(aligned, len(offsets) > 1 and all(o % PAGE == 0 for o in offsets[1:]), offsets)
 

@@ -58,7 +58,16 @@ void SetLastError(DWORD error);
 // Files.
 typedef struct SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES; // accepted and ignored
 typedef SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
-typedef struct OVERLAPPED OVERLAPPED; // asynchronous I/O is not supported: a non-null one fails with ERROR_NOT_SUPPORTED
+// The offset of a positional write (WriteFile). Handles are synchronous: the write is complete
+// when the call returns, and the other members are not used. (The platform's Offset and
+// OffsetHigh share a union with a pointer of the same size.)
+typedef struct OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+} OVERLAPPED;
 typedef OVERLAPPED *LPOVERLAPPED;
 
 #define GENERIC_READ ((DWORD)0x80000000)
@@ -100,7 +109,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Writes the whole count or fails. After a failure `written` (when given) holds the bytes that
-// reached the file before it.
+// reached the file before it. With `overlapped` the bytes go to its offset (Offset, OffsetHigh)
+// in one positional write (pwrite); on a pipe or a device without positions the offset is
+// ignored, as the platform ignores it. The file pointer is then left where it was, where the
+// platform moves it behind the bytes written: a caller that mixes positional writes with writes
+// at the file pointer moves the pointer itself.
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 // Moves the file pointer; the distance is 64-bit when `distanceHigh` is given (which then
 // receives the high part of the new position). A failure returns INVALID_SET_FILE_POINTER and
