@@ -1,7 +1,9 @@
 // While a file is written its header is brought up to date: whenever one more second of audio
 // (the format's bytes per second) has reached the file since the last update, the header
 // describes all the data written so far, and never more than the file holds. The updates go in
-// place, so the data stream behind them is not disturbed. Both targets.
+// place, so the data stream behind them is not disturbed. Buffers delivered to be gathered
+// bring the same updates after the same buffers, with all the data each describes in the file.
+// Both targets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ struct UpdateCase {
     AudioFormat format;
     LONG buffer;       // bytes of each Write
     LONGLONG total;    // bytes of the whole stream
+    CWavWriterCore::Delivery delivery = CWavWriterCore::Delivery::Now;
 };
 
 std::ostream &operator<<(std::ostream &out, const UpdateCase &row) { return out << row.label; }
@@ -48,7 +51,7 @@ void StreamCheckingTheHeader(CWavWriterCore &core, const std::string &path, cons
     while (written < row.total) {
         const LONG length = static_cast<LONG>(std::min<LONGLONG>(row.buffer, row.total - written));
         const std::vector<BYTE> data = StreamBytes(written, static_cast<size_t>(length));
-        ASSERT_EQ(core.Write(data.data(), length), S_OK);
+        ASSERT_EQ(core.Write(data.data(), length, row.delivery), S_OK);
         written += length;
         if (written - described >= second) {
             described = written;
@@ -58,7 +61,13 @@ void StreamCheckingTheHeader(CWavWriterCore &core, const std::string &path, cons
         ASSERT_TRUE(wav.complete);
         ASSERT_EQ(wav.dataSize, static_cast<DWORD>(described)) << "after " << written << " bytes";
         ASSERT_EQ(wav.riffSize, static_cast<DWORD>(described + 36));
-        ASSERT_EQ(wav.data.size(), static_cast<size_t>(written));
+        // What the writer counts is in the file; a gathered buffer may not be yet.
+        ASSERT_EQ(wav.data.size(), static_cast<size_t>(core.BytesWritten()));
+        if (row.delivery == CWavWriterCore::Delivery::Now) {
+            ASSERT_EQ(core.BytesWritten(), written);
+        }
+        ASSERT_GE(core.BytesWritten(), described);
+        ASSERT_LE(core.BytesWritten(), written);
     }
     EXPECT_GE(updates, 2);
     ASSERT_EQ(core.Finish(), S_OK);
@@ -86,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UpdateCase{"TelephoneInBuffersOverASecond", kTelephone, 9000, 40000},
                     UpdateCase{"TelephoneAtExactSeconds", kTelephone, 8000, 32000},
                     UpdateCase{"CdInOddBuffers", kCd, 4092, 600000},
-                    UpdateCase{"FloatInLargeBuffers", kFloat, 65536, 1200000}),
+                    UpdateCase{"FloatInLargeBuffers", kFloat, 65536, 1200000},
+                    UpdateCase{"TelephoneGatheredInSmallBuffers", kTelephone, 100, 30000, CWavWriterCore::Delivery::MayGather},
+                    UpdateCase{"CdGatheredInOddBuffers", kCd, 4092, 600000, CWavWriterCore::Delivery::MayGather},
+                    UpdateCase{"FloatGatheredInLongBuffers", kFloat, 65536, 1200000, CWavWriterCore::Delivery::MayGather}),
     testing::PrintToStringParamName());
 
 // A second file of the same writer counts its seconds from its own start: its first update

@@ -116,6 +116,17 @@ TEST(DeviceNodes, SurviveAFailedPlaceholderAndAnEmptyFinish)
         ASSERT_EQ(core.OpenOutput(), S_OK);
         EXPECT_EQ(core.Finish(), S_OK); // no data: an empty output
     }
+    {
+        // A device takes a buffer at once, even one that a disk file would gather.
+        CWavWriterCore core;
+        EXPECT_EQ(core.SetFileName(null.c_str()), S_OK);
+        ASSERT_EQ(core.ComputeRange(), S_OK);
+        ASSERT_EQ(core.OpenOutput(), S_OK);
+        const BYTE bytes[1000] = {};
+        ASSERT_EQ(core.Write(bytes, sizeof bytes, CWavWriterCore::Delivery::MayGather), S_OK);
+        EXPECT_EQ(core.BytesWritten(), 1000);
+        EXPECT_EQ(core.Finish(), S_OK);
+    }
     EXPECT_EQ(TypeOfName(full), static_cast<DWORD>(FILE_TYPE_CHAR)) << "the full device was deleted";
     EXPECT_EQ(TypeOfName(null), static_cast<DWORD>(FILE_TYPE_CHAR)) << "the null device was deleted";
 }

@@ -38,7 +38,10 @@ SECOND = RATE * FRAME  # bytes per second: the header's update interval
 AFTER_REPORTS = [1, 2, 3, 24, 25, 26, 50, 51, 99, 100, 101, 250, 500, 1000, 2500, 5000]
 TIMED_RUNS = 24
 LIMIT = 8 << 20  # bytes the child streams before it waits for the kill
-BUFFERS = [1764, 4096 - 4096 % FRAME, 441 * FRAME * 3]
+# Buffer sizes, each written at once (0) and gathered (1: the writer may hold buffers shorter
+# than 64 KiB back and write them together, counting them only then).
+BUFFERS = [(1764, 0), (4096 - 4096 % FRAME, 0), (441 * FRAME * 3, 0), (1764, 1), (4096 - 4096 % FRAME, 1),
+           (441 * FRAME * 3, 1)]
 MODE = 0
 START = 0  # bytes the child's counters start at (its file sparse up to them)
 PLAIN_LIMIT = 4294967220  # the last whole frame a plain mode-1 file describes
@@ -200,7 +203,9 @@ def soxi(tool, path, option):
 
 def run_once(child, path, buffer, after_reports=None, after_seconds=None):
     """Starts the child, kills it; the last data size it reported."""
-    process = subprocess.Popen([child, path, str(buffer), str(START + LIMIT), str(MODE), str(START), str(HEADER_LAYOUT)],
+    size, gathered = buffer
+    process = subprocess.Popen([child, path, str(size), str(START + LIMIT), str(MODE), str(START), str(HEADER_LAYOUT),
+                                str(gathered)],
                                stdout=subprocess.PIPE, text=True)
     reported = -1
     first = process.stdout.readline()  # the output is open
@@ -248,6 +253,7 @@ def main(argv):
     with tempfile.TemporaryDirectory(prefix="zelvo-kill-") as folder:
         for number, (kind, amount) in enumerate(runs):
             buffer = BUFFERS[number % len(BUFFERS)]
+            label_buffer = f"{buffer[0]}{' gathered' if buffer[1] else ''}"
             path = os.path.join(folder, f"killed-{number}.wav")
             if kind == "reports":
                 reported = run_once(child, path, buffer, after_reports=amount)
@@ -259,7 +265,7 @@ def main(argv):
                 os.remove(path)  # sparse, but its blocks and name go at once
                 verdict = "; ".join(problems) if problems else "sound " + form
                 failures += 1 if problems else 0
-                print(f"run {number}, buffers of {buffer}: {reported} bytes reported, file {size} bytes: {verdict}")
+                print(f"run {number}, buffers of {label_buffer}: {reported} bytes reported, file {size} bytes: {verdict}")
                 continue
             problems = check(path, reported)
             try:
@@ -276,10 +282,10 @@ def main(argv):
             size = os.path.getsize(path)
             if problems:
                 failures += 1
-                print(f"{label}, buffers of {buffer}: {reported} bytes reported, file {size} bytes: "
+                print(f"{label}, buffers of {label_buffer}: {reported} bytes reported, file {size} bytes: "
                       + "; ".join(problems))
             else:
-                print(f"{label}, buffers of {buffer}: {reported} bytes reported, file {size} bytes: sound")
+                print(f"{label}, buffers of {label_buffer}: {reported} bytes reported, file {size} bytes: sound")
     print(f"{len(runs) - failures} of {len(runs)} killed writers left a sound file")
     return 1 if failures else 0
 

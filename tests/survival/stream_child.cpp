@@ -8,8 +8,10 @@
 // START > 0 starts the counters there, as after that many bytes of writes (the file is sparse
 // up to them); the stream's positions, the reports and LIMIT count from 0 all the same.
 // LAYOUT is the core's header layout; in layout 1 the connection is extensible, front left and
-// right (mask 3), so the header carries the extensible fmt chunk and a fact chunk.
-//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT]]]]]
+// right (mask 3), so the header carries the extensible fmt chunk and a fact chunk. GATHERED 1
+// delivers the buffers to be gathered (Delivery::MayGather): the reports then count only what
+// the writer has written of them.
+//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT [GATHERED]]]]]]
 #include <windows.h>
 
 #include <unistd.h>
@@ -24,8 +26,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 7) {
-        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT]]]]]\n", argv[0]);
+    if (argc < 2 || argc > 8) {
+        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT [GATHERED]]]]]]\n", argv[0]);
         return 2;
     }
     const std::string output = argv[1];
@@ -34,6 +36,8 @@ int main(int argc, char **argv)
     const LONG mode = argc > 4 ? std::atol(argv[4]) : 0;
     const LONGLONG start = argc > 5 ? std::atoll(argv[5]) : 0;
     const LONG layout = argc > 6 ? std::atol(argv[6]) : 0;
+    const CWavWriterCore::Delivery delivery =
+        argc > 7 && std::atol(argv[7]) == 1 ? CWavWriterCore::Delivery::MayGather : CWavWriterCore::Delivery::Now;
 
     CWavWriterCore core;
     AudioFormat format{2, 16, 11025, WAVE_FORMAT_PCM};
@@ -57,7 +61,7 @@ int main(int argc, char **argv)
     for (LONGLONG position = start; position < limit; position += buffer) {
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<BYTE>((position + static_cast<LONGLONG>(i)) % 251);
-        if (FAILED(core.Write(data.data(), buffer))) {
+        if (FAILED(core.Write(data.data(), buffer, delivery))) {
             std::fprintf(stderr, "%s: a write failed\n", output.c_str());
             return 1;
         }
