@@ -4,7 +4,8 @@ outside the build tree.
 
   check_install.py install --build DIR --work DIR --target native|windows [--runner WINE-RUN --architectures x64,x86]
       installs with --strip into a staging prefix, moves the installed tree elsewhere, and
-      checks it: binaries stripped and (natively) with RUNPATH $ORIGIN only, on Windows in a
+      checks it: binaries stripped and (natively) with RUNPATH $ORIGIN only (and the build
+      tree's binaries with absolute RUNPATH folders only, none empty), on Windows in a
       folder for each architecture the build installs, each binary built for its folder's
       (the PE header's machine field); each installed tool trims a sox-made sample with no
       build tree or environment to help it (Python's wave checks the frames); --help's
@@ -115,6 +116,23 @@ class Target:
             source.setpos(rate)
             if trimmed.readframes(rate + 1) != source.readframes(rate):
                 fail(f"{tool}: {output} is not frames {rate}..{2 * rate} of the sample")
+
+    def build_tree_run_paths(self):
+        """The build tree's tool, modules, stand-in and test programs find their libraries by
+        absolute folders only: an empty entry (or a relative one) would search the current
+        folder, where a planted library would be loaded."""
+        names = ["tool/wavwriter", "tool/ZelvoWavWriter.ax", "module/ZelvoWavWriter.ax", "platform/libzelvo_platform.so"]
+        tests = os.path.join(self.build, "tests")
+        names += [os.path.join("tests", name) for name in sorted(os.listdir(tests)) if name.startswith("test_")]
+        for name in names:
+            binary = os.path.join(self.build, name)
+            if not os.path.isfile(binary):
+                fail(f"{binary} is missing")
+            dynamic = run(["readelf", "-d", "-W", binary])
+            for found in re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library r\w*path: \[(.*)\]", dynamic):
+                for entry in found.split(":"):
+                    if not entry.startswith("/"):
+                        fail(f"{binary}: run path {found!r} has the entry {entry!r}, not an absolute folder")
 
     def stripped(self, root):
         for binary, architecture in self.binaries(root):
@@ -262,6 +280,7 @@ def check_install(target):
         fail("bin/wavwriter links to an absolute path")
     if target.native:
         same_headers(moved, "the installed tree")
+        target.build_tree_run_paths()
     target.stripped(moved)
     target.trims(moved)
     if target.native:
