@@ -331,6 +331,65 @@ TEST_F(InputPinTest, EverySampleReachesTheWriter)
     EXPECT_EQ(TestWav::Read(name).data, Slice(data, BytesAt(start, format), data.size()));
 }
 
+// A sample of stream bytes in a buffer of its own size or larger.
+struct BytesSample : FakeSample {
+    BytesSample(std::vector<BYTE> bytes, LONG bufferSize) : bytes(std::move(bytes)), bufferSize(bufferSize) {}
+    STDMETHODIMP GetPointer(BYTE **data) override
+    {
+        *data = bytes.data();
+        return S_OK;
+    }
+    STDMETHODIMP_(LONG) GetSize() override { return bufferSize; }
+    STDMETHODIMP_(LONG) GetActualDataLength() override { return static_cast<LONG>(bytes.size()); }
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE **type) override
+    {
+        *type = nullptr;
+        return S_FALSE; // the connection's type
+    }
+    std::vector<BYTE> bytes;
+    LONG bufferSize;
+};
+
+// Short samples that fill their buffers (a parser's) are gathered; a sample short of its buffer
+// (a live source's: what it has for now) reaches the file at once with them; so do the gathered
+// ones at the end of the stream, a state change and the stop.
+TEST_F(InputPinTest, SamplesThatFillTheirBuffersAreGathered)
+{
+    ComPtr<IMemInputPin> memInput = QueryAs<IMemInputPin>(writer.input.Get(), IID_IMemInputPin);
+    ASSERT_TRUE(memInput);
+    ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), writer.input.Get(), nullptr), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    const std::vector<BYTE> data = StreamBytes(0, 20000);
+    size_t sent = 0;
+    const auto receive = [&](size_t length, LONG bufferSize) {
+        BytesSample sample(Slice(data, sent, sent + length), bufferSize);
+        sent += length;
+        return memInput->Receive(&sample);
+    };
+    const auto inFile = [&] { return TestWav::Read(name).data.size(); };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(receive(1000, 1000), S_OK);
+    EXPECT_EQ(inFile(), 0u);
+    ASSERT_EQ(receive(500, 1000), S_OK);
+    EXPECT_EQ(inFile(), 3500u);
+    ASSERT_EQ(receive(1000, 1000), S_OK);
+    ASSERT_EQ(receive(1000, 1000), S_OK);
+    EXPECT_EQ(inFile(), 3500u);
+    EXPECT_EQ(source.EndOfStream(), S_OK);
+    EXPECT_EQ(inFile(), 5500u);
+    ASSERT_EQ(receive(1000, 1000), S_OK);
+    ASSERT_EQ(graph.Pause(), S_OK);
+    EXPECT_EQ(inFile(), 6500u);
+    ASSERT_EQ(receive(1000, 1000), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    EXPECT_EQ(inFile(), 7500u);
+    ASSERT_EQ(receive(1000, 1000), S_OK);
+    ASSERT_EQ(graph.Stop(), S_OK);
+    const TestWav wav = TestWav::Read(name);
+    EXPECT_TRUE(wav.SizesMatch());
+    EXPECT_EQ(wav.data, Slice(data, 0, sent));
+}
+
 // A write that fails is Receive's answer, so that the upstream filter stops delivering and
 // the graph learns that the output lost data.
 TEST_F(InputPinTest, AFailedWriteGoesBackUpstream)
