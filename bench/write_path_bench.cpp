@@ -8,7 +8,10 @@
 // loop that makes the same header updates to the plain loop (the updates' own cost). In flush
 // mode 1 ("durable") the core flushes the data before each update and the header after it;
 // the updating plain loop then makes the same two fdatasync calls, and a file of the core's
-// is finished (its last flushes) outside the timed writes.
+// is finished (its last flushes) outside the timed writes. With "gather" 1 the core's buffers
+// are delivered as a pin delivers samples that fill their buffers (Delivery::MayGather): those
+// shorter than 64 KiB are gathered and written 64 KiB at a time, and the round's last gathered
+// bytes are written within the timed part.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -71,40 +74,38 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t writes)
+double TimeCoreRound(CWavWriterCore &core, const CAlignedBuffer &buffer, size_t writes, CWavWriterCore::Delivery delivery)
 {
     core.OpenOutput(); // the file anew, with its placeholder header
     const LONG length = static_cast<LONG>(buffer.Size());
     const auto start = Clock::now();
     for (size_t i = 0; i < writes; ++i)
-        core.Write(buffer.Data(), length);
+        core.Write(buffer.Data(), length, delivery);
+    core.WriteGathered();
     const auto stop = Clock::now();
     core.Finish();
     return std::chrono::duration<double>(stop - start).count();
 }
 
 // The plain loop behind `headerBytes` leading bytes (44 or 80, the data at the same offsets
-// as in the WAV file); with `updateEvery` > 0 it also rewrites them in place (seek, write, seek
-// back) whenever that many more bytes have been written, as the core's header updates do, with
-// `durable` between an fdatasync before and one after, as in flush mode 1.
+// as in the WAV file); with `updateEvery` > 0 it also rewrites them in place (one pwrite at
+// offset 0) whenever that many more bytes have been written, as the core's header updates do,
+// with `durable` between an fdatasync before and one after, as in flush mode 1.
 double TimePlainRound(const std::string &path, const CAlignedBuffer &buffer, size_t writes, size_t headerBytes,
                       size_t updateEvery, bool durable = false)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const BYTE header[80] = {};
     bool written = ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes);
-    off_t end = static_cast<off_t>(headerBytes);
     size_t sinceUpdate = 0;
     const auto start = Clock::now();
     for (size_t i = 0; i < writes; ++i) {
         written = ::write(file, buffer.Data(), buffer.Size()) == static_cast<ssize_t>(buffer.Size()) && written;
-        end += static_cast<off_t>(buffer.Size());
         sinceUpdate += buffer.Size();
         if (updateEvery && sinceUpdate >= updateEvery) {
             sinceUpdate = 0;
             written = (!durable || ::fdatasync(file) == 0) && written;
-            written = ::lseek(file, 0, SEEK_SET) == 0 && ::write(file, header, headerBytes) == static_cast<ssize_t>(headerBytes) &&
-                      ::lseek(file, end, SEEK_SET) == end && written;
+            written = ::pwrite(file, header, headerBytes, 0) == static_cast<ssize_t>(headerBytes) && written;
             written = (!durable || ::fdatasync(file) == 0) && written;
         }
     }
@@ -130,6 +131,8 @@ void WriteBesidePlainLoop(benchmark::State &state)
     // mode: 0, none; 1, durable.
     const LONG mode = static_cast<LONG>(state.range(1));
     const LONG flush = static_cast<LONG>(state.range(2));
+    const CWavWriterCore::Delivery delivery =
+        state.range(3) == 1 ? CWavWriterCore::Delivery::MayGather : CWavWriterCore::Delivery::Now;
     const size_t headerBytes = mode == 1 ? 80 : 44;
     CWavWriterCore core;
     const std::wstring name(corePath.begin(), corePath.end());
@@ -145,11 +148,11 @@ void WriteBesidePlainLoop(benchmark::State &state)
     for (auto _ : state) {
         double coreRound = 0, plainRound = 0;
         if (coreFirst) {
-            coreRound = TimeCoreRound(core, coreBuffer, writes);
+            coreRound = TimeCoreRound(core, coreBuffer, writes, delivery);
             plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
         } else {
             plainRound = TimePlainRound(plainPath, plainBuffer, writes, headerBytes, 0);
-            coreRound = TimeCoreRound(core, coreBuffer, writes);
+            coreRound = TimeCoreRound(core, coreBuffer, writes, delivery);
         }
         const double updatingRound =
             TimePlainRound(plainPath, plainBuffer, writes, headerBytes, bytesPerSecond, flush == ZELVO_FLUSH_DURABLE);
@@ -173,14 +176,20 @@ void WriteBesidePlainLoop(benchmark::State &state)
 }
 
 BENCHMARK(WriteBesidePlainLoop)
-    ->ArgNames({"buffer", "mode", "flush"})
-    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0, 1}, {0}})
+    ->ArgNames({"buffer", "mode", "flush", "gather"})
+    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0, 1}, {0}, {0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Gathered: the short buffers written 64 KiB at a time.
+BENCHMARK(WriteBesidePlainLoop)
+    ->ArgNames({"buffer", "mode", "flush", "gather"})
+    ->ArgsProduct({benchmark::CreateRange(4 << 10, 1 << 20, 4), {0}, {0}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Flush mode 1 on the folder's disk: two flushes a second of audio.
 BENCHMARK(WriteBesidePlainLoop)
-    ->ArgNames({"buffer", "mode", "flush"})
-    ->ArgsProduct({{16 << 10, 256 << 10}, {0}, {1}})
+    ->ArgNames({"buffer", "mode", "flush", "gather"})
+    ->ArgsProduct({{16 << 10, 256 << 10}, {0}, {1}, {0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -357,6 +357,40 @@ TEST_F(FilePointer, SetEndOfFileCutsAndExtendsAtThePointer)
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
+// A write at an OVERLAPPED offset on the synchronous handle lands at that offset, over the file's
+// bytes or past its end (the gap zeros), whatever the file pointer; a write at the pointer after
+// a seek lands where the seek put it. (Where the pointer stands after a positional write is not
+// checked: the platform moves it behind the bytes written, the stand-in leaves it.)
+TEST_F(FilePointer, APositionalWriteLandsAtItsOffset)
+{
+    const auto writeAt = [&](const BYTE *bytes, DWORD count, ULONGLONG offset) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        const BOOL wrote = WriteFile(file->Get(), bytes, count, &written, &at);
+        EXPECT_EQ(written, wrote ? count : 0u);
+        return wrote;
+    };
+    const BYTE inside[] = {1, 2, 3};
+    const BYTE beyond[] = {4, 5};
+    const BYTE appended[] = {6};
+    ASSERT_EQ(SetFilePointer(file->Get(), 7, nullptr, FILE_BEGIN), 7u);
+    ASSERT_TRUE(writeAt(inside, 3, 40));
+    ASSERT_TRUE(writeAt(beyond, 2, 110));
+    ASSERT_EQ(SetFilePointer(file->Get(), 0, nullptr, FILE_END), 112u);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file->Get(), appended, 1, &written, nullptr));
+    file->Close();
+
+    std::vector<BYTE> expected(113, 0);
+    std::fill(expected.begin(), expected.begin() + 100, BYTE{0xAB});
+    std::copy(std::begin(inside), std::end(inside), expected.begin() + 40);
+    std::copy(std::begin(beyond), std::end(beyond), expected.begin() + 110);
+    expected[112] = appended[0];
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
 // ---- Deleting an open file --------------------------------------------------------------------
 
 struct DeleteCase {
