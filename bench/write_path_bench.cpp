@@ -193,6 +193,45 @@ BENCHMARK(WriteBesidePlainLoop)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The output's fixed cost per run, in a folder of its own (on the system's temporary folder, or
+// ZELVO_BENCH_FIXED_DIR, e.g. a tmpfs): "name" the creation at SetFileName alone; "open" that
+// and the connection's open with its placeholder header and the finish of an empty output
+// (which deletes it); "second" all of it with one second of audio (176,400 bytes in one
+// buffer, one header update) and its final header. Each iteration is one run of a new core.
+void OutputFixedCost(benchmark::State &state)
+{
+    const char *place = std::getenv("ZELVO_BENCH_FIXED_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(place ? place : std::filesystem::temp_directory_path().string()) /
+        ("zelvo-fixed-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "out.wav").string();
+    const std::wstring name(path.begin(), path.end());
+    const CAlignedBuffer second(176400, 0x5A);
+    const int steps = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CWavWriterCore core;
+        bool done = SUCCEEDED(core.SetFileName(name.c_str()));
+        if (steps >= 1)
+            done = SUCCEEDED(core.ComputeRange()) && SUCCEEDED(core.OpenOutput()) && done;
+        if (steps >= 2)
+            done = SUCCEEDED(core.Write(second.Data(), static_cast<LONG>(second.Size()))) && done;
+        done = SUCCEEDED(core.Finish()) && done;
+        if (!done) {
+            state.SkipWithError("the output failed");
+            break;
+        }
+        state.PauseTiming();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored); // each run meets no file, as a new output does
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+BENCHMARK(OutputFixedCost)->ArgName("steps")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -110,7 +110,9 @@ BOOL CWavWriterCore::WriteAt(const BYTE *bytes, DWORD count, LONGLONG offset, DW
 HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
 {
     DWORD written = 0;
-    return WriteAt(header + span.offset, span.length, span.offset, &written) && written == span.length ? S_OK : E_FAIL;
+    const BOOL wrote = WriteAt(header + span.offset, span.length, span.offset, &written);
+    fileEnd = std::max<LONGLONG>(fileEnd, static_cast<LONGLONG>(span.offset) + written);
+    return wrote && written == span.length ? S_OK : E_FAIL;
 }
 
 HRESULT CWavWriterCore::WriteHeader()
@@ -142,7 +144,10 @@ HRESULT CWavWriterCore::WritePadByte()
         return S_OK;
     const BYTE pad = 0;
     DWORD written = 0;
-    return WriteAt(&pad, 1, fileLayout.headerBytes + bytesWritten, &written) && written == 1 ? S_OK : E_FAIL;
+    const LONGLONG offset = fileLayout.headerBytes + bytesWritten;
+    const BOOL wrote = WriteAt(&pad, 1, offset, &written);
+    fileEnd = std::max(fileEnd, offset + written);
+    return wrote && written == 1 ? S_OK : E_FAIL;
 }
 
 HRESULT CWavWriterCore::OpenFile()
@@ -178,12 +183,15 @@ HRESULT CWavWriterCore::OpenFile()
     fileDurable = disk && FlushMode() == ZELVO_FLUSH_DURABLE;
     headerIsRf64 = false;
     headerDataBytes = 0;
+    fileEnd = 0;
     filePositionLost = false;
     // The placeholder goes where the file starts, without a seek: a device is written as well.
     BYTE header[kMaxWavHeaderBytes] = {};
     BuildWavHeader(header, fileLayout, 0);
     DWORD written = 0;
-    if (!WriteFile(file.Get(), header, fileLayout.headerBytes, &written, nullptr) || written != fileLayout.headerBytes ||
+    const BOOL wrote = WriteFile(file.Get(), header, fileLayout.headerBytes, &written, nullptr);
+    fileEnd = written;
+    if (!wrote || written != fileLayout.headerBytes ||
         FAILED(FlushIfDurable())) {
         // The file holds no audio yet and no finish will reach it.
         file.Close();
@@ -218,10 +226,18 @@ HRESULT CWavWriterCore::FinishFile()
             SeekToDataEnd(bytesWritten);
         return E_FAIL;
     }
-    const LONGLONG size = SizeOf(file.Get());
+    // A disk file holds only what this output wrote to it (nobody else may write it), so its
+    // size is the end of the furthest write; a device is asked.
+    const LONGLONG size = positional ? fileEnd : SizeOf(file.Get());
     const LONGLONG end = fileLayout.headerBytes + bytesWritten + (bytesWritten & 1);
     if (size < 0 || (size > end && !(SeekTo(file.Get(), end) && SetEndOfFile(file.Get()))))
         return E_FAIL;
+    // A header that already describes all the data (its last update came after the last
+    // write, and in flush mode 1 reached the device) is the final one.
+    if (headerDataBytes == bytesWritten) {
+        file.Close();
+        return gatheredResult;
+    }
     // In flush mode 1 the header describes only data on the device, and the finish ends with
     // the header there too; a header that was not written (or a flush that failed) leaves the
     // file open with its earlier header, for a later finish.
@@ -335,8 +351,10 @@ HRESULT CWavWriterCore::AppendToFile(const BYTE *bytes, LONG count, LONG *delive
             return hr;
     }
     DWORD written = 0;
+    const LONGLONG offset = fileLayout.headerBytes + bytesWritten;
     const BOOL wrote = positional ? WriteAt(bytes, static_cast<DWORD>(count), fileLayout.headerBytes + bytesWritten, &written)
                                   : WriteFile(file.Get(), bytes, static_cast<DWORD>(count), &written, nullptr);
+    fileEnd = std::max(fileEnd, offset + written);
     if (!wrote || written != static_cast<DWORD>(count)) {
         // A short write (a full disk) counts the whole frames that reached the file; the
         // position goes back behind them, and the finish cuts what lies beyond.

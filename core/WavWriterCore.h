@@ -260,6 +260,8 @@ private:
     // The data size that the header in the file describes; brought up to date whenever one
     // more second of audio has reached the file.
     LONGLONG headerDataBytes = 0;
+    // The end of the furthest write of the open file: a disk file's size, for the finish.
+    LONGLONG fileEnd = 0;
     // A failed write or header update could not put the file position back behind the counted
     // data: the next write does so first. (A disk file is written at offsets, never at its
     // position: see positional.)

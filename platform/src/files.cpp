@@ -128,14 +128,15 @@ private:
 };
 
 struct OpenFile {
-    OpenFile(Descriptor &&descriptor, ShareMarks &&marks, FileId id, DWORD access, DWORD share)
-        : descriptor(std::move(descriptor)), marks(std::move(marks)), id(id), access(access), share(share) {}
+    OpenFile(Descriptor &&descriptor, ShareMarks &&marks, FileId id, DWORD access, DWORD share, mode_t mode)
+        : descriptor(std::move(descriptor)), marks(std::move(marks)), id(id), access(access), share(share), mode(mode) {}
 
     Descriptor descriptor;
     ShareMarks marks;
     FileId id;
     DWORD access;
     DWORD share;
+    mode_t mode; // the file's type, as the open found it (a handle's file keeps its type)
 };
 
 std::mutex tableLock;
@@ -327,7 +328,7 @@ HANDLE OpenLocked(const char *name, DWORD access, DWORD share, DWORD disposition
         return FailOpen(ErrorFromErrno(errno));
 
     const HANDLE handle = reinterpret_cast<HANDLE>(nextHandle);
-    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), std::move(marks), id, access, share));
+    handles.emplace(handle, std::make_shared<OpenFile>(std::move(owned), std::move(marks), id, access, share, status.st_mode));
     nextHandle += 4;
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                            : ERROR_SUCCESS);
@@ -639,10 +640,9 @@ DWORD GetFileAttributesW(LPCWSTR fileName)
 DWORD GetFileType(HANDLE file)
 {
     const std::shared_ptr<OpenFile> open = Find(file);
-    struct stat status;
-    if (!open || fstat(open->descriptor.Get(), &status) != 0) {
-        SetLastError(open ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+    if (!open) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FILE_TYPE_UNKNOWN;
     }
-    return TypeOf(status.st_mode);
+    return TypeOf(open->mode);
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreFixture.h"
-#include "TestFiles.h"
-#include "TestWav.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 
 #ifndef _WIN32
 #include "standin/faults.h"
