@@ -15,7 +15,7 @@ import sys
 BEGIN = "<!-- results: written by bench/run.sh -->"
 END = "<!-- end of results -->"
 
-TARGETS = {"whole": 1.0, "mid": 1.05, "short": 1.3}
+TARGETS = {"whole": 1.0, "mid": 1.03, "short": 1.2}
 
 
 def cell(values, unit, digits):
