@@ -15,6 +15,8 @@ struct CoreTestAccess {
     static LONGLONG StartByte(const CWavWriterCore &core) { return core.startByte; }
     static LONGLONG StopByte(const CWavWriterCore &core) { return core.stopByte; }
     static bool RangeDone(const CWavWriterCore &core) { return core.rangeDone != FALSE; }
+    // Bytes gathered and not yet written (and so not yet counted).
+    static LONG Gathered(const CWavWriterCore &core) { return core.gathered; }
 
     // The byte offsets as ComputeRange would leave them.
     static void SetRange(CWavWriterCore &core, LONGLONG startByte, LONGLONG stopByte)

@@ -14,6 +14,8 @@
 //   then operations, each one opcode byte b followed by its operands:
 //     b & 3 == 0   Write of a buffer of u16 bytes              (operand: u16 length)
 //     b & 3 == 1   Write of a buffer of u8 bytes               (operand: u8 length)
+//                  each delivered to be gathered when b & 4 (Delivery::MayGather), at once
+//                  otherwise
 //     b & 3 == 2   Connect: the input pin's media type check of a PCM block, then the range
 //                  and the output (operands: u16 channels, u16 bits per sample, u32 samples
 //                  per second, i64 start time, i64 stop time, in 100 ns units); the block's
@@ -247,8 +249,11 @@ struct Harness {
 
     void CheckCounters()
     {
-        Require(core.StreamPosition() == model.position, "the stream position");
-        Require(core.BytesWritten() == model.written, "the bytes written");
+        // Gathered bytes are taken but counted only once they are written.
+        const LONG gathered = CoreTestAccess::Gathered(core);
+        Require(gathered == 0 || fileMode, "only a file gathers");
+        Require(core.StreamPosition() + gathered == model.position, "the stream position");
+        Require(core.BytesWritten() + gathered == model.written, "the bytes written");
         Require(ends.ends == model.rangeEnds, "the range ends");
         Require(sink.Closes() == model.sinkCloses, "the sink's Close calls");
         const std::vector<BYTE> taken = sink.Bytes(sinkBytesChecked);
@@ -269,11 +274,11 @@ struct Harness {
             CheckFinishedFile(model);
     }
 
-    void Write(LONG length, bool sinkFails)
+    void Write(LONG length, bool sinkFails, CWavWriterCore::Delivery delivery = CWavWriterCore::Delivery::Now)
     {
         const BYTE *buffer = FillBuffer(offered, length > 0 ? size_t(length) : 0);
         sink.SetWriteResult(sinkFails ? E_FAIL : S_OK);
-        const HRESULT hr = core.Write(buffer, length);
+        const HRESULT hr = core.Write(buffer, length, delivery);
         sink.SetWriteResult(S_OK);
         if (length > 0)
             offered += length;
@@ -403,7 +408,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const size_t bytes = (op & 3) == 0 ? 2 : 1;
                 if (!input.Has(bytes))
                     break;
-                harness.Write(LONG(input.Take(bytes)), sinkFailsNext);
+                harness.Write(LONG(input.Take(bytes)), sinkFailsNext,
+                              op & 4 ? CWavWriterCore::Delivery::MayGather : CWavWriterCore::Delivery::Now);
                 sinkFailsNext = false;
                 break;
             }
