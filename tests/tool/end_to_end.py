@@ -597,8 +597,9 @@ class ToolLayouts(unittest.TestCase):
             self.assertEqual(written, data)
         self.assertEqual(flushes[False], 0, "the default flushes nothing")
         # The placeholder, then for each header update (one at least, as the tool's buffers pass
-        # a second of audio) and the final header a pair: the data before it, the header after.
-        self.assertGreaterEqual(flushes[True], 1 + 2 * 2, flushes)
+        # a second of audio) a pair: the data before it, the header after; the final header
+        # makes one more pair unless the last update already described all the data.
+        self.assertGreaterEqual(flushes[True], 1 + 2, flushes)
         self.assertEqual(flushes[True] % 2, 1, flushes)
 
 
