@@ -1,0 +1,67 @@
+#!/bin/bash
+# Runs the soak tests' long form (tests/soak: test_soak --long) of built presets, one preset
+# after another, nice'd (the machine is shared).
+#
+#   scripts/soak.sh [--minutes M] [--filter GTEST_FILTER] PRESET...
+#
+# PRESET is a configured and built preset (native, native-asan, native-tsan, windows,
+# windows-x86). --minutes M keeps the many-takes test taking takes until M minutes have
+# passed, after its long count (100,000 takes natively, 10,000 under Wine); the other tests
+# run at their long size once. --filter passes a GoogleTest filter (default: all of them).
+# The device nodes of the full-disk takes are made in build/PRESET/soak/device-nodes (as
+# root; otherwise those takes are left out, and the log says so); under Wine the tests run
+# in a prefix of their own, build/PRESET/soak/wineprefix. Each preset's output goes to
+# build/PRESET/soak/soak.log; the many-takes line there gives the takes, the samples and the
+# largest drift of each gauge. The script fails if a preset's run failed.
+set -u
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+minutes=0
+filter='*'
+presets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --minutes) minutes="$2"; shift 2 ;;
+    --filter) filter="$2"; shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -*) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
+    *) presets+=("$1"); shift ;;
+  esac
+done
+if [ ${#presets[@]} -eq 0 ]; then
+  echo "usage: scripts/soak.sh [--minutes M] [--filter GTEST_FILTER] PRESET..." >&2
+  exit 2
+fi
+
+status=0
+for preset in "${presets[@]}"; do
+  build="$root/build/$preset"
+  devices="$build/soak/device-nodes"
+  log="$build/soak/soak.log"
+  mkdir -p "$build/soak"
+  sh tests/core/device_nodes.sh make "$devices"
+  case "$preset" in
+    windows*)
+      # A prefix of its own, which the suite's runs beside it (and their wine.stop) leave alone.
+      export WINEPREFIX="$build/soak/wineprefix"
+      scripts/wine-run.sh wineboot -i >/dev/null 2>&1
+      run=(scripts/wine-run.sh "$build/tests/soak/test_soak.exe")
+      device_dir="Z:$devices"
+      ;;
+    *)
+      run=("$build/tests/soak/test_soak")
+      device_dir="$devices"
+      ;;
+  esac
+  echo "soak.sh: $preset, at least $minutes minutes of takes, log in $log"
+  start=$(date +%s)
+  ZELVO_DEVICE_DIR="$device_dir" nice "${run[@]}" --long="$minutes" --gtest_filter="$filter" >"$log" 2>&1
+  result=$?
+  case "$preset" in windows*) scripts/wine-server-stop.sh >/dev/null 2>&1 ;; esac
+  sh tests/core/device_nodes.sh remove "$devices"
+  echo "soak.sh: $preset $( [ $result -eq 0 ] && echo passed || echo FAILED ) after $(( $(date +%s) - start )) s"
+  grep -E '^[0-9]+ takes in' "$log" || true
+  [ $result -eq 0 ] || status=1
+done
+exit $status
