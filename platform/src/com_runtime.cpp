@@ -120,7 +120,9 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID
     return hr;
 }
 
-void CoFreeUnusedLibraries()
+void CoFreeUnusedLibraries() { CoFreeUnusedLibrariesEx(INFINITE, 0); }
+
+void CoFreeUnusedLibrariesEx(DWORD, DWORD)
 {
     std::lock_guard<std::mutex> hold(serversLock);
     for (auto server = servers.begin(); server != servers.end();) {

@@ -41,8 +41,12 @@ void CoUninitialize(void);
 // in-process server; otherwise the results of the server's factory.
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID *ppv);
 
-// Unloads the servers loaded by CoCreateInstance whose DllCanUnloadNow answers S_OK.
+// Unloads the servers loaded by CoCreateInstance whose DllCanUnloadNow answers S_OK. The
+// platform may keep an idle server of threading model Both loaded for up to ten minutes
+// (Wine does, in any apartment) unless CoFreeUnusedLibrariesEx is given a delay of 0; the
+// stand-in unloads it at once whatever the delay. `reserved` must be 0.
 void CoFreeUnusedLibraries(void);
+void CoFreeUnusedLibrariesEx(DWORD unloadDelay, DWORD reserved);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}": 39 characters with the terminator, which the
 // result counts; 0 when the buffer is smaller.
