@@ -10,11 +10,13 @@
 #include <iostream>
 #include <vector>
 
+#include "ModuleTestSupport.h"
 #include "ProcessGauges.h"
 #include "SoakScale.h"
 #include "SoakTake.h"
 #include "TestFiles.h"
 #include "TestWav.h"
+#include "WavWriterInterfaces.h"
 
 namespace {
 
@@ -24,27 +26,6 @@ namespace {
 constexpr std::uint64_t kSuiteTakes = 1500, kLongTakes = 10000;
 #else
 constexpr std::uint64_t kSuiteTakes = 20000, kLongTakes = 100000;
-#endif
-
-// Resident memory may rise by this much over its value after the warm-up and no more.
-// Freed memory stays with the allocator, in the arena of whichever thread freed it (each
-// take's streaming thread is a new one), and the allocator gives pages back to the system in
-// its own time, so the resident size moves by up to a few hundred KiB from sample to sample
-// with nothing lost (the largest rise measured over 100,000 native takes and 10,000 under
-// Wine is in tests/README.md). What a lost take keeps is larger: a writer with its pin,
-// allocator, format and name is some KiB, a sample buffer 176 KiB, so a leak of any of them
-// per take exceeds this within the suite's count.
-constexpr std::int64_t kResidentTolerance = 2 * 1024 * 1024;
-
-// Handles and threads are counted exactly and the writer keeps none between takes. Natively
-// nothing else opens any, so they may not rise at all; under Wine the platform itself opens a
-// handle or starts a thread of its own now and then (one more handle, seen at one sample in
-// 10,000 takes and gone again), so one or two more are tolerated there. A handle or a thread
-// left behind per take is hundreds within the suite's count.
-#ifdef _WIN32
-constexpr std::int64_t kHandleTolerance = 2, kThreadTolerance = 1;
-#else
-constexpr std::int64_t kHandleTolerance = 0, kThreadTolerance = 0;
 #endif
 
 // The ways every tenth take fails, in turn: those this target can bring about here.
@@ -91,6 +72,12 @@ TEST(ManyTakes, LeaveTheProcessAsTheyFoundIt)
 
     LoadedModule module;
     ASSERT_TRUE(module.Load());
+    // As a COM runtime creates it: the class factory, asked anew for each writer.
+    const WriterCreation create = [&](ComPtr<IBaseFilter> *writer) {
+        ComPtr<IClassFactory> factory;
+        const HRESULT hr = module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid());
+        return FAILED(hr) ? hr : factory->CreateInstance(nullptr, IID_IBaseFilter, writer->PutVoid());
+    };
     TempDir dir;
     const std::string file = dir.File("take.wav");
 
@@ -101,7 +88,8 @@ TEST(ManyTakes, LeaveTheProcessAsTheyFoundIt)
     const auto began = std::chrono::steady_clock::now();
     std::uint64_t take = 0;
     for (; take < takes || std::chrono::steady_clock::now() - began < Scale().atLeast; ++take) {
-        RunTake(module, PlanOf(take, faults, file, fullDevice));
+        RunTake(create, PlanOf(take, faults, file, fullDevice));
+        EXPECT_EQ(module.CanUnloadNow(), S_OK) << "take " << take << " left an object of the module alive";
         if (testing::Test::HasFailure())
             break;
         if (take % sampleEvery == sampleEvery - 1)

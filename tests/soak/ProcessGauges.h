@@ -19,6 +19,27 @@ struct ProcessSample {
     std::uint64_t threads = 0;
 };
 
+// Resident memory may rise by this much over its value after the warm-up and no more.
+// Freed memory stays with the allocator, in the arena of whichever thread freed it (each
+// take's streaming thread is a new one), and the allocator gives pages back to the system in
+// its own time, so the resident size moves by up to a few hundred KiB from sample to sample
+// with nothing lost (the largest rise measured over 100,000 native takes and 10,000 under
+// Wine is in tests/README.md). What a lost take keeps is larger: a writer with its pin,
+// allocator, format and name is some KiB, a sample buffer 176 KiB, so a leak of any of them
+// per take exceeds this within the suite's count.
+inline constexpr std::int64_t kResidentTolerance = 2 * 1024 * 1024;
+
+// Handles and threads are counted exactly and the writer keeps none between takes. Natively
+// nothing else opens any, so they may not rise at all; under Wine the platform itself opens a
+// handle or starts a thread of its own now and then (one handle more than after the warm-up, seen
+// in 10,000 takes), so one or two more are tolerated there. A handle or a thread
+// left behind per take is hundreds within the suites' counts.
+#ifdef _WIN32
+inline constexpr std::int64_t kHandleTolerance = 2, kThreadTolerance = 1;
+#else
+inline constexpr std::int64_t kHandleTolerance = 0, kThreadTolerance = 0;
+#endif
+
 ProcessSample SampleProcess(std::uint64_t take);
 
 // The largest rise of each gauge over its value in the first sample at or after `warmUp`

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ComPtr.h"
+#include "RecordingSink.h"
 #include "TestFiles.h"
 #include "TestGraph.h"
 #include "TestSource.h"
@@ -63,7 +63,7 @@ const char *NameOf(TakeFault fault)
 namespace {
 
 // The take's graph, from the writer's creation to its release.
-void RecordTake(const LoadedModule &module, const TakePlan &plan, CRecordingSink &sink)
+void RecordTake(const WriterCreation &create, const TakePlan &plan, CRecordingSink &sink)
 {
     {
         // Declared so that each goes after what may still reference it: the writer's
@@ -71,11 +71,7 @@ void RecordTake(const LoadedModule &module, const TakePlan &plan, CRecordingSink
         CTestSource source;
         CTestGraph graph;
         ComPtr<IBaseFilter> writer;
-        {
-            ComPtr<IClassFactory> factory;
-            ASSERT_EQ(module.GetClassObject(CLSID_ZelvoWavWriter, IID_IClassFactory, factory.PutVoid()), S_OK);
-            ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, writer.PutVoid()), S_OK);
-        }
+        ASSERT_EQ(create(&writer), S_OK);
         ComPtr<IFileSinkFilter> name;
         ComPtr<IWavWriterConfig> config;
         ComPtr<IWavWriterControl> control;
@@ -143,16 +139,15 @@ void RecordTake(const LoadedModule &module, const TakePlan &plan, CRecordingSink
 
 }  // namespace
 
-void RunTake(const LoadedModule &module, const TakePlan &plan)
+void RunTake(const WriterCreation &create, const TakePlan &plan)
 {
     SCOPED_TRACE("take " + std::to_string(plan.number) + ", " + (plan.toSink ? "sink" : plan.file) + ", " +
                  NameOf(plan.fault));
     CRecordingSink sink;
     if (plan.fault == TakeFault::FailingSink)
         sink.SetWriteResult(E_FAIL);
-    RecordTake(module, plan, sink);
+    RecordTake(create, plan, sink);
     EXPECT_EQ(sink.References(), 1) << "the writer gave back every reference to the sink";
-    EXPECT_EQ(module.CanUnloadNow(), S_OK) << "no object of the module is left alive";
     if (!plan.toSink && plan.fault != TakeFault::FullDisk)
         DeleteFileA(plan.file.c_str());
 }

@@ -1,5 +1,4 @@
-// One take as a recording host makes it, with the writer created from the built module:
-// create the writer, name a file (or install a host sink), set a short range, connect, run,
+// One take as a recording host makes it, with a writer of the built module: create the writer, name a file (or install a host sink), set a short range, connect, run,
 // stop, finish, release. What each take checks of its output, and the ways a take can fail.
 #pragma once
 
@@ -8,8 +7,11 @@
 
 #include <windows.h>
 
-#include "ModuleTestSupport.h"
-#include "RecordingSink.h"
+#include <dshow.h>
+
+#include <functional>
+
+#include "ComPtr.h"
 
 // How a take goes wrong, if it does.
 enum class TakeFault {
@@ -31,8 +33,11 @@ struct TakePlan {
     TakeFault fault = TakeFault::None;
 };
 
-// Runs one take through the module's class factory and checks it with gtest assertions:
-// the file's bytes or the sink's against the source's range, one EC_COMPLETE (or, for a
-// failing take, one EC_ERRORABORT and no EC_COMPLETE), the sink's references given back, no
-// object of the module left alive (DllCanUnloadNow S_OK).
-void RunTake(const LoadedModule &module, const TakePlan &plan);
+// How the host creates its writer: the module's class factory, or CoCreateInstance.
+using WriterCreation = std::function<HRESULT(ComPtr<IBaseFilter> *writer)>;
+
+// Runs one take with a new writer and checks it with gtest assertions: the file's bytes or
+// the sink's against the source's range, one EC_COMPLETE (or, for a failing take, one
+// EC_ERRORABORT and no EC_COMPLETE), the sink's references given back once the writer is
+// released.
+void RunTake(const WriterCreation &create, const TakePlan &plan);

@@ -1,0 +1,129 @@
+// Unload and reload: the module registered, a host creates a writer with CoCreateInstance
+// (which loads the module), records a take with it, lets it go, and CoFreeUnusedLibrariesEx
+// unloads the idle module; over and over. The module must really be gone after each unload
+// and come back with the next CoCreateInstance, its registration as it was, the process's
+// handles, threads and memory flat.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <iostream>
+#include <vector>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+#include "AtExit.h"
+#include "ComApartment.h"
+#include "ModuleTestSupport.h"
+#include "ProcessGauges.h"
+#include "SoakScale.h"
+#include "SoakTake.h"
+#include "TestFiles.h"
+#include "TestWav.h"
+#include "WavWriterInterfaces.h"
+
+namespace {
+
+// Whether the module is loaded in the process, asked without loading it.
+bool ModuleLoaded()
+{
+#ifdef _WIN32
+    return GetModuleHandleA("ZelvoWavWriter.ax") != nullptr;
+#else
+    void *handle = dlopen(ModuleFile(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+#endif
+}
+
+#if defined(_WIN32) && !defined(_WIN64)
+// What the x86 toolchain's static runtime leaves behind at each unload: libgcc registers the
+// module's unwind tables at load under a pthread_once of the module's own copy of winpthreads,
+// which gives the loading thread an implicit thread object (an event and a duplicate of the
+// thread's handle) that nothing frees when the module goes. Two handles per load; a DLL of
+// three lines built with this toolchain that throws an exception does the same. Every handle
+// beyond these still fails the test.
+constexpr std::int64_t kRuntimeHandlesPerLoad = 2;
+#else
+constexpr std::int64_t kRuntimeHandlesPerLoad = 0;
+#endif
+
+// The registration a host finds: the server's path and threading model.
+std::vector<std::optional<std::string>> Registration()
+{
+    return {ReadRegistryString(writerClassKey, nullptr), ReadRegistryString(writerServerKey, nullptr),
+            ReadRegistryString(writerServerKey, "ThreadingModel")};
+}
+
+TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
+{
+    {
+        LoadedModule module;
+        ASSERT_TRUE(module.Load());
+        ASSERT_EQ(module.RegisterServer(), S_OK);
+    }
+    const AtExit unregister{[] {
+        LoadedModule module;
+        if (module.Load()) {
+            EXPECT_EQ(module.UnregisterServer(), S_OK);
+        }
+    }};
+    ASSERT_FALSE(ModuleLoaded()) << "the module is unloaded once registered";
+    const std::vector<std::optional<std::string>> registered = Registration();
+    ASSERT_TRUE(registered[1].has_value());
+
+    const CComApartment com; // single-threaded: the platform unloads at once, without a delay
+    ASSERT_EQ(com.Result(), S_OK);
+    const WriterCreation create = [](ComPtr<IBaseFilter> *writer) {
+        return CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                writer->PutVoid());
+    };
+    TempDir dir;
+    const std::uint64_t rounds = Scale().Count(1000, 20000);
+    const std::uint64_t warmUp = rounds / 10;
+    std::vector<ProcessSample> samples;
+    std::uint64_t round = 0;
+    for (; round < rounds; ++round) {
+        TakePlan plan;
+        plan.number = round;
+        plan.toSink = round % 2 == 1;
+        plan.file = dir.File("take.wav");
+        plan.start = kUnitsPerSecond / 100;
+        plan.stop = kUnitsPerSecond / 20;
+        RunTake(create, plan);
+        EXPECT_TRUE(ModuleLoaded()) << "round " << round << ": CoCreateInstance loaded the module";
+        // At once: with the plain CoFreeUnusedLibraries the platform may keep a module of
+        // threading model Both for ten minutes (Wine does).
+        CoFreeUnusedLibrariesEx(0, 0);
+        EXPECT_FALSE(ModuleLoaded()) << "round " << round << ": the idle module was unloaded";
+        if (testing::Test::HasFailure())
+            break;
+        if (round % 10 == 9)
+            samples.push_back(SampleProcess(round + 1));
+    }
+    EXPECT_EQ(Registration(), registered) << "the registration stays as it was";
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+
+    const DriftReport drift = Drift(samples, warmUp);
+    std::cout << round << " unloads and reloads; " << Describe(drift) << std::endl;
+    ASSERT_GT(drift.samples, 10u);
+    EXPECT_LE(drift.residentRise, kResidentTolerance);
+    if (kRuntimeHandlesPerLoad == 0) {
+        EXPECT_LE(drift.handleRise, kHandleTolerance);
+    } else {
+        const ProcessSample &last = samples.back();
+        const std::int64_t runtimeHandles =
+            kRuntimeHandlesPerLoad * static_cast<std::int64_t>(last.take - drift.baseline.take);
+        const std::int64_t beyond =
+            static_cast<std::int64_t>(last.handles) - static_cast<std::int64_t>(drift.baseline.handles) - runtimeHandles;
+        std::cout << "handles beyond the runtime's " << kRuntimeHandlesPerLoad << " per load: " << beyond << std::endl;
+        EXPECT_LE(beyond, kHandleTolerance);
+    }
+    EXPECT_LE(drift.threadRise, kThreadTolerance);
+}
+
+}  // namespace
