@@ -102,7 +102,9 @@ TEST(ManyTakes, LeaveTheProcessAsTheyFoundIt)
     const DriftReport drift = Drift(samples, warmUp);
     std::cout << take << " takes in " << seconds.count() << " s; " << Describe(drift) << std::endl;
     ASSERT_GT(drift.samples, 10u);
-    EXPECT_LE(drift.residentRise, kResidentTolerance);
+    if (kResidentSizeCounts) {
+        EXPECT_LE(drift.residentRise, kResidentTolerance);
+    }
     EXPECT_LE(drift.handleRise, kHandleTolerance);
     EXPECT_LE(drift.threadRise, kThreadTolerance);
 }

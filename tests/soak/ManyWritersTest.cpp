@@ -46,11 +46,11 @@ unsigned SeedOfThisRun()
     return std::random_device{}();
 }
 
-// One writer's graph on its own thread, run after run.
-void RecordRuns(const LoadedModule &module, int index, unsigned seed, int runs, const TempDir &dir)
+// One writer's graph on its own thread, its runs first .. first + count - 1.
+void RecordRuns(const LoadedModule &module, int index, unsigned seed, int first, int count, const TempDir &dir)
 {
     SCOPED_TRACE("writer " + std::to_string(index));
-    std::mt19937 random(seed + static_cast<unsigned>(index));
+    std::mt19937 random(seed + static_cast<unsigned>(index * 1000003 + first));
     // Its own source: a stretch of the stream of its own.
     const std::vector<BYTE> stream = StreamBytes(static_cast<LONGLONG>(index) * 4099, kDelivered);
     const auto pause = [&](int most) {
@@ -74,7 +74,7 @@ void RecordRuns(const LoadedModule &module, int index, unsigned seed, int runs, 
     ASSERT_EQ(graph.AddFilter(&source, L"Source"), S_OK);
     ASSERT_EQ(graph.AddFilter(writer.Get(), L"Writer"), S_OK);
 
-    for (int run = 0; run < runs; ++run) {
+    for (int run = first; run < first + count; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string file = dir.File("writer" + std::to_string(index) + "-run" + std::to_string(run) + ".wav");
         // A range of whole 10 ms steps inside the first 300 ms.
@@ -85,7 +85,7 @@ void RecordRuns(const LoadedModule &module, int index, unsigned seed, int runs, 
         ASSERT_EQ(config->SetStartTime(start), S_OK);
         ASSERT_EQ(config->SetStopTime(stop), S_OK);
         // A new take: the input pin connected again, which opens the new file.
-        if (run > 0) {
+        if (run > first) {
             ASSERT_EQ(source.Disconnect(), S_OK);
         }
         ASSERT_EQ(graph.ConnectDirect(source.OutputPin(), input.Get(), nullptr), S_OK);
@@ -120,14 +120,19 @@ TEST(ManyWriters, SixteenGraphsOnSixteenThreads)
     ASSERT_TRUE(module.Load());
     TempDir dir;
     const int runs = static_cast<int>(Scale().Count(100, 5000));
-    const ProcessSample before = SampleProcess(0);
-    {
+    const auto runAll = [&](int first, int count) {
         std::vector<std::thread> threads;
         for (int index = 0; index < kWriters; ++index)
-            threads.emplace_back([&, index] { RecordRuns(module, index, seed, runs, dir); });
+            threads.emplace_back([&, index] { RecordRuns(module, index, seed, first, count, dir); });
         for (std::thread &thread : threads)
             thread.join();
-    }
+    };
+    // A first run of every writer, after which the process has what it keeps (a sanitizer's
+    // thread of its own, the platform's).
+    runAll(0, 1);
+    const ProcessSample before = SampleProcess(0);
+    if (!testing::Test::HasFailure())
+        runAll(1, runs - 1);
     EXPECT_EQ(module.CanUnloadNow(), S_OK);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
     // Every writer's thread, handle and file gone with it.

@@ -28,6 +28,14 @@ struct ProcessSample {
 // allocator, format and name is some KiB, a sample buffer 176 KiB, so a leak of any of them
 // per take exceeds this within the suite's count.
 inline constexpr std::int64_t kResidentTolerance = 2 * 1024 * 1024;
+// Under the sanitizers the resident size says nothing of leaks: AddressSanitizer holds freed
+// memory in its quarantine, ThreadSanitizer keeps the shadow of every module it saw loaded;
+// there the sanitizers' own checks (LeakSanitizer at the exit) stand in for it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kResidentSizeCounts = false;
+#else
+inline constexpr bool kResidentSizeCounts = true;
+#endif
 
 // Handles and threads are counted exactly and the writer keeps none between takes. Natively
 // nothing else opens any, so they may not rise at all; under Wine the platform itself opens a

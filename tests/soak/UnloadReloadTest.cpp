@@ -111,7 +111,9 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
     const DriftReport drift = Drift(samples, warmUp);
     std::cout << round << " unloads and reloads; " << Describe(drift) << std::endl;
     ASSERT_GT(drift.samples, 10u);
-    EXPECT_LE(drift.residentRise, kResidentTolerance);
+    if (kResidentSizeCounts) {
+        EXPECT_LE(drift.residentRise, kResidentTolerance);
+    }
     if (kRuntimeHandlesPerLoad == 0) {
         EXPECT_LE(drift.handleRise, kHandleTolerance);
     } else {
