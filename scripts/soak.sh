@@ -2,16 +2,17 @@
 # Runs the soak tests' long form (tests/soak: test_soak --long) of built presets, one preset
 # after another, nice'd (the machine is shared).
 #
-#   scripts/soak.sh [--minutes M] [--filter GTEST_FILTER] PRESET...
+#   scripts/soak.sh [--minutes M] [--filter GTEST_FILTER] [--name NAME] PRESET...
 #
 # PRESET is a configured and built preset (native, native-asan, native-tsan, windows,
 # windows-x86). --minutes M keeps the many-takes test taking takes until M minutes have
 # passed, after its long count (100,000 takes natively, 10,000 under Wine); the other tests
 # run at their long size once. --filter passes a GoogleTest filter (default: all of them).
-# The device nodes of the full-disk takes are made in build/PRESET/soak/device-nodes (as
+# --name NAME (default soak) names the run, so that runs of one preset can go side by side:
+# the device nodes of the full-disk takes are made in build/PRESET/soak/NAME-devices (as
 # root; otherwise those takes are left out, and the log says so); under Wine the tests run
-# in a prefix of their own, build/PRESET/soak/wineprefix. Each preset's output goes to
-# build/PRESET/soak/soak.log; the many-takes line there gives the takes, the samples and the
+# in a prefix of their own, build/PRESET/soak/NAME-wineprefix. Each preset's output goes to
+# build/PRESET/soak/NAME.log; the many-takes line there gives the takes, the samples and the
 # largest drift of each gauge. The script fails if a preset's run failed.
 set -u
 cd "$(dirname "$0")/.."
@@ -19,32 +20,34 @@ root=$(pwd)
 
 minutes=0
 filter='*'
+name=soak
 presets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --minutes) minutes="$2"; shift 2 ;;
     --filter) filter="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    --name) name="$2"; shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
     *) presets+=("$1"); shift ;;
   esac
 done
 if [ ${#presets[@]} -eq 0 ]; then
-  echo "usage: scripts/soak.sh [--minutes M] [--filter GTEST_FILTER] PRESET..." >&2
+  echo "usage: scripts/soak.sh [--minutes M] [--filter GTEST_FILTER] [--name NAME] PRESET..." >&2
   exit 2
 fi
 
 status=0
 for preset in "${presets[@]}"; do
   build="$root/build/$preset"
-  devices="$build/soak/device-nodes"
-  log="$build/soak/soak.log"
+  devices="$build/soak/$name-devices"
+  log="$build/soak/$name.log"
   mkdir -p "$build/soak"
   sh tests/core/device_nodes.sh make "$devices"
   case "$preset" in
     windows*)
       # A prefix of its own, which the suite's runs beside it (and their wine.stop) leave alone.
-      export WINEPREFIX="$build/soak/wineprefix"
+      export WINEPREFIX="$build/soak/$name-wineprefix"
       scripts/wine-run.sh wineboot -i >/dev/null 2>&1
       run=(scripts/wine-run.sh "$build/tests/soak/test_soak.exe")
       device_dir="Z:$devices"
