@@ -10,12 +10,12 @@
 #include <iostream>
 #include <vector>
 
-#include "ModuleTestSupport.h"
-#include "ProcessGauges.h"
-#include "SoakScale.h"
-#include "SoakTake.h"
-#include "TestFiles.h"
-#include "TestWav.h"
+#include "tests/module/ModuleTestSupport.h"
+#include "tests/soak/ProcessGauges.h"
+#include "tests/soak/SoakScale.h"
+#include "tests/soak/SoakTake.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 #include "WavWriterInterfaces.h"
 
 namespace {

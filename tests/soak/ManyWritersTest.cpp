@@ -17,15 +17,15 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "ComPtr.h"
-#include "ModuleTestSupport.h"
-#include "ProcessGauges.h"
-#include "SoakScale.h"
-#include "TestFiles.h"
-#include "TestGraph.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWav.h"
+#include "owners/ComPtr.h"
+#include "tests/module/ModuleTestSupport.h"
+#include "tests/soak/ProcessGauges.h"
+#include "tests/soak/SoakScale.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestGraph.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
 #include "WavWriterInterfaces.h"
 
 namespace {

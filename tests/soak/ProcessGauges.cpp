@@ -1,4 +1,4 @@
-#include "ProcessGauges.h"
+#include "tests/soak/ProcessGauges.h"
 
 #include <algorithm>
 #include <sstream>

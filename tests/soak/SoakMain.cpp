@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SoakScale.h"
+#include "tests/soak/SoakScale.h"
 
 namespace {
 SoakScale scale;

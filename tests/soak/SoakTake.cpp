@@ -1,4 +1,4 @@
-#include "SoakTake.h"
+#include "tests/soak/SoakTake.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "RecordingSink.h"
-#include "TestFiles.h"
-#include "TestGraph.h"
-#include "TestSource.h"
-#include "TestStream.h"
-#include "TestWav.h"
+#include "tests/support/RecordingSink.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestGraph.h"
+#include "tests/support/TestSource.h"
+#include "tests/support/TestStream.h"
+#include "tests/support/TestWav.h"
 #include "WavWriterInterfaces.h"
 #ifndef _WIN32
 #include "standin/faults.h"

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "ComPtr.h"
+#include "owners/ComPtr.h"
 
 // How a take goes wrong, if it does.
 enum class TakeFault {

@@ -15,14 +15,14 @@
 #include <dlfcn.h>
 #endif
 
-#include "AtExit.h"
-#include "ComApartment.h"
-#include "ModuleTestSupport.h"
-#include "ProcessGauges.h"
-#include "SoakScale.h"
-#include "SoakTake.h"
-#include "TestFiles.h"
-#include "TestWav.h"
+#include "tests/support/AtExit.h"
+#include "owners/ComApartment.h"
+#include "tests/module/ModuleTestSupport.h"
+#include "tests/soak/ProcessGauges.h"
+#include "tests/soak/SoakScale.h"
+#include "tests/soak/SoakTake.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestWav.h"
 #include "WavWriterInterfaces.h"
 
 namespace {
