@@ -1,8 +1,8 @@
 // Unload and reload: the module registered, a host creates a writer with CoCreateInstance
 // (which loads the module), records a take with it, lets it go, and CoFreeUnusedLibrariesEx
 // unloads the idle module; over and over. The module must really be gone after each unload
-// and come back with the next CoCreateInstance, its registration as it was, the process's
-// handles, threads and memory flat.
+// (but for the x86 module, which stays loaded) and come back with the next CoCreateInstance,
+// its registration as it was, the process's handles, threads and memory flat.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -41,15 +41,13 @@ bool ModuleLoaded()
 }
 
 #if defined(_WIN32) && !defined(_WIN64)
-// What the x86 toolchain's static runtime leaves behind at each unload: libgcc registers the
-// module's unwind tables at load under a pthread_once of the module's own copy of winpthreads,
-// which gives the loading thread an implicit thread object (an event and a duplicate of the
-// thread's handle) that nothing frees when the module goes. Two handles per load; a DLL of
-// three lines built with this toolchain that throws an exception does the same. Every handle
-// beyond these still fails the test.
-constexpr std::int64_t kRuntimeHandlesPerLoad = 2;
+// The x86 module pins itself at its first load (module/DllMain.cpp): its static thread library
+// gives back neither the TLS slot nor the two handles it takes at each load, and the process's
+// slots would run out after about a thousand reloads. It stays loaded, and each
+// CoCreateInstance finds it there.
+constexpr bool kModuleUnloads = false;
 #else
-constexpr std::int64_t kRuntimeHandlesPerLoad = 0;
+constexpr bool kModuleUnloads = true;
 #endif
 
 // The registration a host finds: the server's path and threading model.
@@ -72,7 +70,7 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
             EXPECT_EQ(module.UnregisterServer(), S_OK);
         }
     }};
-    ASSERT_FALSE(ModuleLoaded()) << "the module is unloaded once registered";
+    ASSERT_EQ(ModuleLoaded(), !kModuleUnloads) << "the module is unloaded once registered";
     const std::vector<std::optional<std::string>> registered = Registration();
     ASSERT_TRUE(registered[1].has_value());
 
@@ -99,7 +97,7 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
         // At once: with the plain CoFreeUnusedLibraries the platform may keep a module of
         // threading model Both for ten minutes (Wine does).
         CoFreeUnusedLibrariesEx(0, 0);
-        EXPECT_FALSE(ModuleLoaded()) << "round " << round << ": the idle module was unloaded";
+        EXPECT_EQ(ModuleLoaded(), !kModuleUnloads) << "round " << round << ": the idle module was unloaded";
         if (testing::Test::HasFailure())
             break;
         if (round % 10 == 9)
@@ -114,17 +112,7 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
     if (kResidentSizeCounts) {
         EXPECT_LE(drift.residentRise, kResidentTolerance);
     }
-    if (kRuntimeHandlesPerLoad == 0) {
-        EXPECT_LE(drift.handleRise, kHandleTolerance);
-    } else {
-        const ProcessSample &last = samples.back();
-        const std::int64_t runtimeHandles =
-            kRuntimeHandlesPerLoad * static_cast<std::int64_t>(last.take - drift.baseline.take);
-        const std::int64_t beyond =
-            static_cast<std::int64_t>(last.handles) - static_cast<std::int64_t>(drift.baseline.handles) - runtimeHandles;
-        std::cout << "handles beyond the runtime's " << kRuntimeHandlesPerLoad << " per load: " << beyond << std::endl;
-        EXPECT_LE(beyond, kHandleTolerance);
-    }
+    EXPECT_LE(drift.handleRise, kHandleTolerance);
     EXPECT_LE(drift.threadRise, kThreadTolerance);
 }
 
