@@ -4,6 +4,7 @@
 // the module may be left alive; after a warm-up the samples must stay flat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // /proc/self; on Windows from the platform's process information (under Wine its own
 // accounting of the process).
 //
-//   const ProcessSample before = SampleProcess();
+//   samples.push_back(SampleProcess(take));        // every so many takes
 //   ... thousands of takes ...
 //   DriftReport drift = Drift(samples, warmUp);   // the largest rise over the first sample after warm-up
 #pragma once
@@ -29,8 +29,9 @@ struct ProcessSample {
 // per take exceeds this within the suite's count.
 inline constexpr std::int64_t kResidentTolerance = 2 * 1024 * 1024;
 // Under the sanitizers the resident size says nothing of leaks: AddressSanitizer holds freed
-// memory in its quarantine, ThreadSanitizer keeps the shadow of every module it saw loaded;
-// there the sanitizers' own checks (LeakSanitizer at the exit) stand in for it.
+// memory in its quarantine, ThreadSanitizer keeps memory of its own for every module it saw
+// loaded (some 20 KiB per reload of the module); there LeakSanitizer's check at the exit
+// stands in for it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kResidentSizeCounts = false;
 #else

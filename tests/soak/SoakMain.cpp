@@ -1,6 +1,7 @@
 // The soak program's entry: GoogleTest's own options, and `--long[=MINUTES]` (SoakScale.h).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

@@ -11,7 +11,7 @@ struct SoakScale {
     std::chrono::minutes atLeast{0}; // the long form's take loop runs at least this long
 
     // The suite's count, or the long form's.
-    std::uint64_t Count(std::uint64_t suite, std::uint64_t longForm) const { return this->longForm ? longForm : suite; }
+    std::uint64_t Count(std::uint64_t suite, std::uint64_t longCount) const { return longForm ? longCount : suite; }
 };
 
 // Set once by the program's main from its command line.

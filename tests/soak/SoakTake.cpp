@@ -5,6 +5,8 @@
 #include <dshow.h>
 #include <mmreg.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tests/support/RecordingSink.h"

@@ -20,8 +20,10 @@
 #include <dshow.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #ifndef _WIN32
