@@ -39,14 +39,16 @@ inline constexpr bool kResidentSizeCounts = true;
 #endif
 
 // Handles and threads are counted exactly and the writer keeps none between takes. Natively
-// nothing else opens any, so they may not rise at all; under Wine the platform itself opens a
-// handle or starts a thread of its own now and then (one handle more than after the warm-up, seen
-// in 10,000 takes), so one or two more are tolerated there. A handle or a thread
-// left behind per take is hundreds within the suites' counts.
+// nothing else opens a handle, so those may not rise at all; a thread may show one more: the
+// kernel lists a thread just joined for a moment after the join returns (it wakes its joiner
+// before its exit completes), which one sample in 14,034 of an hour's takes caught. Under
+// Wine the platform itself opens a handle or starts a thread of its own now and then (one
+// handle more than after the warm-up, seen in 10,000 takes), so one or two more are tolerated
+// there. A handle or a thread left behind per take is hundreds within the suites' counts.
 #ifdef _WIN32
 inline constexpr std::int64_t kHandleTolerance = 2, kThreadTolerance = 1;
 #else
-inline constexpr std::int64_t kHandleTolerance = 0, kThreadTolerance = 0;
+inline constexpr std::int64_t kHandleTolerance = 0, kThreadTolerance = 1;
 #endif
 
 ProcessSample SampleProcess(std::uint64_t take);
