@@ -9,6 +9,7 @@
 
 #include "baseclasses/ModuleSupport.h"
 #include "owners/CoTaskMemString.h"
+#include "owners/Library.h"
 #include "owners/WideCopy.h"
 #include "page/PageResource.h"
 #include "timetext/FrameTime.h"
@@ -349,6 +350,14 @@ void CWavWriterPage::UpdateDirty()
 
 void CWavWriterPage::Browse()
 {
+    // The dialogs' library is loaded for the dialog only: imported, it came with the module
+    // into every host at every load (and under Wine the printer spooler with it, whose every
+    // load keeps a handle that no unload gives back).
+    CLibrary dialogs;
+    dialogs.Reset(LoadLibraryW(L"comdlg32.dll"));
+    const auto getSaveFileName = dialogs.Export<BOOL(WINAPI *)(LPOPENFILENAMEW)>("GetSaveFileNameW");
+    if (!getSaveFileName)
+        return;
     std::vector<WCHAR> name(32768);
     const std::wstring current = ControlText(window, IDC_PAGE_FILE);
     current.copy(name.data(), name.size() - 1);
@@ -361,7 +370,7 @@ void CWavWriterPage::Browse()
     dialog.lpstrTitle = L"Output file";
     dialog.lpstrDefExt = L"wav";
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (GetSaveFileNameW(&dialog))
+    if (getSaveFileName(&dialog))
         SetDlgItemTextW(window, IDC_PAGE_FILE, name.data());
 }
 
