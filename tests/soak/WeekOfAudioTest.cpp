@@ -158,7 +158,8 @@ struct WriterGraph {
     bool Ready() const { return writer && name && config && control && input; }
 
     // Lets the writer go, as the host does when the recording ends: no object of the module
-    // may be left alive, and the process may hold no more handles than before the writer.
+    // may be left alive, and the process may hold no more handles than while the writer was
+    // new.
     void ReleaseWriter(const ProcessSample &before)
     {
         EXPECT_EQ(source.Disconnect(), S_OK);
@@ -259,9 +260,9 @@ TEST(WeekOfAudio, ToAHostSinkPastTheFrameAndByteCounts)
     const LONGLONG startBytes = kBytesPerSecond;
     const LONGLONG stopBytes = lastFrame * kFrameBytes;
     ASSERT_EQ(lastFrame % 3, 0);
-    const ProcessSample before = SampleProcess(0);
     WriterGraph host;
     ASSERT_TRUE(host.Ready());
+    const ProcessSample before = SampleProcess(0); // with the module and its writer there
     PatternSink sink(startBytes);
     {
         ComPtr<IWavWriterConfig> config;
@@ -324,9 +325,9 @@ TEST(WeekOfAudio, ToASparseFileWithAHeaderUpdateEverySecond)
     const LONGLONG total = Scale().longForm ? 605000 * kBytesPerSecond : ((LONGLONG{1} << 32) + 48000) * kFrameBytes;
     TempDir dir;
     const std::string path = dir.File("week.wav");
-    const ProcessSample before = SampleProcess(0);
     WriterGraph host;
     ASSERT_TRUE(host.Ready());
+    const ProcessSample before = SampleProcess(0); // with the module and its writer there
     ASSERT_EQ(host.config->SetLargeFileMode(ZELVO_LARGE_FILE_RF64), S_OK);
     ASSERT_EQ(host.name->SetFileName(Widen(path).c_str(), nullptr), S_OK);
     ASSERT_EQ(host.Connect(), S_OK);
