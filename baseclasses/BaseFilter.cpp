@@ -179,12 +179,10 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
     m_pGraph = graph;
     m_pSink = nullptr;
     if (graph) {
-        IMediaEventSink *sink = nullptr;
-        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void **>(&sink)))) {
-            // Kept without a reference: the graph holds the filter, not the other way round.
-            m_pSink = sink;
-            sink->Release();
-        }
+        // Kept without a reference: the graph holds the filter, not the other way round.
+        ComPtr<IMediaEventSink> sink;
+        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, sink.PutVoid())))
+            m_pSink = sink.Get();
     }
     m_pName = std::move(copy);
     return S_OK;

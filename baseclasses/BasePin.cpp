@@ -6,6 +6,8 @@
 #include <new>
 
 #include "baseclasses/Enumerators.h"
+#include "owners/ComPtr.h"
+#include "owners/MediaTypeOwners.h"
 
 namespace {
 
@@ -79,11 +81,10 @@ HRESULT CBasePin::AgreeMediaType(IPin *receivePin, const CMediaType *pmt)
     // The receiver's types first, then our own.
     HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;
     for (IPin *source : {receivePin, static_cast<IPin *>(this)}) {
-        IEnumMediaTypes *types = nullptr;
-        if (FAILED(source->EnumMediaTypes(&types)))
+        ComPtr<IEnumMediaTypes> types;
+        if (FAILED(source->EnumMediaTypes(types.Put())))
             continue;
-        HRESULT hr = TryMediaTypes(receivePin, pmt, types);
-        types->Release();
+        HRESULT hr = TryMediaTypes(receivePin, pmt, types.Get());
         if (SUCCEEDED(hr))
             return S_OK;
         if (!IsPlainRefusal(hr))
@@ -97,17 +98,16 @@ HRESULT CBasePin::TryMediaTypes(IPin *receivePin, const CMediaType *pmt, IEnumMe
     HRESULT failure = S_OK;
     types->Reset();
     for (;;) {
-        AM_MEDIA_TYPE *candidate = nullptr;
+        CMediaTypeCopy candidate;
         ULONG fetched = 0;
-        if (types->Next(1, &candidate, &fetched) != S_OK || fetched != 1)
+        if (types->Next(1, candidate.Put(), &fetched) != S_OK || fetched != 1)
             return SUCCEEDED(failure) ? VFW_E_NO_ACCEPTABLE_TYPES : failure;
         HRESULT hr = VFW_E_NO_ACCEPTABLE_TYPES;
-        if (!pmt || AsMediaType(candidate)->MatchesPartial(pmt)) {
-            hr = AttemptConnection(receivePin, AsMediaType(candidate));
+        if (!pmt || AsMediaType(candidate.Get())->MatchesPartial(pmt)) {
+            hr = AttemptConnection(receivePin, AsMediaType(candidate.Get()));
             if (FAILED(hr) && SUCCEEDED(failure) && !IsPlainRefusal(hr))
                 failure = hr;
         }
-        DeleteMediaType(candidate);
         if (SUCCEEDED(hr))
             return hr;
     }

@@ -1,6 +1,7 @@
 #include "baseclasses/InputPin.h"
 
 #include "baseclasses/MemAllocator.h"
+#include "owners/ComPtr.h"
 
 CBaseInputPin::CBaseInputPin(LPCTSTR objectName, CBaseFilter *filter, CCritSec *lock,
                              HRESULT *phr, LPCWSTR pinName)
@@ -85,13 +86,10 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
         if (pin->Direction() != PINDIR_OUTPUT || !pin->GetConnected())
             continue;
         ++connectedOutputs;
-        IMemInputPin *downstream = nullptr;
-        if (FAILED(pin->GetConnected()->QueryInterface(IID_IMemInputPin,
-                                                       reinterpret_cast<void **>(&downstream))))
+        ComPtr<IMemInputPin> downstream;
+        if (FAILED(pin->GetConnected()->QueryInterface(IID_IMemInputPin, downstream.PutVoid())))
             return S_OK;
-        HRESULT hr = downstream->ReceiveCanBlock();
-        downstream->Release();
-        if (hr != S_FALSE)
+        if (downstream->ReceiveCanBlock() != S_FALSE)
             return S_OK;
     }
     return connectedOutputs == 0 ? S_OK : S_FALSE;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "owners/MediaTypeOwners.h"
+
 CMediaType::CMediaType() : AM_MEDIA_TYPE() { InitMediaType(); }
 
 CMediaType::CMediaType(const GUID *majorType) : CMediaType() { majortype = *majorType; }
@@ -110,23 +112,12 @@ void CMediaType::InitMediaType()
     bFixedSizeSamples = TRUE;
 }
 
-void WINAPI FreeMediaType(AM_MEDIA_TYPE &type)
-{
-    CoTaskMemFree(type.pbFormat);
-    type.pbFormat = nullptr;
-    type.cbFormat = 0;
-    if (type.pUnk) {
-        type.pUnk->Release();
-        type.pUnk = nullptr;
-    }
-}
+void WINAPI FreeMediaType(AM_MEDIA_TYPE &type) { FreeMediaTypeContents(type); }
 
 void WINAPI DeleteMediaType(AM_MEDIA_TYPE *type)
 {
-    if (!type)
-        return;
-    FreeMediaType(*type);
-    CoTaskMemFree(type);
+    if (type)
+        MediaTypeCopyKind::GiveBack(type);
 }
 
 HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE *target, const AM_MEDIA_TYPE *source)

@@ -18,11 +18,7 @@ CMediaSample::CMediaSample(LPCTSTR, CBaseAllocator *allocator, HRESULT *phr, LPB
         *phr = E_POINTER;
 }
 
-CMediaSample::~CMediaSample()
-{
-    if (mediaType)
-        DeleteMediaType(mediaType);
-}
+CMediaSample::~CMediaSample() = default;
 
 STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void **ppv)
 {
@@ -55,10 +51,7 @@ void CMediaSample::ForgetProperties()
     actualLength = size;
     timeValid = stopValid = mediaTimeValid = false;
     syncPoint = preroll = discontinuity = false;
-    if (mediaType) {
-        DeleteMediaType(mediaType);
-        mediaType = nullptr;
-    }
+    mediaType.Reset();
 }
 
 STDMETHODIMP CMediaSample::GetPointer(BYTE **ppBuffer)
@@ -130,21 +123,19 @@ STDMETHODIMP CMediaSample::GetMediaType(AM_MEDIA_TYPE **ppMediaType)
     *ppMediaType = nullptr;
     if (!mediaType)
         return S_FALSE;
-    *ppMediaType = CreateMediaType(mediaType);
+    *ppMediaType = CreateMediaType(mediaType.Get());
     return *ppMediaType ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE *pMediaType)
 {
-    AM_MEDIA_TYPE *copy = nullptr;
+    CMediaTypeCopy copy;
     if (pMediaType) {
-        copy = CreateMediaType(pMediaType);
+        copy.Attach(CreateMediaType(pMediaType));
         if (!copy)
             return E_OUTOFMEMORY;
     }
-    if (mediaType)
-        DeleteMediaType(mediaType);
-    mediaType = copy;
+    mediaType = std::move(copy);
     return S_OK;
 }
 

@@ -18,6 +18,7 @@
 #include <dshow.h>
 
 #include "baseclasses/ComBase.h"
+#include "owners/MediaTypeOwners.h"
 
 class CBaseAllocator;
 
@@ -84,7 +85,7 @@ private:
     bool syncPoint = false;
     bool preroll = false;
     bool discontinuity = false;
-    AM_MEDIA_TYPE *mediaType = nullptr;
+    CMediaTypeCopy mediaType;
 };
 
 // An allocator's bookkeeping: the properties, the committed state, the samples and their free

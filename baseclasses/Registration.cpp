@@ -71,7 +71,7 @@ HRESULT TypeLibraryKeyName(const TypeLibraryVersion &version, bool win64, std::s
 HRESULT KeyExists(const std::string &name, REGSAM view, bool *exists)
 {
     CRegistryKey key;
-    const LONG error = RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_QUERY_VALUE | view, key.Receive());
+    const LONG error = RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_QUERY_VALUE | view, key.Put());
     *exists = error == ERROR_SUCCESS;
     return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(error);
 }
@@ -88,7 +88,7 @@ LONG DeleteKeyTree(HKEY parent, LPCSTR name)
 {
     {
         CRegistryKey key;
-        if (LONG error = RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, key.Receive()))
+        if (LONG error = RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, key.Put()))
             return error;
         char child[MAX_PATH];
         // Always the first subkey: each one found is gone before the next look. One that
@@ -178,12 +178,12 @@ HRESULT AMovieSetupRegisterServer(REFCLSID clsServer, LPCWSTR description, LPCWS
     }
 
     CRegistryKey classKey;
-    if (LONG error = RegCreateKeyA(HKEY_CLASSES_ROOT, keyName.c_str(), classKey.Receive()))
+    if (LONG error = RegCreateKeyA(HKEY_CLASSES_ROOT, keyName.c_str(), classKey.Put()))
         return HRESULT_FROM_WIN32(error);
     if (LONG error = SetString(classKey.Get(), nullptr, ansiDescription))
         return HRESULT_FROM_WIN32(error);
     CRegistryKey serverKey;
-    if (LONG error = RegCreateKeyA(classKey.Get(), ansiServerType.c_str(), serverKey.Receive()))
+    if (LONG error = RegCreateKeyA(classKey.Get(), ansiServerType.c_str(), serverKey.Put()))
         return HRESULT_FROM_WIN32(error);
     if (LONG error = SetString(serverKey.Get(), nullptr, ansiFileName))
         return HRESULT_FROM_WIN32(error);

@@ -22,7 +22,7 @@ HRESULT CWavWriterCore::SetSink(IUnknown *object)
     if (FAILED(hr))
         return hr; // the installed sink stays
     sink.Reset();
-    if (file.IsOpen()) {
+    if (file) {
         // The file gets its header for its own bytes; the sink's are counted apart.
         EndOpenFile();
         bytesWritten = 0;

@@ -168,9 +168,9 @@ HRESULT CWavWriterCore::OpenFile()
     // In file mode 0 the file is created exclusively: a file of that name, whenever it came,
     // fails the connection and stays untouched.
     const DWORD disposition = FileMode() & AM_FILE_OVERWRITE ? CREATE_ALWAYS : CREATE_NEW;
-    file.Reset(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+    file.Attach(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen())
+    if (!file)
         return E_FAIL;
     std::wcscpy(openedFileName, fileName.get());
     // The creation has created or truncated a disk file; a device or a pipe is only opened,
@@ -194,7 +194,7 @@ HRESULT CWavWriterCore::OpenFile()
     if (!wrote || written != fileLayout.headerBytes ||
         FAILED(FlushIfDurable())) {
         // The file holds no audio yet and no finish will reach it.
-        file.Close();
+        file.Reset();
         DeleteOwnedFile();
         return E_FAIL;
     }
@@ -203,7 +203,7 @@ HRESULT CWavWriterCore::OpenFile()
 
 HRESULT CWavWriterCore::FinishFile()
 {
-    if (!file.IsOpen())
+    if (!file)
         return S_OK;
     // What could not be written of the gathered bytes is given up: the file is finished with
     // the data that reached it, and the finish reports the failed write.
@@ -211,7 +211,7 @@ HRESULT CWavWriterCore::FinishFile()
     // An empty output is deleted when it is the output's own (ownsFile); behind a link it keeps
     // its placeholder, the header of a WAV file without data.
     if (bytesWritten == 0) {
-        file.Close();
+        file.Reset();
         DeleteOwnedFile();
         return gatheredResult;
     }
@@ -235,7 +235,7 @@ HRESULT CWavWriterCore::FinishFile()
     // A header that already describes all the data (its last update came after the last
     // write, and in flush mode 1 reached the device) is the final one.
     if (headerDataBytes == bytesWritten) {
-        file.Close();
+        file.Reset();
         return gatheredResult;
     }
     // In flush mode 1 the header describes only data on the device, and the finish ends with
@@ -251,7 +251,7 @@ HRESULT CWavWriterCore::FinishFile()
             SeekToDataEnd(bytesWritten); // later writes still append behind the data
         return hr;
     }
-    file.Close();
+    file.Reset();
     return gatheredResult;
 }
 
@@ -287,7 +287,7 @@ void CWavWriterCore::DeleteOwnedFile()
 void CWavWriterCore::EndOpenFile()
 {
     if (FAILED(FinishFile()))
-        file.Close();
+        file.Reset();
 }
 
 HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG skip, Delivery delivery)
@@ -322,7 +322,7 @@ HRESULT CWavWriterCore::WriteToFile(const BYTE *bytes, LONG count, LONG skip, De
 
 HRESULT CWavWriterCore::WriteGatheredLocked()
 {
-    if (gathered == 0 || !file.IsOpen())
+    if (gathered == 0 || !file)
         return S_OK;
     const LONG count = gathered;
     gathered = 0; // what does not reach the file now is given up

@@ -163,7 +163,7 @@ HRESULT CWavWriterCore::Write(const BYTE *data, LONG length, Delivery delivery)
     if (stretch.endsRange)
         rangeDone = TRUE;
     if (stretch.count > 0) {
-        if (!sink && !file.IsOpen())
+        if (!sink && !file)
             return S_OK; // no target, never one or outside a run: nothing is counted, nothing finished
         const BYTE *bytes = data + stretch.skip;
         HRESULT hr = S_OK;
@@ -196,9 +196,9 @@ HRESULT CWavWriterCore::WriteGathered()
 HRESULT CWavWriterCore::Finish()
 {
     CAutoLock lock(&filterLock);
-    const bool open = sink || file.IsOpen();
+    const bool open = sink || file;
     const HRESULT hr = sink ? FinishSink() : FinishFile();
-    if (open && !sink && !file.IsOpen())
+    if (open && !sink && !file)
         outputFinished = true;
     return hr;
 }

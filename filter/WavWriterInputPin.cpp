@@ -1,6 +1,7 @@
 #include "filter/WavWriterInputPin.h"
 
 #include "filter/WavWriterFilter.h"
+#include "owners/MediaTypeOwners.h"
 
 CWavWriterInputPin::CWavWriterInputPin(CWavWriterFilter *filter, CWavWriterCore *writer, HRESULT *phr)
     : CRenderedInputPin(nullptr, filter, &writer->filterLock, phr, L"Input"), writer(writer)
@@ -61,15 +62,13 @@ STDMETHODIMP CWavWriterInputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, doub
 
 HRESULT CWavWriterInputPin::CheckSampleType(IMediaSample *sample)
 {
-    AM_MEDIA_TYPE *carried = nullptr;
-    const HRESULT hr = sample->GetMediaType(&carried);
+    CMediaTypeCopy carried;
+    const HRESULT hr = sample->GetMediaType(carried.Put());
     if (FAILED(hr))
         return hr;
     if (hr != S_OK || !carried)
         return S_OK;
-    const bool same = m_mt == *static_cast<const CMediaType *>(carried);
-    DeleteMediaType(carried);
-    return same ? S_OK : VFW_E_INVALIDMEDIATYPE;
+    return m_mt == *static_cast<const CMediaType *>(carried.Get()) ? S_OK : VFW_E_INVALIDMEDIATYPE;
 }
 
 STDMETHODIMP CWavWriterInputPin::Receive(IMediaSample *sample)

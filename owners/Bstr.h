@@ -1,27 +1,18 @@
 // Owner of a BSTR.
 #pragma once
 
-#include <utility>
-
 #include <windows.h>
 
+#include "owners/Owner.h"
+
 // A BSTR (or null), freed with SysFreeString when the owner goes.
-class CBstr {
-public:
-    CBstr() = default;
-    explicit CBstr(BSTR string) : string(string) {}
-    ~CBstr() { SysFreeString(string); }
-    CBstr(const CBstr &) = delete;
-    CBstr &operator=(const CBstr &) = delete;
-
-    BSTR Get() const { return string; }
-    // For a call that hands out a BSTR: the one held is freed first.
-    BSTR *Receive()
+struct BstrKind {
+    using Type = BSTR;
+    static Type Empty() { return nullptr; }
+    static bool GiveBack(Type string)
     {
-        SysFreeString(std::exchange(string, nullptr));
-        return &string;
+        SysFreeString(string);
+        return true;
     }
-
-private:
-    BSTR string = nullptr;
 };
+using CBstr = COwner<BstrKind>;

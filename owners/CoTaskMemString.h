@@ -1,26 +1,18 @@
 // Owner of a wide string in CoTaskMem memory, as the platform's getters hand names out.
 #pragma once
 
-#include <utility>
-
 #include <windows.h>
 
+#include "owners/Owner.h"
+
 // A CoTaskMemAlloc'd wide string (or null), freed with CoTaskMemFree when the owner goes.
-class CCoTaskMemString {
-public:
-    CCoTaskMemString() = default;
-    ~CCoTaskMemString() { CoTaskMemFree(string); }
-    CCoTaskMemString(const CCoTaskMemString &) = delete;
-    CCoTaskMemString &operator=(const CCoTaskMemString &) = delete;
-
-    LPWSTR Get() const { return string; }
-    // For a call that hands out a string: the one held is freed first.
-    LPWSTR *Receive()
+struct CoTaskMemStringKind {
+    using Type = LPWSTR;
+    static Type Empty() { return nullptr; }
+    static bool GiveBack(Type string)
     {
-        CoTaskMemFree(std::exchange(string, nullptr));
-        return &string;
+        CoTaskMemFree(string);
+        return true;
     }
-
-private:
-    LPWSTR string = nullptr;
 };
+using CCoTaskMemString = COwner<CoTaskMemStringKind>;

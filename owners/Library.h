@@ -1,44 +1,26 @@
 // Owner of a loaded library.
 #pragma once
 
-#include <utility>
-
 #include <windows.h>
 
-// A library from LoadLibrary (or none), freed when the owner goes unless handed on.
-class CLibrary {
+#include "owners/Owner.h"
+
+struct LibraryKind {
+    using Type = HMODULE;
+    static Type Empty() { return nullptr; }
+    static bool GiveBack(Type module) { return FreeLibrary(module) != FALSE; }
+};
+
+// A library from LoadLibrary (or none), freed when the owner goes unless handed on (Detach,
+// also for one that must stay loaded for the rest of the process), and its exports.
+class CLibrary : public COwner<LibraryKind> {
 public:
-    CLibrary() = default;
-    ~CLibrary()
-    {
-        if (module)
-            FreeLibrary(module);
-    }
-    CLibrary(const CLibrary &) = delete;
-    CLibrary &operator=(const CLibrary &) = delete;
-
-    HMODULE Get() const { return module; }
-    explicit operator bool() const { return module != nullptr; }
-
-    // Takes over a handle LoadLibrary returned (null included).
-    void Reset(HMODULE loaded)
-    {
-        if (module)
-            FreeLibrary(module);
-        module = loaded;
-    }
-
-    // Hands the library on, or keeps it loaded for the rest of the process (a module that
-    // will not unload); the owner is empty.
-    HMODULE Detach() { return std::exchange(module, nullptr); }
+    using COwner::COwner;
 
     // The address of an export, as the function type asked for; null when missing.
     template <class Function>
     Function Export(const char *name) const
     {
-        return module ? reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(module, name))) : nullptr;
+        return *this ? reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(Get(), name))) : nullptr;
     }
-
-private:
-    HMODULE module = nullptr;
 };

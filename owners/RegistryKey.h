@@ -1,31 +1,14 @@
 // Owner of an open registry key.
 #pragma once
 
-#include <utility>
-
 #include <windows.h>
 
+#include "owners/Owner.h"
+
 // An open registry key, or none; closed when the owner goes.
-class CRegistryKey {
-public:
-    CRegistryKey() = default;
-    ~CRegistryKey()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    CRegistryKey(const CRegistryKey &) = delete;
-    CRegistryKey &operator=(const CRegistryKey &) = delete;
-
-    HKEY Get() const { return key; }
-    // For a call that opens a key: the key held is closed first.
-    PHKEY Receive()
-    {
-        if (key)
-            RegCloseKey(std::exchange(key, nullptr));
-        return &key;
-    }
-
-private:
-    HKEY key = nullptr;
+struct RegistryKeyKind {
+    using Type = HKEY;
+    static Type Empty() { return nullptr; }
+    static bool GiveBack(Type key) { return RegCloseKey(key) == ERROR_SUCCESS; }
 };
+using CRegistryKey = COwner<RegistryKeyKind>;

@@ -285,7 +285,7 @@ HRESULT CWavWriterPage::ReadWriter(Values *values) const
     CCoTaskMemString file;
     REFERENCE_TIME start = 0, stop = 0;
     LONG largeFileMode = 0, headerLayout = 0;
-    for (HRESULT hr : {sink->GetCurFile(file.Receive(), nullptr), config->GetStartTime(&start), config->GetStopTime(&stop),
+    for (HRESULT hr : {sink->GetCurFile(file.Put(), nullptr), config->GetStartTime(&start), config->GetStopTime(&stop),
                        config->GetLargeFileMode(&largeFileMode), config->GetHeaderLayout(&headerLayout)}) {
         if (FAILED(hr))
             return hr;
@@ -354,7 +354,7 @@ void CWavWriterPage::Browse()
     // into every host at every load (and under Wine the printer spooler with it, whose every
     // load keeps a handle that no unload gives back).
     CLibrary dialogs;
-    dialogs.Reset(LoadLibraryW(L"comdlg32.dll"));
+    dialogs.Attach(LoadLibraryW(L"comdlg32.dll"));
     const auto getSaveFileName = dialogs.Export<BOOL(WINAPI *)(LPOPENFILENAMEW)>("GetSaveFileNameW");
     if (!getSaveFileName)
         return;
@@ -471,7 +471,7 @@ HRESULT CWavWriterPage::ApplyValues(const Values &wanted, std::wstring *reason)
         hr = sink->SetFileName(wanted.file.c_str(), nullptr);
         // A name the writer cannot create yet it keeps for the connection, which tries again.
         CCoTaskMemString now;
-        nameKept = FAILED(hr) && SUCCEEDED(sink->GetCurFile(now.Receive(), nullptr)) && now.Get() && wanted.file == now.Get();
+        nameKept = FAILED(hr) && SUCCEEDED(sink->GetCurFile(now.Put(), nullptr)) && now.Get() && wanted.file == now.Get();
         if (nameKept)
             *reason = L"The output file cannot be created now: " + ResultText(hr) +
                       L" The writer keeps the name and the other values; its connection tries the name again.";

@@ -68,7 +68,7 @@ TEST_F(PinTest, DescribesItself)
     EXPECT_EQ(PINDIR_INPUT, dir);
 
     CCoTaskMemString id;
-    ASSERT_EQ(S_OK, pin.QueryId(id.Receive()));
+    ASSERT_EQ(S_OK, pin.QueryId(id.Put()));
     EXPECT_EQ(std::wstring(L"Input"), id.Get());
 
     EXPECT_EQ(E_POINTER, pin.QueryPinInfo(nullptr));

@@ -32,7 +32,7 @@ struct CoreTestAccess {
     {
         core.streamPosition = position;
         core.bytesWritten = written;
-        if (core.file.IsOpen())
+        if (core.file)
             core.SeekToDataEnd(written);
     }
 };

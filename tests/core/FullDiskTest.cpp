@@ -49,7 +49,7 @@ protected:
     {
         const std::string probe = root + "/probe.bin";
         CFileHandle file(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        if (!file.IsOpen())
+        if (!file)
             return -1;
         const std::vector<BYTE> page(4096, 0x55);
         LONGLONG total = 0;
@@ -58,7 +58,7 @@ protected:
                 total += written;
                 break;
             }
-        file.Close();
+        file.Reset();
         DeleteFileA(probe.c_str());
         return total;
     }

@@ -60,7 +60,7 @@ int WineMapperMatches(DWORD merit, BOOL outputNeeded, std::wstring *name)
 
 bool LoadedModule::Load()
 {
-    module.Reset(LoadLibraryA(ModuleFile()));
+    module.Attach(LoadLibraryA(ModuleFile()));
     if (!module) {
         ADD_FAILURE() << "cannot load " << ModuleFile() << ": error " << GetLastError();
         return false;
@@ -91,7 +91,7 @@ std::string ComparablePath(std::string path)
 std::optional<std::string> ReadRegistryString(const std::string &key, const char *valueName, REGSAM view)
 {
     CRegistryKey opened;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Receive()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Put()) != ERROR_SUCCESS)
         return std::nullopt;
     char value[1024];
     DWORD size = sizeof value;
@@ -106,7 +106,7 @@ std::optional<std::string> ReadRegistryString(const std::string &key, const char
 bool RegistryKeyExists(const std::string &key, REGSAM view)
 {
     CRegistryKey opened;
-    return RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Receive()) == ERROR_SUCCESS;
+    return RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Put()) == ERROR_SUCCESS;
 }
 
 void ExpectServerKeys()

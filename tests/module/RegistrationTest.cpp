@@ -115,7 +115,7 @@ TEST_F(Registration, UnregisteringRemovesEveryKeyBelowTheClassDepthFirst)
                                 "\\{00000000-0000-0000-0000-000000000000}";
     for (const std::string &key : {deepest, std::string(writerClassKey) + "\\Pins\\Output"}) {
         CRegistryKey created;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), created.Receive()));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CLASSES_ROOT, key.c_str(), created.Put()));
     }
     ASSERT_EQ(S_OK, module.UnregisterServer());
     EXPECT_FALSE(RegistryKeyExists(writerClassKey));
@@ -215,22 +215,22 @@ protected:
     static LONG OpenTypeLib(REGSAM view, CRegistryKey *key)
     {
         CRegistryKey created; // natively the stand-in's registry starts without it
-        RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib", created.Receive());
-        return RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_ALL_ACCESS | view, key->Receive());
+        RegCreateKeyA(HKEY_CLASSES_ROOT, "TypeLib", created.Put());
+        return RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_ALL_ACCESS | view, key->Put());
     }
 
     static void Register(REGSAM view, bool win64)
     {
         CRegistryKey typeLib, platform;
         ASSERT_EQ(ERROR_SUCCESS, OpenTypeLib(view, &typeLib));
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(typeLib.Get(), PlatformKey(win64).c_str(), platform.Receive()));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(typeLib.Get(), PlatformKey(win64).c_str(), platform.Put()));
     }
 
     static bool Registered(REGSAM view, bool win64)
     {
         CRegistryKey typeLib, platform;
         return OpenTypeLib(view, &typeLib) == ERROR_SUCCESS &&
-               RegOpenKeyExA(typeLib.Get(), PlatformKey(win64).c_str(), 0, KEY_READ, platform.Receive()) == ERROR_SUCCESS;
+               RegOpenKeyExA(typeLib.Get(), PlatformKey(win64).c_str(), 0, KEY_READ, platform.Put()) == ERROR_SUCCESS;
     }
 
     // Deletes the library's keys in both views, the deepest first.

@@ -170,7 +170,7 @@ protected:
     {
         WriterValues values;
         CCoTaskMemString file;
-        EXPECT_EQ(S_OK, sink->GetCurFile(file.Receive(), nullptr));
+        EXPECT_EQ(S_OK, sink->GetCurFile(file.Put(), nullptr));
         values.file = file.Get() ? file.Get() : L"";
         EXPECT_EQ(S_OK, config->GetStartTime(&values.start));
         EXPECT_EQ(S_OK, config->GetStopTime(&values.stop));

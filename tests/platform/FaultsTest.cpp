@@ -66,15 +66,15 @@ struct Environment {
     {
         const BYTE bytes[8] = {};
         DWORD written = 0;
-        file.Reset(CreateFileA(dir.File("written.wav").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        file.Attach(CreateFileA(dir.File("written.wav").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         EXPECT_TRUE(WriteFile(file.Get(), bytes, sizeof bytes, &written, nullptr));
 
         standin::ResetRegistry();
-        EXPECT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "ZelvoFaultsTest", key.Receive()), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, "ZelvoFaultsTest", key.Put()), ERROR_SUCCESS);
         EXPECT_EQ(RegSetValueExA(key.Get(), "Named", 0, REG_SZ, reinterpret_cast<const BYTE *>("value"), 6),
                   ERROR_SUCCESS);
         CRegistryKey sub;
-        EXPECT_EQ(RegCreateKeyA(key.Get(), "Sub", sub.Receive()), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyA(key.Get(), "Sub", sub.Put()), ERROR_SUCCESS);
 
         standin::ResetFilterMapper();
         EXPECT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
@@ -91,7 +91,7 @@ struct Environment {
             WriteFileBytes(dir.File("deletedA" + n), {1});
             WriteFileBytes(dir.File("deletedW" + n), {1});
             CRegistryKey doomed;
-            EXPECT_EQ(RegCreateKeyA(key.Get(), ("Doomed" + n).c_str(), doomed.Receive()), ERROR_SUCCESS);
+            EXPECT_EQ(RegCreateKeyA(key.Get(), ("Doomed" + n).c_str(), doomed.Put()), ERROR_SUCCESS);
             EXPECT_EQ(mapper->RegisterFilter(FilterNumber(number), L"Unregistered", MERIT_DO_NOT_USE), S_OK);
         }
     }
@@ -132,13 +132,13 @@ const CallRow kCalls[] = {
      [](Environment &env, int number) {
          env.opened.emplace_back(CreateFileA(env.dir.File("created" + std::to_string(number)).c_str(),
                                              GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-         return FromBool(env.opened.back().IsOpen());
+         return FromBool(static_cast<bool>(env.opened.back()));
      }},
     {"CreateFileW", Call::CreateFileW, ERROR_ACCESS_DENIED,
      [](Environment &env, int number) {
          env.opened.emplace_back(CreateFileW(env.dir.WideFile(L"created" + std::to_wstring(number)).c_str(),
                                              GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-         return FromBool(env.opened.back().IsOpen());
+         return FromBool(static_cast<bool>(env.opened.back()));
      }},
     {"WriteFile", Call::WriteFile, ERROR_DISK_FULL,
      [](Environment &env, int) {
@@ -155,7 +155,7 @@ const CallRow kCalls[] = {
      [](Environment &env, int) { return FromBool(FlushFileBuffers(env.file.Get())); }},
     {"CloseHandle", Call::CloseHandle, ERROR_IO_DEVICE,
      [](Environment &env, int) {
-         const Outcome outcome = FromBool(env.closing.front().Close());
+         const Outcome outcome = FromBool(env.closing.front().Reset());
          env.closing.pop_front();
          return outcome;
      }},
@@ -171,12 +171,12 @@ const CallRow kCalls[] = {
     {"RegCreateKeyA", Call::RegCreateKey, ERROR_ACCESS_DENIED,
      [](Environment &env, int) {
          CRegistryKey created;
-         return FromResult(RegCreateKeyA(env.key.Get(), "Created", created.Receive()));
+         return FromResult(RegCreateKeyA(env.key.Get(), "Created", created.Put()));
      }},
     {"RegOpenKeyExA", Call::RegOpenKey, ERROR_ACCESS_DENIED,
      [](Environment &env, int) {
          CRegistryKey sub;
-         return FromResult(RegOpenKeyExA(env.key.Get(), "Sub", 0, KEY_READ, sub.Receive()));
+         return FromResult(RegOpenKeyExA(env.key.Get(), "Sub", 0, KEY_READ, sub.Put()));
      }},
     {"RegSetValueExA", Call::RegSetValue, ERROR_OUTOFMEMORY,
      [](Environment &env, int) {
@@ -458,7 +458,7 @@ TEST_F(FileFaults, AShortWriteThenFailure)
 {
     const std::string path = dir.File("short.wav");
     CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file);
     standin::ClearFaults();
     standin::FailNthCall(Call::WriteFile, 2, ERROR_DISK_FULL, 3);
     standin::FailNthCall(Call::WriteFile, 3, ERROR_DISK_FULL, 100);
@@ -473,7 +473,7 @@ TEST_F(FileFaults, AShortWriteThenFailure)
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
         }
     }
-    file.Close();
+    file.Reset();
     std::vector<BYTE> expected = data;
     expected.insert(expected.end(), data.begin(), data.begin() + 3);
     expected.insert(expected.end(), data.begin(), data.end()); // the partial count exceeds the write
@@ -488,7 +488,7 @@ TEST_F(FileFaults, AFailedCreateLeavesTheFileUntouched)
     standin::ClearFaults();
     standin::FailNthCall(Call::CreateFileA, 1, ERROR_ACCESS_DENIED);
     CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(ReadFileBytes(path), (std::vector<BYTE>{9, 9, 9}));
 }
@@ -502,7 +502,7 @@ TEST_F(FileFaults, AFailedCloseStillReleasesTheFile)
     standin::FailNthCall(Call::CloseHandle, 1, ERROR_IO_DEVICE);
     EXPECT_FALSE(CloseHandle(file));
     CFileHandle again(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    EXPECT_TRUE(again.IsOpen()) << "no share mode of the closed handle is left";
+    EXPECT_TRUE(again) << "no share mode of the closed handle is left";
     EXPECT_FALSE(CloseHandle(file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
@@ -520,7 +520,7 @@ TEST(DiskFull, WriteFileReportsErrorDiskFull)
     }
     CFileHandle full(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(full.IsOpen()) << GetLastError();
+    ASSERT_TRUE(full) << GetLastError();
     const BYTE data[64] = {};
     DWORD written = 0xDEADBEEF;
     EXPECT_FALSE(WriteFile(full.Get(), data, sizeof data, &written, nullptr));

@@ -21,7 +21,7 @@ TEST(FileLog, RecordsWritesCutsAndFlushesInTheirOrder)
 {
     TempDir dir;
     CFileHandle file(CreateFileA(dir.File("logged.wav").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file);
     const BYTE bytes[] = {1, 2, 3, 4, 5};
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file.Get(), bytes, 2, &written, nullptr)); // before the log: not recorded

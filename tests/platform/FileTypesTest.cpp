@@ -31,7 +31,7 @@ DWORD TypeOfOpened(const std::string &name, DWORD access)
 {
     CFileHandle file(CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                 nullptr));
-    EXPECT_TRUE(file.IsOpen()) << name << ": " << GetLastError();
+    EXPECT_TRUE(file) << name << ": " << GetLastError();
     return GetFileType(file.Get());
 }
 

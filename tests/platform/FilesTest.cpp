@@ -47,14 +47,14 @@ TEST_P(ShareModes, SecondOpenMeetsTheFirstHandlesShareMode)
     WriteFileBytes(path, payload);
 
     CFileHandle first(Open(path, row.firstAccess, row.firstShare, OPEN_EXISTING));
-    ASSERT_TRUE(first.IsOpen()) << GetLastError();
+    ASSERT_TRUE(first) << GetLastError();
     SetLastError(untouched);
     CFileHandle second(Open(path, row.secondAccess, row.secondShare, row.secondDisposition));
     const DWORD error = GetLastError();
-    EXPECT_EQ(second.IsOpen(), row.expectedError == ERROR_SUCCESS || row.expectedError == ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(static_cast<bool>(second), row.expectedError == ERROR_SUCCESS || row.expectedError == ERROR_ALREADY_EXISTS);
     EXPECT_EQ(error, row.expectedError);
-    second.Close();
-    first.Close();
+    second.Reset();
+    first.Reset();
     EXPECT_EQ(ReadFileBytes(path), row.expectedContent) << "a refused open leaves the file untouched";
 }
 
@@ -90,10 +90,10 @@ TEST(Files, ExclusiveCreateSucceedsOnceTheHolderClosed)
     TempDir dir;
     const std::string path = dir.File("released.wav");
     CFileHandle holder(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-    ASSERT_TRUE(holder.IsOpen());
-    ASSERT_TRUE(holder.Close());
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder.Reset());
     CFileHandle exclusive(Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
-    EXPECT_TRUE(exclusive.IsOpen()) << GetLastError();
+    EXPECT_TRUE(exclusive) << GetLastError();
 }
 
 TEST(Files, ExclusiveOpensExcludeEachOtherAcrossThreads)
@@ -108,7 +108,7 @@ TEST(Files, ExclusiveOpensExcludeEachOtherAcrossThreads)
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
                 CFileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-                if (!file.IsOpen())
+                if (!file)
                     continue;
                 ++opens;
                 if (++holders > 1)
@@ -147,7 +147,7 @@ TEST_P(ErrorNumbers, FailureSetsThePlatformsError)
     SetLastError(untouched);
     if (row.call == Call::Create) {
         CFileHandle file(Open(name, row.access, FILE_SHARE_READ, row.disposition));
-        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file);
     } else {
         EXPECT_FALSE(DeleteFileA(name.c_str()));
     }
@@ -196,7 +196,7 @@ TEST(Files, WritingAReadOnlyFileIsDenied)
         GTEST_SKIP() << "this user may write read-only files (root, also under Wine)";
     CFileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
     const DWORD error = GetLastError();
-    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(ReadFileBytes(path), payload);
@@ -209,7 +209,7 @@ TEST(Files, CreateAlwaysReportsWhetherTheFileExisted)
     for (const DWORD expected : {ERROR_SUCCESS, ERROR_ALREADY_EXISTS}) {
         SetLastError(untouched);
         CFileHandle file(Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
-        EXPECT_TRUE(file.IsOpen());
+        EXPECT_TRUE(file);
         EXPECT_EQ(GetLastError(), expected);
     }
 }
@@ -232,20 +232,20 @@ TEST(Files, FlushFileBuffersNeedsAnOpenWritingHandle)
     TempDir dir;
     const std::string path = dir.File("flushed.wav");
     CFileHandle writer(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-    ASSERT_TRUE(writer.IsOpen());
+    ASSERT_TRUE(writer);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(writer.Get(), payload.data(), static_cast<DWORD>(payload.size()), &written, nullptr));
     EXPECT_TRUE(FlushFileBuffers(writer.Get())) << GetLastError();
     EXPECT_EQ(ReadFileBytes(path), payload);
 
     CFileHandle reader(Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
-    ASSERT_TRUE(reader.IsOpen());
+    ASSERT_TRUE(reader);
     SetLastError(untouched);
     EXPECT_FALSE(FlushFileBuffers(reader.Get()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
     const HANDLE closed = writer.Get();
-    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(writer.Reset());
     SetLastError(untouched);
     EXPECT_FALSE(FlushFileBuffers(closed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -264,12 +264,12 @@ TEST_P(WholeWrites, WriteFileWritesTheWholeCount)
     TempDir dir;
     const std::string path = dir.File("whole.wav");
     CFileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
-    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file);
     DWORD written = untouched;
     ASSERT_TRUE(WriteFile(file.Get(), data.data(), count, &written, nullptr));
     EXPECT_EQ(written, count);
     EXPECT_EQ(SetFilePointer(file.Get(), 0, nullptr, FILE_CURRENT), count);
-    file.Close();
+    file.Reset();
     EXPECT_EQ(ReadFileBytes(path), data);
 }
 
@@ -281,7 +281,7 @@ protected:
     void SetUp() override
     {
         file = std::make_unique<CFileHandle>(Open(path, GENERIC_WRITE | GENERIC_READ, FILE_SHARE_READ, CREATE_ALWAYS));
-        ASSERT_TRUE(file->IsOpen());
+        ASSERT_TRUE(*file);
         std::vector<BYTE> data(100, 0xAB);
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(file->Get(), data.data(), 100, &written, nullptr));
@@ -349,7 +349,7 @@ TEST_F(FilePointer, SetEndOfFileCutsAndExtendsAtThePointer)
 
     ASSERT_EQ(SetFilePointer(file->Get(), 60, nullptr, FILE_BEGIN), 60u);
     ASSERT_TRUE(SetEndOfFile(file->Get()));
-    file->Close();
+    file->Reset();
 
     std::vector<BYTE> expected(60, 0);
     std::fill(expected.begin(), expected.begin() + 44, BYTE{0xAB});
@@ -381,7 +381,7 @@ TEST_F(FilePointer, APositionalWriteLandsAtItsOffset)
     ASSERT_EQ(SetFilePointer(file->Get(), 0, nullptr, FILE_END), 112u);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file->Get(), appended, 1, &written, nullptr));
-    file->Close();
+    file->Reset();
 
     std::vector<BYTE> expected(113, 0);
     std::fill(expected.begin(), expected.begin() + 100, BYTE{0xAB});
@@ -407,14 +407,14 @@ TEST_P(DeleteOpenFile, DeletionNeedsDeleteSharing)
     TempDir dir;
     const std::string path = dir.File("open.wav");
     CFileHandle file(Open(path, GENERIC_WRITE, row.share, CREATE_ALWAYS));
-    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file);
     SetLastError(untouched);
     EXPECT_EQ(DeleteFileA(path.c_str()), row.deletedWhileOpen ? TRUE : FALSE);
     if (!row.deletedWhileOpen) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_TRUE(FileExists(path));
     }
-    file.Close();
+    file.Reset();
     if (!row.deletedWhileOpen) {
         EXPECT_TRUE(DeleteFileA(path.c_str())) << GetLastError();
     }

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         RemoveTestKeys();
-        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, testRoot, root.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, testRoot, root.Put()), ERROR_SUCCESS);
     }
     void TearDown() override { RemoveTestKeys(); }
 
@@ -45,15 +45,15 @@ TEST_F(Registry, CreatesEveryKeyOnThePathAndOpensThemWithoutRegardToCase)
 {
     {
         CRegistryKey child;
-        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Put()), ERROR_SUCCESS);
     }
     CRegistryKey parent;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "zelvoregistrytest\\PARENT", 0, KEY_READ, parent.Receive()),
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "zelvoregistrytest\\PARENT", 0, KEY_READ, parent.Put()),
               ERROR_SUCCESS);
     CRegistryKey child;
-    EXPECT_EQ(RegOpenKeyExA(parent.Get(), "child", 0, KEY_READ, child.Receive()), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(parent.Get(), "child", 0, KEY_READ, child.Put()), ERROR_SUCCESS);
     CRegistryKey missing;
-    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Missing", 0, KEY_READ, missing.Receive()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Missing", 0, KEY_READ, missing.Put()), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Registry, KeepsAValueWithItsTypeAndSize)
@@ -87,7 +87,7 @@ TEST_F(Registry, EnumeratesSubkeysByName)
 {
     for (const char *name : {"c", "A", "b"}) {
         CRegistryKey created;
-        ASSERT_EQ(RegCreateKeyA(root.Get(), name, created.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyA(root.Get(), name, created.Put()), ERROR_SUCCESS);
     }
     std::string names;
     char name[MAX_PATH];
@@ -105,11 +105,11 @@ TEST_F(Registry, DeletesOnlyKeysWithoutSubkeys)
 {
     {
         CRegistryKey child;
-        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent\\Child", child.Put()), ERROR_SUCCESS);
     }
     EXPECT_NE(RegDeleteKeyA(root.Get(), "Parent"), ERROR_SUCCESS);
     CRegistryKey parent;
-    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Parent", 0, KEY_READ, parent.Receive()), ERROR_SUCCESS) << "still there";
+    EXPECT_EQ(RegOpenKeyExA(root.Get(), "Parent", 0, KEY_READ, parent.Put()), ERROR_SUCCESS) << "still there";
 
     EXPECT_EQ(RegDeleteKeyA(root.Get(), "Parent\\Child"), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyA(root.Get(), "Parent"), ERROR_SUCCESS);
@@ -119,7 +119,7 @@ TEST_F(Registry, DeletesOnlyKeysWithoutSubkeys)
 TEST_F(Registry, AHandleOfADeletedKeyFindsItGone)
 {
     CRegistryKey parent;
-    ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent", parent.Receive()), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyA(root.Get(), "Parent", parent.Put()), ERROR_SUCCESS);
     ASSERT_EQ(RegDeleteKeyA(root.Get(), "Parent"), ERROR_SUCCESS);
     EXPECT_EQ(SetString(parent.Get(), "Named", "value"), ERROR_KEY_DELETED);
 }
@@ -127,7 +127,7 @@ TEST_F(Registry, AHandleOfADeletedKeyFindsItGone)
 TEST_F(Registry, AKeyOpenedForReadingTakesNoValue)
 {
     CRegistryKey reading;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, testRoot, 0, KEY_READ, reading.Receive()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, testRoot, 0, KEY_READ, reading.Put()), ERROR_SUCCESS);
     EXPECT_EQ(SetString(reading.Get(), "Named", "value"), ERROR_ACCESS_DENIED);
 }
 
@@ -138,13 +138,13 @@ TEST_F(Registry, BothViewsSeeOneTypeLibKey)
     const char libraryKey[] = "TypeLib\\{3F7E0B52-96C1-4A8D-B1E4-5D2C7A90E614}";
     {
         CRegistryKey created;
-        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, libraryKey, created.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, libraryKey, created.Put()), ERROR_SUCCESS);
         ASSERT_EQ(SetString(created.Get(), nullptr, "both"), ERROR_SUCCESS);
     }
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
         SCOPED_TRACE(view);
         CRegistryKey opened;
-        ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, libraryKey, 0, KEY_READ | view, opened.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, libraryKey, 0, KEY_READ | view, opened.Put()), ERROR_SUCCESS);
         char value[8] = {};
         DWORD size = sizeof value;
         EXPECT_EQ(RegQueryValueExA(opened.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(value), &size),

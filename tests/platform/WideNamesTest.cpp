@@ -32,10 +32,10 @@ TEST_P(WideNames, CreateAndDeleteUseExactlyTheName)
 
     CFileHandle file(CreateFileW(dir.WideFile(row.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(file.IsOpen()) << GetLastError();
+    ASSERT_TRUE(file) << GetLastError();
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file.Get(), "wide", 4, &written, nullptr));
-    file.Close();
+    file.Reset();
 
     const std::vector<std::string> both = {row.lookAlike, row.utf8};
     EXPECT_EQ(dir.Names(), both);
@@ -63,7 +63,7 @@ TEST(WideNames, ANameWithoutAnExactUtf8FormIsInvalid)
     for (const wchar_t *name : {L"\xD800.wav", L"a\xDFFF.wav", L"\xDC00\xD800.wav"}) {
         SetLastError(0);
         CFileHandle file(CreateFileW(dir.WideFile(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
         SetLastError(0);
         EXPECT_FALSE(DeleteFileW(dir.WideFile(name).c_str()));

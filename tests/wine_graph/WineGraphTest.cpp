@@ -68,7 +68,7 @@ void WriteSourceFile(const std::string &path, const WAVEFORMATEXTENSIBLE &source
     file.insert(file.end(), data.begin(), data.end());
 
     const CFileHandle handle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(handle.IsOpen());
+    ASSERT_TRUE(handle);
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(handle.Get(), file.data(), static_cast<DWORD>(file.size()), &written, nullptr));
 }

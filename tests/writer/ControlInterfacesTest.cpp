@@ -35,7 +35,7 @@ std::vector<BYTE> Slice(const std::vector<BYTE> &bytes, size_t from, size_t to)
 std::wstring CurrentName(IFileSinkFilter *sink)
 {
     CCoTaskMemString name;
-    EXPECT_EQ(sink->GetCurFile(name.Receive(), nullptr), S_OK);
+    EXPECT_EQ(sink->GetCurFile(name.Put(), nullptr), S_OK);
     std::wstring copy = name.Get() ? name.Get() : L"";
     return copy;
 }

@@ -24,7 +24,7 @@ protected:
     std::wstring CurrentName()
     {
         CCoTaskMemString name;
-        EXPECT_EQ(writer.sink->GetCurFile(name.Receive(), nullptr), S_OK);
+        EXPECT_EQ(writer.sink->GetCurFile(name.Put(), nullptr), S_OK);
         return name.Get() ? name.Get() : L"";
     }
 

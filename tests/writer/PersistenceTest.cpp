@@ -62,7 +62,7 @@ WriterSettings SettingsOf(TestWriter &writer)
 {
     WriterSettings settings;
     CCoTaskMemString name;
-    EXPECT_EQ(writer.sink->GetCurFile(name.Receive(), nullptr), S_OK);
+    EXPECT_EQ(writer.sink->GetCurFile(name.Put(), nullptr), S_OK);
     settings.fileName = name.Get() ? name.Get() : L"";
     EXPECT_EQ(writer.config->GetStartTime(&settings.startTime), S_OK);
     EXPECT_EQ(writer.config->GetStopTime(&settings.stopTime), S_OK);

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "format/WavLimits.h"
+#include "tool/host_system/FileDescriptor.h"
 
 namespace {
 
@@ -278,20 +279,20 @@ std::string LinkTarget(const std::string &path)
 
 OwnFile::Outcome OwnFile::Make(const std::string &newPath, const std::string &model, std::string *error)
 {
-    const int descriptor = open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (descriptor < 0) {
+    CFileDescriptor descriptor(open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!descriptor) {
         *error = ErrnoText(errno);
         return errno == EEXIST ? Outcome::NameTaken : Outcome::Failed;
     }
     // The old file's permissions, and as root (who alone may give a file away) its owner.
     struct stat modelStatus {};
     const bool modelled = model.empty() || stat(model.c_str(), &modelStatus) != 0 ||
-                          (fchmod(descriptor, (modelStatus.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 &&
-                           (geteuid() != 0 || fchown(descriptor, modelStatus.st_uid, modelStatus.st_gid) == 0));
+                          (fchmod(descriptor.Get(), (modelStatus.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0 &&
+                           (geteuid() != 0 || fchown(descriptor.Get(), modelStatus.st_uid, modelStatus.st_gid) == 0));
     struct stat status {};
-    const bool known = modelled && fstat(descriptor, &status) == 0;
+    const bool known = modelled && fstat(descriptor.Get(), &status) == 0;
     const int failure = errno;
-    close(descriptor);
+    descriptor.Reset();
     if (!known) {
         unlink(newPath.c_str());
         *error = ErrnoText(failure);
@@ -340,16 +341,17 @@ std::string WriteTrialError(const std::string &path)
     if (kind == PathKind::File || kind == PathKind::Folder)
         return {};
     const bool existed = kind == PathKind::Device;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (existed ? O_APPEND : O_CREAT | O_EXCL), 0666);
-    if (descriptor < 0)
+    CFileDescriptor descriptor(
+        open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (existed ? O_APPEND : O_CREAT | O_EXCL), 0666));
+    if (!descriptor)
         return ErrnoText(errno);
     const unsigned char zeros[kWavHeaderBytes] = {};
     int error = 0;
     for (ssize_t done = 0, written = 0; done < kWavHeaderBytes && error == 0; done += written) {
-        written = write(descriptor, zeros + done, sizeof zeros - static_cast<std::size_t>(done));
+        written = write(descriptor.Get(), zeros + done, sizeof zeros - static_cast<std::size_t>(done));
         error = written < 0 ? errno : written == 0 ? ENOSPC : 0;
     }
-    const int closeError = close(descriptor) != 0 ? errno : 0;
+    const int closeError = descriptor.Reset() ? 0 : errno;
     if (!existed)
         unlink(path.c_str());
     if (error != 0 || closeError != 0)

@@ -104,12 +104,12 @@ PathKind KindOfPath(const std::string &path)
     // A device name (NUL, CON, COM1, with any extension) opens the device, wherever it lies.
     CFileHandle file(CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.IsOpen())
+    if (!file)
         return PathKind::Missing;
     BY_HANDLE_FILE_INFORMATION information{};
     const DWORD type = GetFileType(file.Get());
     const bool known = GetFileInformationByHandle(file.Get(), &information) != 0;
-    file.Close();
+    file.Reset();
     if (type != FILE_TYPE_DISK)
         return PathKind::Device;
     if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -148,7 +148,7 @@ std::string LastErrorText() { return SystemErrorText(HRESULT_FROM_WIN32(GetLastE
 bool IdentifyFile(const std::string &path, FileIdentity *identity)
 {
     const CFileHandle file(OpenExisting(path, FILE_READ_ATTRIBUTES));
-    return file.IsOpen() && IdentityOf(file.Get(), identity);
+    return file && IdentityOf(file.Get(), identity);
 }
 
 bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity)
@@ -188,7 +188,7 @@ std::string LinkTarget(const std::string &path)
 {
     const CFileHandle file(OpenExisting(path, 0));
     std::wstring final(32768, L'\0');
-    const DWORD length = file.IsOpen() ? GetFinalPathNameByHandleW(file.Get(), final.data(),
+    const DWORD length = file ? GetFinalPathNameByHandleW(file.Get(), final.data(),
                                                                    static_cast<DWORD>(final.size()),
                                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
                                        : 0;
@@ -212,7 +212,7 @@ OwnFile::Outcome OwnFile::Make(const std::string &newPath, const std::string &, 
     // file it replaces are the replaced file's (ReplaceFileW).
     const CFileHandle file(CreateFileW(WidePath(newPath).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) {
+    if (!file) {
         const DWORD failure = GetLastError();
         *error = SystemErrorText(HRESULT_FROM_WIN32(failure));
         return failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS ? Outcome::NameTaken : Outcome::Failed;
@@ -239,7 +239,7 @@ void OwnFile::Remove()
     FileIdentity now;
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    if (made && file.IsOpen() && IdentityOf(file.Get(), &now) && now == identity)
+    if (made && file && IdentityOf(file.Get(), &now) && now == identity)
         SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
     made = false;
 }
@@ -269,13 +269,13 @@ std::string WriteTrialError(const std::string &path)
     CFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  existed ? OPEN_EXISTING : CREATE_NEW,
                                  existed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file.IsOpen())
+    if (!file)
         return SystemErrorText(HRESULT_FROM_WIN32(GetLastError()));
     const BYTE zeros[kWavHeaderBytes] = {};
     DWORD written = 0;
     const bool wrote = WriteFile(file.Get(), zeros, sizeof zeros, &written, nullptr) && written == sizeof zeros;
     const DWORD error = wrote ? ERROR_SUCCESS : GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL;
-    file.Close();
+    file.Reset();
     return wrote ? std::string() : SystemErrorText(HRESULT_FROM_WIN32(error));
 }
 

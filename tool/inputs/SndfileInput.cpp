@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tool/host_system/FileDescriptor.h"
 #include "tool/inputs/FlacChannelMask.h"
 #include "tool/host_system/HostSystem.h"
 #include "tool/cli/ProgressLine.h"
@@ -219,12 +220,9 @@ public:
     explicit Feed(std::shared_ptr<InputStream> stream) : stream(std::move(stream)) {}
     ~Feed()
     {
-        if (readEnd >= 0)
-            close(readEnd);
+        readEnd.Reset();
         if (thread.joinable())
-            thread.join();
-        else if (writeEnd >= 0)
-            close(writeEnd);
+            thread.join(); // which closes the write end; else its owner does
     }
     Feed(const Feed &) = delete;
     Feed &operator=(const Feed &) = delete;
@@ -235,25 +233,25 @@ public:
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0)
             return false;
-        readEnd = ends[0];
-        writeEnd = ends[1];
-        if (fcntl(writeEnd, F_SETFL, O_NONBLOCK) != 0)
+        readEnd.Attach(ends[0]);
+        writeEnd.Attach(ends[1]);
+        if (fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0)
             return false;
         thread = std::thread(&Feed::Run, this);
         return true;
     }
 
     // libsndfile's end.
-    int Descriptor() const { return readEnd; }
+    int Descriptor() const { return readEnd.Get(); }
 
     // Waits until libsndfile's end has bytes or has reached the stream's end: the bytes there
     // (0 at the end); -1 once the process has been asked to end.
     long Arrived() const
     {
-        if (WaitUntilReady(readEnd, POLLIN) == Readiness::Interrupted)
+        if (WaitUntilReady(readEnd.Get(), POLLIN) == Readiness::Interrupted)
             return -1;
         int bytes = 0;
-        return ioctl(readEnd, FIONREAD, &bytes) == 0 ? bytes : 0;
+        return ioctl(readEnd.Get(), FIONREAD, &bytes) == 0 ? bytes : 0;
     }
 
     // errno of a failed read of the stream, 0 without one.
@@ -264,7 +262,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex);
         int waiting = 0;
-        return pumped - (ioctl(readEnd, FIONREAD, &waiting) == 0 ? waiting : 0);
+        return pumped - (ioctl(readEnd.Get(), FIONREAD, &waiting) == 0 ? waiting : 0);
     }
 
 private:
@@ -273,11 +271,11 @@ private:
         std::vector<unsigned char> buffer(64 << 10);
         for (bool open = true; open;) {
             // Watching its own end, which reports an error once libsndfile's end is closed.
-            const long got = stream->ReadSome(buffer.data(), buffer.size(), writeEnd);
+            const long got = stream->ReadSome(buffer.data(), buffer.size(), writeEnd.Get());
             if (got < 0 && !stream->Interrupted())
                 error = stream->Error();
             for (long done = 0; open && done < got;) {
-                if (WaitUntilReady(writeEnd, POLLOUT) == Readiness::Interrupted) {
+                if (WaitUntilReady(writeEnd.Get(), POLLOUT) == Readiness::Interrupted) {
                     open = false;
                     break;
                 }
@@ -285,7 +283,7 @@ private:
                 {
                     // Never waits: the end is non-blocking.
                     const std::lock_guard<std::mutex> lock(mutex);
-                    written = write(writeEnd, buffer.data() + done, static_cast<std::size_t>(got - done));
+                    written = write(writeEnd.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
                     pumped += std::max<ssize_t>(written, 0);
                 }
                 if (written > 0)
@@ -295,12 +293,12 @@ private:
             }
             open = open && got > 0;
         }
-        close(writeEnd);
+        writeEnd.Reset();
     }
 
     const std::shared_ptr<InputStream> stream;
-    int readEnd = -1;
-    int writeEnd = -1;
+    CFileDescriptor readEnd;
+    CFileDescriptor writeEnd;
     std::thread thread;
     std::atomic<int> error{0};
     mutable std::mutex mutex; // the pumped count with the bytes in the pipe

@@ -72,9 +72,9 @@ bool RunOutput::MakeReplacement(const std::string &target, const std::string &sh
         return false;
     // OUTPUT is held as a writer holds it: a run writing it, or writing a file to replace it,
     // is refused, and this run's end is not raced by a second one.
-    hold.Reset(CreateFileW(WidePath(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    hold.Attach(CreateFileW(WidePath(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!hold.IsOpen()) {
+    if (!hold) {
         const DWORD error = GetLastError();
         *sentence = error == ERROR_SHARING_VIOLATION
                         ? shown + " is in use by another program; close it there, or choose another name."
@@ -108,7 +108,7 @@ bool RunOutput::Commit(std::string *sentence)
     state = State::Concluded;
     if (!Replaces())
         return true;
-    hold.Close(); // the rename takes OUTPUT's place, which the hold would keep
+    hold.Reset(); // the rename takes OUTPUT's place, which the hold would keep
     std::string error;
     if (file.Replace(*replaced, &error))
         return true;

@@ -12,6 +12,7 @@
 
 #include "owners/ComApartment.h"
 #include "owners/ComPtr.h"
+#include "owners/MediaTypeOwners.h"
 #include "tool/host_system/HostSystem.h"
 #include "tool/cli/Messages.h"
 #include "tool/output/RangeChecks.h"
@@ -19,26 +20,6 @@
 #include "tool/host_system/WidePath.h"
 
 namespace {
-
-// The media type of a connection, freed with the platform's rules.
-class OwnedMediaType {
-public:
-    OwnedMediaType() = default;
-    ~OwnedMediaType()
-    {
-        if (type.cbFormat)
-            CoTaskMemFree(type.pbFormat);
-        if (type.pUnk)
-            type.pUnk->Release();
-    }
-    OwnedMediaType(const OwnedMediaType &) = delete;
-    OwnedMediaType &operator=(const OwnedMediaType &) = delete;
-    AM_MEDIA_TYPE *Get() { return &type; }
-    const AM_MEDIA_TYPE &Type() const { return type; }
-
-private:
-    AM_MEDIA_TYPE type{};
-};
 
 ComPtr<IPin> FirstOutputPin(IBaseFilter *filter)
 {
@@ -151,7 +132,7 @@ public:
         return true;
     }
 
-    const AM_MEDIA_TYPE &ConnectionType() const override { return reader ? reader->Type() : type.Type(); }
+    const AM_MEDIA_TYPE &ConnectionType() const override { return reader ? reader->Type() : type.Get(); }
 
     HRESULT Connect() override
     {
@@ -252,8 +233,8 @@ private:
             hr = VFW_E_CANNOT_CONNECT;
         if (SUCCEEDED(hr))
             hr = graph->Connect(sourceOutput.Get(), writerInput.Get());
-        if (SUCCEEDED(hr) && (FAILED(writerInput->ConnectionMediaType(type.Get())) ||
-                              !ReadConnectionFormat(type.Type(), &format)))
+        if (SUCCEEDED(hr) && (FAILED(writerInput->ConnectionMediaType(type.Put())) ||
+                              !ReadConnectionFormat(type.Get(), &format)))
             hr = VFW_E_CANNOT_CONNECT;
         if (FAILED(hr)) {
             *sentence = "input '" + ShownName(path) +
@@ -290,7 +271,7 @@ private:
     ComPtr<IMediaEvent> events;
     ComPtr<IPin> sourceOutput;
     ComPtr<IPin> writerInput;
-    OwnedMediaType type; // of the system's source's connection
+    CMediaTypeContents type; // of the system's source's connection
     StreamFormat format;
     std::int64_t frames = -1;
     std::atomic<bool> completed{false}; // the writer's EC_COMPLETE has come

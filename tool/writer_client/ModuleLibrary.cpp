@@ -67,9 +67,9 @@ bool ModuleLibrary::Load(const std::string &path, std::string *error)
     }
     CLibrary loaded;
 #ifdef _WIN32
-    loaded.Reset(LoadLibraryW(file.c_str()));
+    loaded.Attach(LoadLibraryW(file.c_str()));
 #else
-    loaded.Reset(LoadLibraryA(file.c_str()));
+    loaded.Attach(LoadLibraryA(file.c_str()));
 #endif
     if (!loaded) {
         *error = LoadFailureText(path, file, GetLastError());
@@ -82,7 +82,7 @@ bool ModuleLibrary::Load(const std::string &path, std::string *error)
     }
     getClassObject = getClass;
     canUnloadNow = loaded.Export<CanUnloadNowFunction>("DllCanUnloadNow");
-    library.Reset(loaded.Detach());
+    library.Attach(loaded.Detach());
     return true;
 }
 

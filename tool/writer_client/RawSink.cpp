@@ -22,13 +22,13 @@ HRESULT CRawSink::OpenTarget(const std::string &path, std::string *error)
         return S_OK;
     }
 #ifdef _WIN32
-    file.Reset(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    file.Attach(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
 #else
-    file.Reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    file.Attach(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr));
 #endif
-    if (!file.IsOpen()) {
+    if (!file) {
         const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
         *error = SystemErrorText(hr);
         return hr;
@@ -69,14 +69,14 @@ HRESULT STDMETHODCALLTYPE CRawSink::Flush() { return E_NOTIMPL; }
 // that cannot be created is reported before anything streams.
 HRESULT STDMETHODCALLTYPE CRawSink::Open(LONG, BSTR)
 {
-    return file.IsOpen() || stream ? S_OK : E_UNEXPECTED;
+    return file || stream ? S_OK : E_UNEXPECTED;
 }
 
 HRESULT STDMETHODCALLTYPE CRawSink::Write(LONG count, const BYTE *data, LONG *done)
 {
     if (done)
         *done = 0;
-    if (!file.IsOpen() && !stream)
+    if (!file && !stream)
         return E_UNEXPECTED;
     if (count <= 0)
         return S_OK;
@@ -110,9 +110,9 @@ HRESULT STDMETHODCALLTYPE CRawSink::Close()
         stream = nullptr;
         return flushed ? S_OK : FailStream(error);
     }
-    if (!file.IsOpen())
+    if (!file)
         return S_OK;
-    const BOOL closed = file.Close();
+    const BOOL closed = file.Reset();
     const DWORD error = closed ? ERROR_SUCCESS : GetLastError();
     return closed ? S_OK : FailFile(error);
 }
