@@ -17,8 +17,6 @@ the stream's; ffprobe and libsndfile count its frames. "switch-stream-layout" do
 header layout 1 with an extensible connection (front left and right): the 116-byte header with
 the 40-byte extensible fmt chunk and a fact chunk, whose count must never pass the data's frames.
 """
-import ctypes
-import ctypes.util
 import json
 import os
 import random
@@ -29,6 +27,9 @@ import sys
 import tempfile
 import time
 import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the readers no one here wrote)
 
 CHANNELS, SAMPLE_BYTES, RATE = 2, 2, 11025
 FRAME = CHANNELS * SAMPLE_BYTES
@@ -168,37 +169,10 @@ def check_switch(path, reported):
         problems.append(f"ffprobe: no frame count for header {head.hex()} over {present} data bytes")
     elif int(json.loads(probe.stdout)["streams"][0]["duration_ts"]) not in frames:
         problems.append(f"ffprobe: {json.loads(probe.stdout)['streams'][0]['duration_ts']} frames, header {frames}")
-    found = sndfile_frames(path)
+    found = readers.sndfile().frames(path)
     if found not in frames:
         problems.append(f"libsndfile: {found} frames, header {frames}")
     return problems, form.decode()
-
-
-class SndfileInfo(ctypes.Structure):
-    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
-
-
-def sndfile_frames(path):
-    """The frame count libsndfile reads from the header (soxi would count an RF64 file's frames
-    by reading all of it); None when it cannot open the file."""
-    lib = ctypes.CDLL(ctypes.util.find_library("sndfile") or "libsndfile.so.1")
-    lib.sf_open.restype = ctypes.c_void_p
-    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SndfileInfo)]
-    lib.sf_close.argtypes = [ctypes.c_void_p]
-    info = SndfileInfo()
-    handle = lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
-    if not handle:
-        return None
-    lib.sf_close(handle)
-    return info.frames
-
-
-def soxi(tool, path, option):
-    done = subprocess.run([tool, option, path], capture_output=True, text=True)
-    if done.returncode != 0:
-        raise RuntimeError(f"soxi {option}: {done.stderr.strip()}")
-    return int(done.stdout.split()[0])
 
 
 def run_once(child, path, buffer, after_reports=None, after_seconds=None):
@@ -272,7 +246,7 @@ def main(argv):
                 header, data_at, _ = LAYOUTS[MODE]
                 with open(path, "rb") as f:
                     data_size = struct.unpack_from("<I", f.read(header), data_at)[0]
-                found = (soxi(soxi_tool, path, "-c"), soxi(soxi_tool, path, "-r"), soxi(soxi_tool, path, "-s"))
+                found = tuple(readers.soxi_number(path, flag, soxi_tool) for flag in ("-c", "-r", "-s"))
                 if found != (CHANNELS, RATE, data_size // FRAME):
                     problems.append(f"soxi: channels, rate, samples {found}")
             except (RuntimeError, struct.error) as error:

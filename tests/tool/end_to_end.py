@@ -15,9 +15,6 @@ tests/core/device_nodes.sh makes (as root), never the system's own; without them
 that need them say so and skip.
 """
 import argparse
-import ctypes
-import ctypes.util
-import json
 import math
 import os
 import random
@@ -34,7 +31,11 @@ import unittest
 import wave
 from fractions import Fraction
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the readers no one here wrote, the tool on its target)
+
 ARGS = None
+TOOL = None  # readers.Tool, the tool under test
 
 # ---------------------------------------------------------------------------------------
 # Inputs
@@ -123,10 +124,6 @@ def expected_slice(data, align, rate, start, stop):
 # Running the tool
 
 
-def on_target(path):
-    return "Z:" + path if ARGS.target == "windows" else path
-
-
 def device_node(test, name):
     """The device node `name` (full.wav: writes fail as on a full disk; null.wav: takes every
     byte) in the folder of --devices, and its device number; the test skips where there is none."""
@@ -150,81 +147,21 @@ def assert_device_stays(test, path, device):
 
 def target_path(folder, *names):
     """A file of the folder, as the tool on the target names it."""
-    return on_target(os.path.join(folder, *names))
+    return TOOL.on_target(os.path.join(folder, *names))
 
 
 def run_tool(arguments, stdout_file=None, limit_file_size=None, cwd=None):
-    command = ([ARGS.runner] if ARGS.runner else []) + [ARGS.tool] + arguments
-
     def limit():
         # A file-size limit makes writes fail part way, as a full disk does.
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
 
-    environment = dict(os.environ)
-    if ARGS.target == "windows":
-        # No sound card here: Wine's ALSA driver would only print its complaints to stderr
-        # when the graph manager tries the audio renderers.
-        environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
-    return subprocess.run(command, stdout=stdout_file if stdout_file else subprocess.PIPE,
-                          stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=300, env=environment,
-                          preexec_fn=limit if limit_file_size else None, cwd=cwd)
+    return TOOL.run(arguments, stdout=stdout_file if stdout_file else subprocess.PIPE,
+                    preexec_fn=limit if limit_file_size else None, cwd=cwd)
 
 
 # ---------------------------------------------------------------------------------------
-# Readers we did not write
-
-
-class Sndfile:
-    """libsndfile, read through its C interface."""
-
-    class Info(ctypes.Structure):
-        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
-
-    FORMAT_WAV = 0x010000
-    FORMAT_WAVEX = 0x130000
-    SUBTYPES = {(8, False): 0x0005, (16, False): 0x0002, (24, False): 0x0003, (32, False): 0x0004,
-                (32, True): 0x0006}
-
-    def __init__(self):
-        name = ctypes.util.find_library("sndfile") or "libsndfile.so.1"
-        self.lib = ctypes.CDLL(name)
-        self.lib.sf_open.restype = ctypes.c_void_p
-        self.lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(self.Info)]
-        self.lib.sf_read_raw.restype = ctypes.c_int64
-        self.lib.sf_read_raw.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
-        self.lib.sf_close.argtypes = [ctypes.c_void_p]
-
-    def read(self, path, block_align):
-        """The file's information and its data, read raw (whole frames only, as libsndfile
-        requires)."""
-        info = self.Info()
-        handle = self.lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
-        assert handle, "libsndfile cannot open " + path
-        try:
-            size = info.frames * block_align
-            buffer = ctypes.create_string_buffer(size)
-            got = self.lib.sf_read_raw(handle, buffer, size)
-            return info, buffer.raw[:got]
-        finally:
-            self.lib.sf_close(handle)
-
-
-SNDFILE = None
-
-
-def ffprobe(path):
-    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path],
-                            capture_output=True, text=True, check=True)
-    return json.loads(result.stdout)["streams"][0]
-
-
-def soxi(path):
-    def field(flag):
-        return subprocess.run(["soxi", flag, path], capture_output=True, text=True, check=True).stdout.strip()
-    return {name: field(flag) for name, flag in
-            [("channels", "-c"), ("rate", "-r"), ("bits", "-b"), ("samples", "-s"), ("encoding", "-e")]}
+# Readers we did not write (tests/support/readers.py)
 
 
 FFPROBE_CODECS = {(8, False): "pcm_u8", (16, False): "pcm_s16le", (24, False): "pcm_s24le",
@@ -314,20 +251,20 @@ class ToolOutputs(unittest.TestCase):
                 self.assertEqual(w.readframes(frames), expected)
 
         if valid is None:  # sox reads no samples of fewer valid bits than their container
-            info = soxi(output)
+            info = readers.soxi_fields(output)
             self.assertEqual((int(info["channels"]), int(info["rate"]), int(info["bits"]), int(info["samples"])),
                              (channels, rate, bits, frames))
             self.assertIn("Floating Point" if is_float else "Integer", info["encoding"])
 
-        stream = ffprobe(output)
+        stream, _ = readers.ffprobe(output)
         self.assertEqual((stream["codec_name"], stream["channels"], int(stream["sample_rate"])),
                          (FFPROBE_CODECS[(bits, is_float)], channels, rate))
         self.assertEqual(int(stream["duration_ts"]), frames)
 
-        info, raw = SNDFILE.read(output, align)
-        container = Sndfile.FORMAT_WAVEX if own == "extensible" else Sndfile.FORMAT_WAV
+        info, raw = readers.sndfile().read(output, block_align=align)
+        container = readers.Sndfile.FORMAT_WAVEX if own == "extensible" else readers.Sndfile.FORMAT_WAV
         self.assertEqual((info.channels, info.samplerate, info.frames, info.format),
-                         (channels, rate, frames, container | Sndfile.SUBTYPES[(bits, is_float)]))
+                         (channels, rate, frames, container | readers.Sndfile.SUBTYPES[(bits, is_float)]))
         self.assertEqual(raw, expected)
         return header
 
@@ -342,7 +279,7 @@ class ToolOutputs(unittest.TestCase):
                 arguments = (["--start", start] if start else []) + (["--stop", stop] if stop else [])
                 for layout in ("auto", "canonical"):
                     with self.subTest(layout=layout):
-                        result = run_tool(arguments + ["--layout", layout, on_target(source), on_target(output)])
+                        result = run_tool(arguments + ["--layout", layout, TOOL.on_target(source), TOOL.on_target(output)])
                         self.assertEqual(result.returncode, 0, result.stderr)
                         header = self.check_wav(output, bits, is_float, channels, rate, expected, layout)
                         # The summary names the output and its size.
@@ -356,12 +293,12 @@ class ToolOutputs(unittest.TestCase):
         _, data, _ = read_chunks(source)
         expected = expected_slice(data, channels * bits // 8, rate, "0.1", "0.6")
         output = os.path.join(self.folder, name + ".raw")
-        result = run_tool(["--raw", "--start", "0.1", "--stop", "0.6", on_target(source), on_target(output)])
+        result = run_tool(["--raw", "--start", "0.1", "--stop", "0.6", TOOL.on_target(source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(output, "rb") as f:
             self.assertEqual(f.read(), expected)
 
-        result = run_tool(["--raw", "--quiet", "--start", "0.1", "--stop", "0.6", on_target(source), "-"])
+        result = run_tool(["--raw", "--quiet", "--start", "0.1", "--stop", "0.6", TOOL.on_target(source), "-"])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, expected)
         self.assertEqual(result.stderr, b"", "--quiet prints nothing on success")
@@ -369,7 +306,7 @@ class ToolOutputs(unittest.TestCase):
         # A single frame of one byte is an output too.
         source = make_input(self.folder, CASES[0])
         _, data, _ = read_chunks(source)
-        result = run_tool(["--raw", "--start", "100s", "--stop", "101s", on_target(source), on_target(output)])
+        result = run_tool(["--raw", "--start", "100s", "--stop", "101s", TOOL.on_target(source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(output, "rb") as f:
             self.assertEqual(f.read(), data[100:101])
@@ -401,7 +338,7 @@ class ToolOutputs(unittest.TestCase):
                 for start in (None, "0.01"):
                     with self.subTest(start=start):
                         output = os.path.join(self.folder, "%s-%s.wav" % (name, start))
-                        result = run_tool((["--start", start] if start else []) + [on_target(source), on_target(output)])
+                        result = run_tool((["--start", start] if start else []) + [TOOL.on_target(source), TOOL.on_target(output)])
                         self.assertEqual(result.returncode, 0, result.stderr)
                         expected = expected_slice(data, bits // 8, rate, start, None)
                         self.check_wav(output, bits, False, 1, rate, expected, mask=mask)
@@ -413,12 +350,12 @@ class ToolOutputs(unittest.TestCase):
         source = os.path.join(self.folder, "hundred.in.wav")
         write_wav(source, 1, 2, 44100, 16, data)
         output = os.path.join(self.folder, "hundred.wav")
-        result = run_tool(["--quiet", on_target(source), on_target(output)])
+        result = run_tool(["--quiet", TOOL.on_target(source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         fmt, written, blob = read_chunks(output)
         self.assertEqual((fmt, len(blob)), ((1, 2, 44100, 44100 * 4, 4, 16), 44 + len(data)))
         self.assertTrue(written == data, "the output's data is the input's")
-        self.assertEqual(int(soxi(output)["samples"]), len(data) // 4)
+        self.assertEqual(int(readers.soxi_fields(output)["samples"]), len(data) // 4)
         os.remove(source)
         os.remove(output)
 
@@ -490,7 +427,7 @@ class ToolLayouts(unittest.TestCase):
         outputs = {}
         for layout in ("auto", "canonical"):
             outputs[layout] = self.path("plain-%s.wav" % layout)
-            result = run_tool(["--layout", layout, on_target(source), on_target(outputs[layout])])
+            result = run_tool(["--layout", layout, TOOL.on_target(source), TOOL.on_target(outputs[layout])])
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertNotIn("extensible", result.stderr.decode())
         with open(source, "rb") as f, open(outputs["auto"], "rb") as g, open(outputs["canonical"], "rb") as h:
@@ -508,7 +445,7 @@ class ToolLayouts(unittest.TestCase):
         levels = {}
         for layout in ("auto", "canonical"):
             output = self.path("quad-side-%s.wav" % layout)
-            result = run_tool(["--layout", layout, on_target(source), on_target(output)])
+            result = run_tool(["--layout", layout, TOOL.on_target(source), TOOL.on_target(output)])
             self.assertEqual(result.returncode, 0, result.stderr)
             self.check_layout(output, layout, mask=0x603)
             levels[layout] = downmix_levels(output)
@@ -525,7 +462,7 @@ class ToolLayouts(unittest.TestCase):
         source = self.path("twenty.in.wav")
         write_extensible_wav(source, 2, 48000, 24, 20, 0, data)
         output = self.path("twenty.wav")
-        result = run_tool([on_target(source), on_target(output)])
+        result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         chunks, data_at = chunks_of(output)
         self.assertEqual(struct.unpack_from("<HHHHI", chunks[b"fmt "], 0)[:2], (0xFFFE, 2))
@@ -552,7 +489,7 @@ class ToolLayouts(unittest.TestCase):
                 # mask 0, no speaker assignment, rather than a guess.
                 self.check_layout(output, "auto", mask=mask)
                 if mask:
-                    self.assertEqual(ffprobe(output)["channel_layout"], layout)
+                    self.assertEqual(readers.ffprobe(output)[0]["channel_layout"], layout)
                     self.assertIn("mask 0x%X" % mask, result.stderr.decode())
 
     def check_layout(self, output, layout, mask):
@@ -577,7 +514,7 @@ class ToolLayouts(unittest.TestCase):
         write_wav(source, 1, 2, 44100, 16, data)
         output = self.path("sync.wav")
         if ARGS.target == "windows" or not shutil.which("strace"):
-            result = run_tool(["--sync", on_target(source), on_target(output)])
+            result = run_tool(["--sync", TOOL.on_target(source), TOOL.on_target(output)])
             self.assertEqual(result.returncode, 0, result.stderr)
             _, written, _ = read_chunks(output)
             self.assertEqual(written, data)
@@ -633,7 +570,7 @@ class ToolFailures(unittest.TestCase):
             self.assertFalse(os.path.exists(output), "a failed run leaves no output")
 
     def test_usage_errors(self):
-        source, output = on_target(self.source), on_target(os.path.join(self.folder, "usage.wav"))
+        source, output = TOOL.on_target(self.source), TOOL.on_target(os.path.join(self.folder, "usage.wav"))
         for arguments, phrase in [
             ([], "missing INPUT"),
             ([source], "missing OUTPUT"),
@@ -666,14 +603,14 @@ class ToolFailures(unittest.TestCase):
             ([self.source, self.source], "is the input itself"),
         ]:
             with self.subTest(arguments=arguments):
-                self.run_failing([on_target(a) if a.startswith("/") else a for a in arguments], 1, phrase,
+                self.run_failing([TOOL.on_target(a) if a.startswith("/") else a for a in arguments], 1, phrase,
                                  output=output)
 
     def test_a_refused_range_leaves_an_existing_output_alone(self):
         output = os.path.join(self.folder, "existing.wav")
         with open(output, "wb") as f:
             f.write(b"the user's own file")
-        self.run_failing(["--start", "2", "--stop", "1", on_target(self.source), on_target(output)], 1,
+        self.run_failing(["--start", "2", "--stop", "1", TOOL.on_target(self.source), TOOL.on_target(output)], 1,
                          "lies after the stop")
         with open(output, "rb") as f:
             self.assertEqual(f.read(), b"the user's own file")
@@ -708,7 +645,7 @@ class ToolFailures(unittest.TestCase):
     def test_a_full_device_keeps_nothing_and_stays(self):
         # A device that is always full, for the raw samples: nothing kept, and the device stays.
         full, device = device_node(self, "full.wav")
-        self.run_failing(["--raw", on_target(self.source), on_target(full)], 1,
+        self.run_failing(["--raw", TOOL.on_target(self.source), TOOL.on_target(full)], 1,
                          "the disk is full; nothing of the range was kept.")
         assert_device_stays(self, full, device)
 
@@ -754,7 +691,7 @@ class ToolCommandLine(unittest.TestCase):
         return message
 
     def test_duration_and_points_back_from_the_end(self):
-        source = on_target(self.source)
+        source = TOOL.on_target(self.source)
         for arguments, first, end in [
             (["--start", "1", "--duration", "0.5"], 44100, 66150),
             (["-t", "22050s"], 0, 22050),
@@ -770,7 +707,7 @@ class ToolCommandLine(unittest.TestCase):
                 output = self.path("range.wav")
                 if os.path.exists(output):
                     os.remove(output)
-                result = run_tool(arguments + [source, on_target(output)])
+                result = run_tool(arguments + [source, TOOL.on_target(output)])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 0, message)
                 _, data, _ = read_chunks(output)
@@ -778,13 +715,13 @@ class ToolCommandLine(unittest.TestCase):
                 self.assertEqual(data, self.frames(first, end))
                 with wave.open(output, "rb") as w:
                     self.assertEqual(w.getnframes(), end - first)
-                self.assertEqual(soxi(output)["samples"], str(end - first))
+                self.assertEqual(readers.soxi_fields(output)["samples"], str(end - first))
                 quiet = any(a.startswith("-q") for a in arguments)
                 self.assertEqual("range.wav: " in message, not quiet, message)
 
     def test_refused_ranges_and_lines(self):
         output = self.path("refused.wav")
-        source = on_target(self.source)
+        source = TOOL.on_target(self.source)
         for arguments, status, phrase in [
             (["--start", "-5"], 1, "lies before the start of input"),
             (["--stop", "-176401s"], 1, "lies before the start of input"),
@@ -797,14 +734,14 @@ class ToolCommandLine(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 with open(output, "wb") as f:
                     f.write(b"the user's own file")
-                self.assert_refused(arguments + [source, on_target(output)], status, phrase)
+                self.assert_refused(arguments + [source, TOOL.on_target(output)], status, phrase)
                 with open(output, "rb") as f:
                     self.assertEqual(f.read(), b"the user's own file")
         self.assertEqual(os.listdir(self.work), ["refused.wav"])
 
     def run_on_a_pipe(self, arguments, blob):
         """The tool reading `blob` from a pipe, a stream that cannot be positioned."""
-        tool = start_tool(arguments, stdin=subprocess.PIPE)
+        tool = TOOL.start(arguments, stdin=subprocess.PIPE)
         _, errors = tool.communicate(blob, timeout=120)
         return tool.returncode, errors.decode()
 
@@ -839,7 +776,7 @@ class ToolCommandLine(unittest.TestCase):
         before = os.stat(existing)
         for flags in (["--no-clobber"], ["-n"], ["-qn"], ["-nqt", "1"]):
             with self.subTest(flags=flags):
-                self.assert_refused(flags + [on_target(self.source), on_target(existing)], 1,
+                self.assert_refused(flags + [TOOL.on_target(self.source), TOOL.on_target(existing)], 1,
                                     "exists, and --no-clobber never replaces it")
                 after = os.stat(existing)
                 self.assertEqual((after.st_ino, after.st_size, after.st_mtime_ns),
@@ -850,32 +787,32 @@ class ToolCommandLine(unittest.TestCase):
             fifo = self.path("never-opened.fifo")
             os.mkfifo(fifo)
             self.addCleanup(os.remove, fifo)
-            tool = start_tool(["-n", fifo, existing])
+            tool = TOOL.start(["-n", fifo, existing])
             _, errors = tool.communicate(timeout=60)
             self.assertEqual(tool.returncode, 1, errors.decode())
             self.assertIn("--no-clobber never replaces it", errors.decode())
         # A new name is written as ever.
         new = self.path("new.wav")
         self.addCleanup(lambda: os.path.exists(new) and os.remove(new))
-        result = run_tool(["-qn", "--stop", "1", on_target(self.source), on_target(new)])
+        result = run_tool(["-qn", "--stop", "1", TOOL.on_target(self.source), TOOL.on_target(new)])
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         with wave.open(new, "rb") as w:
             self.assertEqual(w.readframes(w.getnframes()), self.frames(0, 44100))
 
     def test_an_output_named_as_another_format_needs_raw(self):
-        source = on_target(self.source)
+        source = TOOL.on_target(self.source)
         for name, format_name in [("take.flac", "FLAC"), ("TAKE.MP3", "MP3"), ("take.aiff", "AIFF"),
                                   ("take.aif", "AIFF"), ("take.ogg", "Ogg"), ("take.opus", "Opus"),
                                   ("take.m4a", "MPEG-4 audio"), ("take.caf", "Core Audio")]:
             with self.subTest(name=name):
                 output = self.path(name)
-                self.assert_refused([source, on_target(output)], 2, "which names %s, but the tool writes WAV" %
+                self.assert_refused([source, TOOL.on_target(output)], 2, "which names %s, but the tool writes WAV" %
                                     format_name)
                 self.assertFalse(os.path.exists(output))
         # With --raw the name is the user's: the raw samples go there.
         raw = self.path("samples.flac")
         self.addCleanup(os.remove, raw)
-        result = run_tool(["--raw", "--stop", "1", source, on_target(raw)])
+        result = run_tool(["--raw", "--stop", "1", source, TOOL.on_target(raw)])
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         with open(raw, "rb") as f:
             self.assertEqual(f.read(), self.frames(0, 44100))
@@ -883,7 +820,7 @@ class ToolCommandLine(unittest.TestCase):
     def test_a_few_frames_are_summarised_in_frames(self):
         output = self.path("frames.wav")
         self.addCleanup(os.remove, output)
-        result = run_tool(["--start", "1", "-t", "10s", on_target(self.source), on_target(output)])
+        result = run_tool(["--start", "1", "-t", "10s", TOOL.on_target(self.source), TOOL.on_target(output)])
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 0, message)
         self.assertIn("frames.wav: 16-bit PCM, 2 channels, 44100 Hz, 10 sample frames, 84 bytes", message)
@@ -901,36 +838,6 @@ class ToolCommandLine(unittest.TestCase):
 
 # ---------------------------------------------------------------------------------------
 # Data safety: what a run may touch, what a failed run leaves, and what it reports.
-
-
-def is_x86_program(path):
-    """Whether a PE file is built for x86: its COFF header's machine is 0x14C."""
-    with open(path, "rb") as f:
-        image = f.read(4096)
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    return struct.unpack_from("<H", image, pe + 4)[0] == 0x14C
-
-
-def wine_binary(program):
-    """The loader that runs the program in this very process. Wine's 64-bit loader starts an
-    x86 program as a process of its own and waits for it, so a signal sent to the process we
-    started would never reach the program: x86 programs go to the 32-bit loader directly."""
-    name = "wine" if is_x86_program(program) else "wine64"
-    wine = os.environ.get("ZELVO_WINE", "/usr/lib/wine/" + name)
-    return wine if os.access(wine, os.X_OK) else shutil.which(name)
-
-
-def start_tool(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, preexec_fn=None):
-    """The tool started on its own, with the standard streams given. Under Wine it runs
-    without the runner, which would put its output through files of its own."""
-    environment = dict(os.environ)
-    command = [ARGS.tool] + arguments
-    if ARGS.target == "windows":
-        environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
-        environment.setdefault("WINEDEBUG", "-all")
-        command = [wine_binary(ARGS.tool)] + command
-    return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=environment,
-                            preexec_fn=preexec_fn)
 
 
 def stopped(pid):
@@ -1049,7 +956,7 @@ class ToolDataSafety(unittest.TestCase):
                 write_wav(keep, 1, 1, 8000, 16, b"\x01\x02" * 800)
                 with open(keep, "rb") as f:
                     before = f.read()
-                result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
+                result = run_tool([TOOL.on_target(a) if a.startswith("/") else a for a in arguments])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 1, message)
                 self.assert_one_sentence(message, phrase)
@@ -1078,7 +985,7 @@ class ToolDataSafety(unittest.TestCase):
                     null, device = device_node(self, "null.wav")
                     tail = [null]
                 arguments = tail[:-1] + [self.source, tail[-1]]
-                result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
+                result = run_tool([TOOL.on_target(a) if a.startswith("/") else a for a in arguments])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 1, message)
                 self.assert_one_sentence(message, phrase)
@@ -1088,7 +995,7 @@ class ToolDataSafety(unittest.TestCase):
             self.assertEqual(f.read(), module_bytes, "the module is untouched")
         # The module still loads: a run with it succeeds.
         output = self.path("after-module.wav")
-        result = run_tool(["--module", on_target(module), on_target(self.source), on_target(output)])
+        result = run_tool(["--module", TOOL.on_target(module), TOOL.on_target(self.source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def listing(self, folder):
@@ -1170,7 +1077,7 @@ class ToolDataSafety(unittest.TestCase):
                     module, output, cwd = self.spelled(folder, first.format("ZelvoWavWriter.ax"),
                                                        second.format("ZelvoWavWriter.ax"), spelling)
                     self.assert_refused_and_untouched(
-                        options + ["--module", module, on_target(self.source), output], cwd, folder,
+                        options + ["--module", module, TOOL.on_target(self.source), output], cwd, folder,
                         os.path.join(folder, "ZelvoWavWriter.ax"), "is the writer's module in use")
 
     def test_a_module_named_by_a_bare_name_is_the_file_of_the_current_folder(self):
@@ -1178,7 +1085,7 @@ class ToolDataSafety(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="bare-module-", dir=self.folder)
         with open(os.path.join(folder, "ZelvoWavWriter.ax"), "w") as f:
             f.write("not a module\n")
-        result = run_tool(["--module", "ZelvoWavWriter.ax", on_target(self.source), "out.wav"], cwd=folder)
+        result = run_tool(["--module", "ZelvoWavWriter.ax", TOOL.on_target(self.source), "out.wav"], cwd=folder)
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 1, message)
         self.assert_one_sentence(message, "cannot load the writer's module 'ZelvoWavWriter.ax'")
@@ -1224,7 +1131,7 @@ class ToolDataSafety(unittest.TestCase):
         with open(ascii_twin, "wb") as f:
             f.write(b"the ASCII twin")
         output = os.path.join(outputs, "Ωmega.wav")
-        result = run_tool(["--stop", "0.5", on_target(source), on_target(output)])
+        result = run_tool(["--stop", "0.5", TOOL.on_target(source), TOOL.on_target(output)])
         message = result.stderr.decode("utf-8")
         self.assertEqual(result.returncode, 0, message)
         self.assertIn("Ωmega.wav", message, "the summary shows the exact name, in UTF-8")
@@ -1250,7 +1157,7 @@ class ToolDataSafety(unittest.TestCase):
         ]:
             with self.subTest(name):
                 output = self.path("shared-%s.out" % name.replace(" ", "-"))
-                first = start_tool(first_options + ["-", on_target(output)], stdin=subprocess.PIPE,
+                first = TOOL.start(first_options + ["-", TOOL.on_target(output)], stdin=subprocess.PIPE,
                                    stdout=self.stdout_file("shared"))
                 with open(source, "rb") as f:
                     head = f.read(44 + (3 << 20))
@@ -1258,7 +1165,7 @@ class ToolDataSafety(unittest.TestCase):
                 first.stdin.write(head)
                 first.stdin.flush()
                 self.hold_while_writing(first, output)
-                second = run_tool(second_options + [on_target(other), on_target(output)])
+                second = run_tool(second_options + [TOOL.on_target(other), TOOL.on_target(output)])
                 os.kill(first.pid, signal.SIGCONT)
                 message = second.stderr.decode()
                 # Its standard output too, should the sentence go astray.
@@ -1356,7 +1263,7 @@ class ToolDataSafety(unittest.TestCase):
             f.write(b"RIFF" + struct.pack("<I", 36 + 2 * len(held)) + b"WAVEfmt " + struct.pack("<I", 16) + fmt +
                     b"data" + struct.pack("<I", 2 * len(held)) + held)
         output = self.path("from-cut-short.wav")
-        result = run_tool([on_target(source), on_target(output)])
+        result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 1, message)
         self.assert_one_sentence(message, "breaks off at")
@@ -1364,7 +1271,7 @@ class ToolDataSafety(unittest.TestCase):
         with wave.open(output, "rb") as w:
             self.assertEqual(w.readframes(w.getnframes()), held)
         # A range that ends before the break loses nothing.
-        result = run_tool(["--stop", "0.5", on_target(source), on_target(self.path("before-break.wav"))])
+        result = run_tool(["--stop", "0.5", TOOL.on_target(source), TOOL.on_target(self.path("before-break.wav"))])
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_signals_finish_the_output_and_exit_as_the_shell_expects(self):
@@ -1383,7 +1290,7 @@ class ToolDataSafety(unittest.TestCase):
         for name, number in rows:
             with self.subTest(name):
                 output = self.path("signal-%s.wav" % name)
-                tool = start_tool(arguments + [on_target(output)], stdin=subprocess.PIPE if stream else subprocess.DEVNULL,
+                tool = TOOL.start(arguments + [TOOL.on_target(output)], stdin=subprocess.PIPE if stream else subprocess.DEVNULL,
                                   stdout=self.stdout_file("signal-" + name))
                 if stream:
                     tool.stdin.write(stream)
@@ -1422,14 +1329,14 @@ class ToolDataSafety(unittest.TestCase):
                 if stdout == "full":
                     full, device = device_node(self, "full.wav")
                     with open(full, "wb") as stream:
-                        tool = start_tool(["--raw", on_target(self.source), "-"], stdout=stream)
+                        tool = TOOL.start(["--raw", TOOL.on_target(self.source), "-"], stdout=stream)
                 elif stdout == "closed":
-                    tool = start_tool(["--raw", on_target(self.source), "-"], stdout=None,
+                    tool = TOOL.start(["--raw", TOOL.on_target(self.source), "-"], stdout=None,
                                       preexec_fn=lambda: os.close(1))
                 else:
                     reader, writer = os.pipe()
                     os.close(reader)
-                    tool = start_tool(["--raw", on_target(self.source), "-"], stdout=writer)
+                    tool = TOOL.start(["--raw", TOOL.on_target(self.source), "-"], stdout=writer)
                     os.close(writer)
                 _, errors = tool.communicate(timeout=120)
                 message = errors.decode()
@@ -1454,7 +1361,7 @@ class ToolDataSafety(unittest.TestCase):
                 source = self.path("unsized-%s.wav" % name)
                 write_unsized_wav(source, self.data, size_field)
                 output = self.path("unsized-%s.out.wav" % name)
-                result = run_tool([on_target(source), on_target(output)])
+                result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 with wave.open(output, "rb") as w:
                     self.assertEqual(w.readframes(w.getnframes()), self.data)
@@ -1463,7 +1370,7 @@ class ToolDataSafety(unittest.TestCase):
                 # The same stream on standard input, as ffmpeg writes it to a pipe.
                 piped = self.path("unsized-%s.piped.wav" % name)
                 with open(source, "rb") as stream:
-                    tool = start_tool(["-", on_target(piped)], stdin=stream)
+                    tool = TOOL.start(["-", TOOL.on_target(piped)], stdin=stream)
                     _, errors = tool.communicate(timeout=120)
                 self.assertEqual(tool.returncode, 0, errors)
                 with wave.open(piped, "rb") as w:
@@ -1472,7 +1379,7 @@ class ToolDataSafety(unittest.TestCase):
     def test_standard_input(self):
         # Through a pipe, which cannot be positioned: the writer skips the bytes before the range.
         output = self.path("from-stdin.wav")
-        tool = start_tool(["--start", "0.25", "-", on_target(output)], stdin=subprocess.PIPE)
+        tool = TOOL.start(["--start", "0.25", "-", TOOL.on_target(output)], stdin=subprocess.PIPE)
         with open(self.source, "rb") as stream:
             _, errors = tool.communicate(stream.read(), timeout=120)
         message = errors.decode()
@@ -1502,9 +1409,9 @@ class ToolDataSafety(unittest.TestCase):
         with open(source, "wb") as f:
             f.write(riff(chunk(b"fmt ", fmt) + chunk(b"fmt ", other) + chunk(b"data", self.data)))
         output = self.path("two-fmt.out.wav")
-        result = run_tool([on_target(source), on_target(output)])
+        result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(soxi(source)["channels"], "2", "sox reads the first")
+        self.assertEqual(readers.soxi_fields(source)["channels"], "2", "sox reads the first")
         with wave.open(output, "rb") as w:
             self.assertEqual((w.getnchannels(), w.getframerate()), (2, 44100))
             self.assertEqual(w.readframes(w.getnframes()), self.data)
@@ -1516,10 +1423,10 @@ class ToolDataSafety(unittest.TestCase):
         with wave.open(source, "rb") as w:
             self.assertEqual(w.getnframes(), 0, "Python's wave reads no audio")
         output = self.path("empty-data.out.wav")
-        result = run_tool([on_target(source), on_target(output)])
+        result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 1, message)
-        self.assert_one_sentence(message, "input '%s' holds no audio." % on_target(source))
+        self.assert_one_sentence(message, "input '%s' holds no audio." % TOOL.on_target(source))
         self.assertFalse(os.path.exists(output))
 
         # Files no reader here reads: a sentence saying what is wrong, not libsndfile's
@@ -1539,10 +1446,10 @@ class ToolDataSafety(unittest.TestCase):
                 with open(source, "wb") as f:
                     f.write(blob)
                 output = self.path(name.replace(" ", "-") + ".out.wav")
-                result = run_tool([on_target(source), on_target(output)])
+                result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 1, message)
-                self.assert_one_sentence(message, "input '%s' %s" % (on_target(source), phrase))
+                self.assert_one_sentence(message, "input '%s' %s" % (TOOL.on_target(source), phrase))
                 self.assertFalse(os.path.exists(output))
 
     def test_a_full_disk_is_named_so(self):
@@ -1565,11 +1472,11 @@ class ToolDataSafety(unittest.TestCase):
                 for leftover in os.listdir(disk):  # of a row that failed: the disk is for this row
                     os.remove(os.path.join(disk, leftover))
                 output = os.path.join(disk, "out." + name)
-                result = run_tool(options + [on_target(source), on_target(output)])
+                result = run_tool(options + [TOOL.on_target(source), TOOL.on_target(output)])
                 message = result.stderr.decode()
                 self.assertEqual(result.returncode, 1, message)
                 self.assert_one_sentence(message, "writing output '%s' failed: the disk is full; kept the first " %
-                                         on_target(output))
+                                         TOOL.on_target(output))
                 self.assertIn(kept, message)
                 self.assertNotIn("breaks off", message)
                 if options:
@@ -1607,14 +1514,14 @@ class ToolDataSafety(unittest.TestCase):
             ]
         for name, arguments, status, shown in rows:
             with self.subTest(name):
-                result = run_tool([on_target(a) if a.startswith("/") else a for a in arguments])
+                result = run_tool([TOOL.on_target(a) if a.startswith("/") else a for a in arguments])
                 message = result.stderr.decode("utf-8", errors="replace")
                 if status is not None:
                     self.assertEqual(result.returncode, status, message)
                 # The tool's sentences and its summary, which starts with the output's name (under
                 # Wine, Wine's libraries may add lines of theirs).
                 lines = [line for line in message.splitlines()
-                         if line.startswith("wavwriter: ") or line.startswith(on_target(self.folder))]
+                         if line.startswith("wavwriter: ") or line.startswith(TOOL.on_target(self.folder))]
                 self.assertTrue(any(shown in line for line in lines), message)
                 for line in lines:
                     self.assertNotIn("\x1b", line)
@@ -1627,8 +1534,8 @@ class ToolDataSafety(unittest.TestCase):
             f.write(b"the user's own file")
         rows = [
             ("a missing folder", self.path("no-folder") + "/",
-             "names a folder (its name ends in '/'), but there is no folder '%s'" % on_target(self.path("no-folder"))),
-            ("a file", afile + "/", "names a folder (its name ends in '/'), but '%s' is not a folder" % on_target(afile)),
+             "names a folder (its name ends in '/'), but there is no folder '%s'" % TOOL.on_target(self.path("no-folder"))),
+            ("a file", afile + "/", "names a folder (its name ends in '/'), but '%s' is not a folder" % TOOL.on_target(afile)),
         ]
         if ARGS.target == "windows":
             rows.append(("a missing folder, Windows' separator", self.path("no-folder") + "\\",
@@ -1636,7 +1543,7 @@ class ToolDataSafety(unittest.TestCase):
         for name, output, phrase in rows:
             for raw in [[], ["--raw"]]:
                 with self.subTest(name, raw=raw):
-                    result = run_tool(raw + [on_target(self.source), on_target(output)])
+                    result = run_tool(raw + [TOOL.on_target(self.source), TOOL.on_target(output)])
                     message = result.stderr.decode()
                     self.assertEqual(result.returncode, 1, message)
                     self.assert_one_sentence(message, phrase)
@@ -1645,8 +1552,8 @@ class ToolDataSafety(unittest.TestCase):
                     with open(afile, "rb") as f:
                         self.assertEqual(f.read(), b"the user's own file")
         # An empty name is no file at all: a usage error.
-        for arguments, phrase in [([on_target(self.source), ""], "OUTPUT is an empty name."),
-                                  (["", on_target(self.path("from-nothing.wav"))], "INPUT is an empty name.")]:
+        for arguments, phrase in [([TOOL.on_target(self.source), ""], "OUTPUT is an empty name."),
+                                  (["", TOOL.on_target(self.path("from-nothing.wav"))], "INPUT is an empty name.")]:
             with self.subTest(arguments=arguments):
                 result = run_tool(arguments)
                 message = result.stderr.decode()
@@ -1655,18 +1562,18 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertFalse(os.path.exists(self.path("from-nothing.wav")))
 
     def test_a_module_that_is_no_module_is_named_so(self):
-        result = run_tool(["--module", on_target(self.source), on_target(self.source), on_target(self.path("m.wav"))])
+        result = run_tool(["--module", TOOL.on_target(self.source), TOOL.on_target(self.source), TOOL.on_target(self.path("m.wav"))])
         message = result.stderr.decode()
         self.assertEqual(result.returncode, 1, message)
         self.assert_one_sentence(message, "cannot load the writer's module '%s': it is not a module (" %
-                                 on_target(self.source))
+                                 TOOL.on_target(self.source))
         self.assertNotIn("could not be found", message)
         self.assertNotIn("%1", message)
         self.assertFalse(os.path.exists(self.path("m.wav")))
 
 
 def main():
-    global ARGS, SNDFILE
+    global ARGS, TOOL
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--runner", default="")
@@ -1677,7 +1584,7 @@ def main():
     # Some rows run the tool in a folder of their own, to give it relative names.
     ARGS.tool = os.path.abspath(ARGS.tool)
     ARGS.runner = os.path.abspath(ARGS.runner) if ARGS.runner else ""
-    SNDFILE = Sndfile()
+    TOOL = readers.Tool(ARGS.tool, ARGS.runner, ARGS.target)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -15,9 +15,6 @@
 Usage: large_output.py --tool PATH [--runner SCRIPT] [--target native|windows]
 """
 import argparse
-import ctypes
-import ctypes.util
-import json
 import os
 import random
 import shutil
@@ -28,70 +25,16 @@ import tempfile
 import unittest
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the readers no one here wrote, the tool on its target)
+
 ARGS = None
+TOOL = None  # readers.Tool, the tool under test
 PATTERN = random.Random("rf64").randbytes(1 << 16)  # one second and a bit of 16-bit stereo
 
 
-def on_target(path):
-    return "Z:" + path if ARGS.target == "windows" else path
-
-
-def tool_command(arguments):
-    return ([ARGS.runner] if ARGS.runner else []) + [ARGS.tool] + arguments
-
-
 def run_tool(arguments):
-    environment = dict(os.environ)
-    if ARGS.target == "windows":
-        environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
-    return subprocess.run(tool_command(arguments), capture_output=True, stdin=subprocess.DEVNULL, timeout=300,
-                          env=environment)
-
-
-class Sndfile:
-    """libsndfile through its C interface: the frame count and raw data from a frame on."""
-
-    class Info(ctypes.Structure):
-        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
-                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
-
-    def __init__(self):
-        self.lib = ctypes.CDLL(ctypes.util.find_library("sndfile") or "libsndfile.so.1")
-        self.lib.sf_open.restype = ctypes.c_void_p
-        self.lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(self.Info)]
-        self.lib.sf_seek.restype = ctypes.c_int64
-        self.lib.sf_seek.argtypes = [ctypes.c_void_p, ctypes.c_int64, ctypes.c_int]
-        self.lib.sf_read_raw.restype = ctypes.c_int64
-        self.lib.sf_read_raw.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
-        self.lib.sf_close.argtypes = [ctypes.c_void_p]
-
-    def read(self, path, from_frame, count_bytes):
-        """(info, major format, raw bytes from from_frame on)."""
-        info = self.Info()
-        handle = self.lib.sf_open(path.encode(), 0x10, ctypes.byref(info))
-        assert handle, "libsndfile cannot open " + path
-        try:
-            if from_frame and self.lib.sf_seek(handle, from_frame, 0) != from_frame:
-                return info, info.format & 0xFFF0000, b""
-            buffer = ctypes.create_string_buffer(count_bytes)
-            got = self.lib.sf_read_raw(handle, buffer, count_bytes)
-            return info, info.format & 0xFFF0000, buffer.raw[:got]
-        finally:
-            self.lib.sf_close(handle)
-
-
-SF_FORMAT_WAV, SF_FORMAT_RF64 = 0x010000, 0x220000
-
-
-def ffprobe(path):
-    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path],
-                            capture_output=True, text=True, check=True)
-    parsed = json.loads(result.stdout)
-    return parsed["streams"][0], parsed["format"]
-
-
-def soxi_samples(path):
-    return int(subprocess.run(["soxi", "-s", path], capture_output=True, text=True, check=True).stdout)
+    return TOOL.run(arguments)
 
 
 def rf64_stream_header(data_bytes):
@@ -148,7 +91,7 @@ class ChoiceBelowTheLimit(unittest.TestCase):
 
     def run_choice(self, name, arguments):
         output = os.path.join(self.folder, name + ".wav")
-        result = run_tool(arguments + [on_target(self.source), on_target(output)])
+        result = run_tool(arguments + [TOOL.on_target(self.source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         return output, result.stderr.decode()
 
@@ -163,11 +106,11 @@ class ChoiceBelowTheLimit(unittest.TestCase):
         with wave.open(output, "rb") as w:
             self.assertEqual(w.getnframes(), frames)
             self.assertEqual(w.readframes(frames), self.data)
-        self.assertEqual(soxi_samples(output), frames)
-        stream, _ = ffprobe(output)
+        self.assertEqual(readers.soxi_samples(output), frames)
+        stream, _ = readers.ffprobe(output)
         self.assertEqual(int(stream["duration_ts"]), frames)
-        info, major, raw = SNDFILE.read(output, 0, len(self.data))
-        self.assertEqual((info.frames, major), (frames, SF_FORMAT_WAV))
+        info, raw = readers.sndfile().read(output, len(self.data))
+        self.assertEqual((info.frames, info.format & readers.Sndfile.MAJOR_FORMAT), (frames, readers.Sndfile.FORMAT_WAV))
         self.assertEqual(raw, self.data)
 
     def test_auto_and_never_keep_the_canonical_header_for_a_short_input(self):
@@ -179,7 +122,7 @@ class ChoiceBelowTheLimit(unittest.TestCase):
                     self.assertEqual(f.read(16)[12:16], b"fmt ")
 
     def test_an_unknown_choice_is_a_usage_error(self):
-        result = run_tool(["--rf64", "sometimes", on_target(self.source), on_target(self.folder + "/x.wav")])
+        result = run_tool(["--rf64", "sometimes", TOOL.on_target(self.source), TOOL.on_target(self.folder + "/x.wav")])
         self.assertEqual(result.returncode, 2)
         self.assertIn("auto, never or always", result.stderr.decode())
         self.assertFalse(os.path.exists(self.folder + "/x.wav"))
@@ -205,7 +148,7 @@ class ChoiceForALongInput(unittest.TestCase):
 
     def test_never_refuses_the_range_up_front(self):
         output = os.path.join(self.folder, "never.wav")
-        result = run_tool(["--rf64", "never", on_target(self.source), on_target(output)])
+        result = run_tool(["--rf64", "never", TOOL.on_target(self.source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("more than a WAV file can describe", result.stderr.decode())
         self.assertFalse(os.path.exists(output), "nothing is made")
@@ -214,7 +157,7 @@ class ChoiceForALongInput(unittest.TestCase):
         for arguments in [["--stop", "44100s"], ["--rf64", "never", "--start", "1", "--stop", "2"]]:
             with self.subTest(" ".join(arguments)):
                 output = os.path.join(self.folder, "short.wav")
-                result = run_tool(arguments + [on_target(self.source), on_target(output)])
+                result = run_tool(arguments + [TOOL.on_target(self.source), TOOL.on_target(output)])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(os.path.getsize(output), 44 + 176400)
                 offset = 176400 if "--start" in arguments else 0
@@ -223,7 +166,7 @@ class ChoiceForALongInput(unittest.TestCase):
 
     def test_always_is_rf64_ready_for_a_short_range_too(self):
         output = os.path.join(self.folder, "always.wav")
-        result = run_tool(["--rf64", "always", "--stop", "44100s", on_target(self.source), on_target(output)])
+        result = run_tool(["--rf64", "always", "--stop", "44100s", TOOL.on_target(self.source), TOOL.on_target(output)])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(os.path.getsize(output), 80 + 176400)
         self.assertEqual(header_fields(output)["chunk"], b"JUNK")
@@ -283,7 +226,7 @@ class PastTheLimit(unittest.TestCase):
     def check_rf64(self, header, output, log_path):
         frames = self.DATA_BYTES // 4
         with open(log_path, "wb") as log, open(log_path + ".stdout", "wb") as stdout:
-            tool = subprocess.Popen(tool_command(["-", output]), stdin=subprocess.PIPE, stdout=stdout, stderr=log)
+            tool = subprocess.Popen(TOOL.command(["-", output]), stdin=subprocess.PIPE, stdout=stdout, stderr=log)
             tool.stdin.write(header)
             left = self.DATA_BYTES
             try:
@@ -307,14 +250,14 @@ class PastTheLimit(unittest.TestCase):
         self.assertEqual((fields["form"], fields["chunk"], fields["riff32"], fields["data32"]),
                          (b"RF64", b"ds64", 0xFFFFFFFF, 0xFFFFFFFF))
         self.assertEqual((fields["data64"], fields["samples64"]), (data_bytes, frames))
-        stream, container = ffprobe(output)
+        stream, container = readers.ffprobe(output)
         self.assertEqual(int(stream["duration_ts"]), frames)
         self.assertEqual(int(container["size"]), 80 + data_bytes)
         # A slice that starts past 4 GiB, as libsndfile reads it, against the feed's bytes there.
         first = (1 << 32) // 4 + 1000
         count = 1 << 20
-        info, major, raw = SNDFILE.read(output, first, count)
-        self.assertEqual((info.frames, major), (frames, SF_FORMAT_RF64))
+        info, raw = readers.sndfile().read(output, count, from_frame=first)
+        self.assertEqual((info.frames, info.format & readers.Sndfile.MAJOR_FORMAT), (frames, readers.Sndfile.FORMAT_RF64))
         with open(output, "rb") as f:
             f.seek(80)
             self.assertEqual(f.read(len(PATTERN)), PATTERN, "the output's data starts with the stream's first byte")
@@ -331,7 +274,7 @@ class RF64OnStandardInput(unittest.TestCase):
             output = os.path.join(folder, "out.wav")
             data = PATTERN * 2
             header = rf64_stream_header(len(data))
-            result = subprocess.run(tool_command(["-", on_target(output)]), input=header + data, capture_output=True,
+            result = subprocess.run(TOOL.command(["-", TOOL.on_target(output)]), input=header + data, capture_output=True,
                                     timeout=60)
             message = result.stderr.decode()
             self.assertEqual(result.returncode, 0, message)
@@ -341,7 +284,7 @@ class RF64OnStandardInput(unittest.TestCase):
             # Cut short of its ds64 length: a failure that keeps what arrived (in a new file: an
             # existing one a failed run leaves as it was).
             output = os.path.join(folder, "cut-short.wav")
-            result = subprocess.run(tool_command(["-", on_target(output)]), input=header + data[:-4000], capture_output=True,
+            result = subprocess.run(TOOL.command(["-", TOOL.on_target(output)]), input=header + data[:-4000], capture_output=True,
                                     timeout=60)
             message = result.stderr.decode()
             self.assertEqual(result.returncode, 1, message)
@@ -353,13 +296,13 @@ class RF64OnStandardInput(unittest.TestCase):
 
 
 def main():
-    global ARGS, SNDFILE
+    global ARGS, TOOL
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--runner", default="")
     parser.add_argument("--target", choices=["native", "windows"], default="native")
     ARGS, rest = parser.parse_known_args()
-    SNDFILE = Sndfile()
+    TOOL = readers.Tool(ARGS.tool, ARGS.runner, ARGS.target)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -44,10 +44,11 @@ import time
 import unittest
 import wave
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import end_to_end as e2e  # noqa: E402  (the Wine loader)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the readers no one here wrote, the tool on its target)
 
 ARGS = None
+TOOL = None  # readers.Tool, the tool under test
 BOUND = 10  # seconds for a state the tool reaches at once, or for a run to end: only a fault reaches it
 
 
@@ -124,30 +125,12 @@ def header_data_size(path):
     raise AssertionError("no data chunk in the header of " + path)
 
 
-def soxi_samples(path):
-    return int(subprocess.run(["soxi", "-s", path], capture_output=True, text=True, check=True).stdout)
-
-
 def wait_for(condition, what):
     deadline = time.monotonic() + BOUND
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError("not within %d s: %s" % (BOUND, what))
         time.sleep(0.01)
-
-
-def on_target(path):
-    return "Z:" + path if ARGS.target == "windows" else path
-
-
-def tool_command(arguments):
-    """The tool's command and environment: under Wine its loader runs it in this very process."""
-    environment = dict(os.environ)
-    if ARGS.target != "windows":
-        return [ARGS.tool] + arguments, environment
-    environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
-    environment.setdefault("WINEDEBUG", "-all")
-    return [e2e.wine_binary(ARGS.tool), ARGS.tool] + arguments, environment
 
 
 def native_only(test, why):
@@ -165,7 +148,7 @@ class Run:
     def __init__(self, arguments, stdin=subprocess.PIPE, stderr=subprocess.PIPE):
         # Standard output goes to a file of the run's own, never a device of the system.
         self.stdout = tempfile.TemporaryFile()
-        command, environment = tool_command(arguments)
+        command, environment = TOOL.direct(arguments)
         self.process = subprocess.Popen(command, stdin=stdin, stdout=self.stdout, stderr=stderr, env=environment)
         self.sent = 0
 
@@ -285,7 +268,7 @@ class LiveStream(Base):
         # A name of the test's own: a run writes a new file in place, and replaces an existing one
         # only at its end.
         output = self.path("live-%s-%s.wav" % (self._testMethodName, name.split(",")[0].replace(" ", "-")))
-        run = self.start(["-", on_target(output)])
+        run = self.start(["-", TOOL.on_target(output)])
         run.send(wav_header(rate, channels, bits, 0xFFFFFFFF))
         header_length = run.sent
         align = channels * bits // 8
@@ -308,7 +291,7 @@ class LiveStream(Base):
                 interrupt = "interrupted by Ctrl-C" + (" (SIGINT)" if ARGS.target != "windows" else "")
                 self.assert_one_sentence(message, interrupt, "kept the first %d bytes" % len(data))
                 self.assert_holds_exactly(output, live_header_bytes(row[3]), data)
-                self.assertEqual(soxi_samples(output), len(data) // (row[2] * row[3] // 8))
+                self.assertEqual(readers.soxi_samples(output), len(data) // (row[2] * row[3] // 8))
 
     def test_a_killed_run_leaves_a_header_of_all_but_the_last_second(self):
         for row in LIVE_ROWS[:2]:
@@ -323,7 +306,7 @@ class LiveStream(Base):
                 self.assertLessEqual(described, whole)
                 self.assertEqual(described % (channels * bits // 8), 0)
                 self.assertTrue(wav_data(output) == data[:described], "the header's frames are the first sent")
-                self.assertEqual(soxi_samples(output), described // (channels * bits // 8))
+                self.assertEqual(readers.soxi_samples(output), described // (channels * bits // 8))
 
     def test_a_decoded_stream_reaches_the_file_as_it_arrives(self):
         native_only(self, "libsndfile decodes the streams of other formats")
@@ -451,7 +434,7 @@ class StandardInput(Base):
         cls.audio = noise("standard input", 44100 * 4)
 
     def run_tool(self, arguments, stdin_bytes=None, stdin=None):
-        command, environment = tool_command([on_target(a) if a.startswith("/") else a for a in arguments])
+        command, environment = TOOL.direct([TOOL.on_target(a) if a.startswith("/") else a for a in arguments])
         result = subprocess.run(command, input=stdin_bytes, stdin=stdin, capture_output=True, timeout=BOUND * 6,
                                 env=environment)
         return result.returncode, result.stderr.decode(errors="replace")
@@ -538,7 +521,7 @@ class StandardInput(Base):
                     self.assertEqual(status, 1, message)
                     self.assert_one_sentence(message, "breaks off at", phrase, "kept the first %d bytes" % (frames * 4))
                     self.assertTrue(wav_data(output) == samples[:frames * 4], "the frames that arrived")
-                    self.assertEqual(soxi_samples(output), frames)
+                    self.assertEqual(readers.soxi_samples(output), frames)
 
     def cut_short_run(self, way, source, output):
         if way == "named":
@@ -592,15 +575,16 @@ class StandardInput(Base):
                 # Named, the same file is read whole.
                 status, message = self.run_tool([source, output], stdin=subprocess.DEVNULL)
                 self.assertEqual(status, 0, message)
-                self.assertEqual(soxi_samples(output), 8000)
+                self.assertEqual(readers.soxi_samples(output), 8000)
 
 
 def main():
-    global ARGS
+    global ARGS, TOOL
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--target", choices=["native", "windows"], default="native")
     ARGS, rest = parser.parse_known_args()
+    TOOL = readers.Tool(ARGS.tool, target=ARGS.target)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -32,32 +32,23 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import end_to_end as e2e  # noqa: E402  (the inputs, the Wine loader and the sentence helpers)
+import end_to_end as e2e  # noqa: E402  (the inputs and the sentence helpers)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the tool on its target)
 
 ARGS = None
+TOOL = None  # readers.Tool, the tool under test
 
 # The wait for a run to reach a state (its new file grown, a sentence written): a bound on
 # polling, not a time the test depends on.
 STATE_DEADLINE = 60
 
 
-def on_target(path):
-    return "Z:" + path if ARGS.target == "windows" else path
-
-
 def start(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, environment=None, preexec_fn=None,
           tool=None):
-    """The tool (or the copy of it given) started with the standard streams given; under Wine
-    without the runner, which would put the streams through files of its own."""
-    program = tool or ARGS.tool
-    env = dict(os.environ, **(environment or {}))
-    command = [program] + arguments
-    if ARGS.target == "windows":
-        env["WINEDLLOVERRIDES"] = "winealsa.drv=d"
-        env.setdefault("WINEDEBUG", "-all")
-        command = [e2e.wine_binary(program)] + command
-    return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
-                            preexec_fn=preexec_fn)
+    """The tool (or the copy of it given) started with the standard streams given."""
+    return TOOL.start(arguments, stdin=stdin, stdout=stdout, preexec_fn=preexec_fn, environment=environment,
+                      program=tool)
 
 
 def run(arguments, data=None, stdin=subprocess.DEVNULL, **options):
@@ -177,8 +168,8 @@ class OutputReplace(unittest.TestCase):
                 output = self.path("existing.wav")
                 write_existing(output)
                 before = snapshot(self.folder)
-                status, message = run([on_target(a) if a.startswith("/") else a for a in arguments] +
-                                      [on_target(output)], data=data,
+                status, message = run([TOOL.on_target(a) if a.startswith("/") else a for a in arguments] +
+                                      [TOOL.on_target(output)], data=data,
                                       preexec_fn=file_size_limit(limit) if limit else None)
                 self.assert_sentence(status, message, 1, phrase, "existing.wav' is as it was")
                 self.assert_unchanged_but(before, snapshot(self.folder))
@@ -192,14 +183,14 @@ class OutputReplace(unittest.TestCase):
         output = os.path.join(disk, "existing.wav")
         write_existing(output)
         before = snapshot(disk)
-        status, message = run([on_target(self.source), on_target(output)])
+        status, message = run([TOOL.on_target(self.source), TOOL.on_target(output)])
         self.assert_sentence(status, message, 1, "the disk is full", "existing.wav' is as it was")
         self.assert_unchanged_but(before, snapshot(disk))
 
         # A new OUTPUT on the same disk is written in place: a valid WAV of what fit.
         os.remove(output)
         fresh = os.path.join(disk, "fresh.wav")
-        status, message = run([on_target(self.source), on_target(fresh)])
+        status, message = run([TOOL.on_target(self.source), TOOL.on_target(fresh)])
         self.assertEqual(status, 1, message)
         with wave.open(fresh, "rb") as w:
             kept = w.readframes(w.getnframes())
@@ -223,7 +214,7 @@ class OutputReplace(unittest.TestCase):
                 # A reader that has the old file open keeps reading the old file: the new one
                 # took its name, it was not written over.
                 with open(output, "rb") as held:
-                    status, message = run((["--raw"] if raw else []) + [on_target(self.source), on_target(output)])
+                    status, message = run((["--raw"] if raw else []) + [TOOL.on_target(self.source), TOOL.on_target(output)])
                     self.assertEqual(status, 0, message)
                     self.assertEqual(held.read(), old)
                 if raw:
@@ -258,7 +249,7 @@ class OutputReplace(unittest.TestCase):
         input, which it reads until the stream ends."""
         stream = os.path.join(self.inputs, "stream.wav")
         e2e.write_unsized_wav(stream, e2e.random_bytes("stream", 3 << 20), 0xFFFFFFFF)
-        tool = start(["-", on_target(output)], stdin=subprocess.PIPE)
+        tool = start(["-", TOOL.on_target(output)], stdin=subprocess.PIPE)
         with open(stream, "rb") as f:
             tool.stdin.write(f.read())
         tool.stdin.flush()
@@ -330,8 +321,8 @@ class OutputReplace(unittest.TestCase):
         cut_short = os.path.join(self.inputs, "cut-short.wav")
         self.write_cut_short(cut_short)
         # name, arguments before OUTPUT, standard input, exit status, the target exists before
-        rows = [("success", [on_target(self.source)], None, 0, True),
-                ("an input cut short", [on_target(cut_short)], None, 1, True)]
+        rows = [("success", [TOOL.on_target(self.source)], None, 0, True),
+                ("an input cut short", [TOOL.on_target(cut_short)], None, 1, True)]
         if ARGS.target != "windows":  # the Windows tool does not follow a link to no file
             rows += [("success through a link to no file yet", [self.source], None, 0, False),
                      ("no audio selected from a stream", ["--start", "20", "-"], stream, 1, True),
@@ -344,7 +335,7 @@ class OutputReplace(unittest.TestCase):
                 elif os.path.exists(target):
                     os.remove(target)
                 before = snapshot(self.folder, targets)
-                status, message = run(arguments + [on_target(link)], data=data)
+                status, message = run(arguments + [TOOL.on_target(link)], data=data)
                 self.assertEqual(status, expected, message)
                 after = snapshot(self.folder, targets)
                 self.assertEqual(after[link], ("link", os.path.join("targets", "take.wav")), "the link stays")
@@ -401,7 +392,7 @@ class OutputReplace(unittest.TestCase):
                 if behind_output:
                     streams["stdout"] = open(behind_output, "r+b")  # as the shell's 1<>: not truncated
                 try:
-                    status, message = run([on_target(a) if a.startswith("/") else a for a in arguments], **streams)
+                    status, message = run([TOOL.on_target(a) if a.startswith("/") else a for a in arguments], **streams)
                 finally:
                     for stream in streams.values():
                         stream.close()
@@ -436,11 +427,11 @@ class OutputReplace(unittest.TestCase):
         for name, loaded, tool, source, output, environment in rows:
             with self.subTest(name):
                 before = snapshot(loaded)
-                status, message = run([on_target(source), on_target(output)], environment=environment, tool=tool)
+                status, message = run([TOOL.on_target(source), TOOL.on_target(output)], environment=environment, tool=tool)
                 self.assert_sentence(status, message, 1, "a file the tool has loaded")
                 self.assert_unchanged_but(before, snapshot(loaded))
                 # The copy still loads: a run with it succeeds.
-                status, message = run([on_target(source), on_target(self.path("after.wav"))],
+                status, message = run([TOOL.on_target(source), TOOL.on_target(self.path("after.wav"))],
                                       environment=environment, tool=tool)
                 self.assertEqual(status, 0, message)
 
@@ -469,7 +460,7 @@ def loaded_library_path(name):
 
 
 def main():
-    global ARGS
+    global ARGS, TOOL
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--platform-library", default="")
@@ -478,6 +469,7 @@ def main():
     parser.add_argument("--target", choices=["native", "windows"], default="native")
     ARGS, rest = parser.parse_known_args()
     e2e.ARGS = ARGS
+    TOOL = e2e.TOOL = readers.Tool(ARGS.tool, target=ARGS.target)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

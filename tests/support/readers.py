@@ -1,0 +1,192 @@
+"""What the Python tests share: the readers no one here wrote (libsndfile through its C
+interface, ffprobe, soxi), and the tool run on its target (natively, or for the Windows build
+under Wine through the runner script, with the paths as Wine names them).
+
+A test script finds this module beside tests/support:
+
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+    import readers
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import shutil
+import struct
+import subprocess
+
+
+class Sndfile:
+    """libsndfile, read through its C interface: a header's information and raw data."""
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    READ = 0x10
+    FORMAT_WAV = 0x010000
+    FORMAT_WAVEX = 0x130000
+    FORMAT_RF64 = 0x220000
+    MAJOR_FORMAT = 0xFFF0000
+    SUBTYPES = {(8, False): 0x0005, (16, False): 0x0002, (24, False): 0x0003, (32, False): 0x0004,
+                (32, True): 0x0006}
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("sndfile") or "libsndfile.so.1")
+        self.lib.sf_open.restype = ctypes.c_void_p
+        self.lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(self.Info)]
+        self.lib.sf_seek.restype = ctypes.c_int64
+        self.lib.sf_seek.argtypes = [ctypes.c_void_p, ctypes.c_int64, ctypes.c_int]
+        self.lib.sf_read_raw.restype = ctypes.c_int64
+        self.lib.sf_read_raw.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+        self.lib.sf_close.argtypes = [ctypes.c_void_p]
+
+    def info(self, path):
+        """The header's information (the frame count as the header declares it), or None when
+        libsndfile cannot open the file."""
+        info = self.Info()
+        handle = self.lib.sf_open(path.encode(), self.READ, ctypes.byref(info))
+        if not handle:
+            return None
+        self.lib.sf_close(handle)
+        return info
+
+    def frames(self, path):
+        """The frame count the header declares (soxi would count an RF64 file's frames by
+        reading all of it); None when libsndfile cannot open the file."""
+        info = self.info(path)
+        return info.frames if info else None
+
+    def read(self, path, count_bytes=None, from_frame=0, block_align=None):
+        """(info, raw bytes): count_bytes of data from from_frame on (nothing when the seek
+        there fails), or with block_align all the frames the header declares (whole frames
+        only, as libsndfile reads raw data)."""
+        info = self.Info()
+        handle = self.lib.sf_open(path.encode(), self.READ, ctypes.byref(info))
+        assert handle, "libsndfile cannot open " + path
+        try:
+            if from_frame and self.lib.sf_seek(handle, from_frame, 0) != from_frame:
+                return info, b""
+            if count_bytes is None:
+                count_bytes = info.frames * block_align
+            buffer = ctypes.create_string_buffer(count_bytes)
+            got = self.lib.sf_read_raw(handle, buffer, count_bytes)
+            return info, buffer.raw[:got]
+        finally:
+            self.lib.sf_close(handle)
+
+
+_sndfile = None
+
+
+def sndfile():
+    """The one binding of libsndfile, made at its first use."""
+    global _sndfile
+    if _sndfile is None:
+        _sndfile = Sndfile()
+    return _sndfile
+
+
+def ffprobe(path):
+    """ffprobe's first stream and the container: (stream, format), as its JSON gives them."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path],
+                            capture_output=True, text=True, check=True)
+    parsed = json.loads(result.stdout)
+    return parsed["streams"][0], parsed["format"]
+
+
+def soxi(path, flag, tool="soxi"):
+    """soxi's answer to one flag (-c, -r, -b, -s, -e ...) as text; a failure raises."""
+    done = subprocess.run([tool, flag, path], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(f"soxi {flag}: {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
+def soxi_number(path, flag, tool="soxi"):
+    """soxi's answer to a flag that counts (-c, -r, -b, -s) as a number."""
+    return int(soxi(path, flag, tool).split()[0])
+
+
+def soxi_samples(path, tool="soxi"):
+    return soxi_number(path, "-s", tool)
+
+
+def soxi_fields(path):
+    """Channels, rate, bits, samples and encoding as soxi tells them, as text."""
+    return {name: soxi(path, flag) for name, flag in
+            [("channels", "-c"), ("rate", "-r"), ("bits", "-b"), ("samples", "-s"), ("encoding", "-e")]}
+
+
+class Tool:
+    """The tool under test on its target: natively run as it is, for the Windows build under
+    Wine through the runner (scripts/wine-run.sh), which takes paths as Wine names them."""
+
+    def __init__(self, path, runner=None, target="native"):
+        self.path = path
+        self.runner = runner
+        self.windows = target == "windows"
+
+    def on_target(self, path):
+        """A path of this machine as the tool names it (under Wine through Z:)."""
+        return "Z:" + path if self.windows else path
+
+    def command(self, arguments):
+        return ([self.runner] if self.runner else []) + [self.path] + arguments
+
+    def environment(self, extra=None):
+        """The environment of a run: under Wine without its sound driver, which would only
+        print its complaints to stderr when the graph manager tries the audio renderers."""
+        environment = dict(os.environ, **(extra or {}))
+        if self.windows:
+            environment["WINEDLLOVERRIDES"] = "winealsa.drv=d"
+        return environment
+
+    def run(self, arguments, **options):
+        """One run to its end (subprocess.run): standard input empty, output and errors
+        captured unless options say otherwise, at most 300 s."""
+        options.setdefault("stdin", subprocess.DEVNULL)
+        if "stdout" not in options:
+            options.setdefault("capture_output", True)
+        elif "stderr" not in options:
+            options["stderr"] = subprocess.PIPE
+        return subprocess.run(self.command(arguments), timeout=options.pop("timeout", 300),
+                              env=self.environment(options.pop("environment", None)), **options)
+
+    def start(self, arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, preexec_fn=None, environment=None,
+              program=None):
+        """The tool (or the copy of it given) started on its own with the standard streams
+        given (subprocess.Popen, standard error a pipe). Under Wine it runs without the runner,
+        which would put its streams through files of its own, and without Wine's messages."""
+        command, env = self.direct(arguments, environment, program)
+        return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env,
+                                preexec_fn=preexec_fn)
+
+    def direct(self, arguments, environment=None, program=None):
+        """The command and environment of the tool (or the copy given) run without the runner:
+        under Wine its loader runs it in this very process, without Wine's messages."""
+        program = program or self.path
+        env = self.environment(environment)
+        command = [program] + arguments
+        if self.windows:
+            env.setdefault("WINEDEBUG", "-all")
+            command = [wine_binary(program)] + command
+        return command, env
+
+
+def is_x86_program(path):
+    """Whether a PE file is built for x86: its COFF header's machine is 0x14C."""
+    with open(path, "rb") as f:
+        image = f.read(4096)
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    return struct.unpack_from("<H", image, pe + 4)[0] == 0x14C
+
+
+def wine_binary(program):
+    """The loader that runs the program in this very process. Wine's 64-bit loader starts an
+    x86 program as a process of its own and waits for it, so a signal sent to the process we
+    started would never reach the program: x86 programs go to the 32-bit loader directly."""
+    name = "wine" if is_x86_program(program) else "wine64"
+    wine = os.environ.get("ZELVO_WINE", "/usr/lib/wine/" + name)
+    return wine if os.access(wine, os.X_OK) else shutil.which(name)
