@@ -39,7 +39,35 @@ bool InfoId(LPCWSTR id, UINT length, char (&ascii)[4])
     return IsInfoId(ascii, 4);
 }
 
+// Whether bytes are valid UTF-8 without NUL, at most `limit` of them.
+bool IsUtf8Text(const std::string &text, std::size_t limit)
+{
+    if (text.size() > limit || text.find('\0') != std::string::npos)
+        return false;
+    return text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                               nullptr, 0) > 0;
+}
+
 } // namespace
+
+bool CWavWriterCore::IsValidMetadata(const WavMetadata &tags)
+{
+    if (tags.info.size() > kMaxInfoEntries)
+        return false;
+    for (auto entry = tags.info.begin(); entry != tags.info.end(); ++entry) {
+        const bool twice = std::any_of(tags.info.begin(), entry, [&](const WavInfoEntry &earlier) {
+            return std::string(earlier.id, 4) == std::string(entry->id, 4);
+        });
+        if (twice || !IsInfoId(entry->id, 4) || entry->text.empty() || !IsUtf8Text(entry->text, kMaxInfoTextBytes))
+            return false;
+    }
+    return IsUtf8Text(tags.bext.description, kBextDescriptionBytes) &&
+           IsUtf8Text(tags.bext.originator, kBextOriginatorBytes) &&
+           IsUtf8Text(tags.bext.codingHistory, kMaxCodingHistoryBytes) &&
+           tags.bext.timeReference <= 0x7FFFFFFFFFFFFFFFULL && (tags.broadcast || (tags.bext.description.empty() &&
+                                                                                 tags.bext.originator.empty() &&
+                                                                                 tags.bext.timeReference == 0));
+}
 
 HRESULT CWavWriterCore::SetInfoText(LPCWSTR id, UINT idLength, LPCWSTR text, UINT textLength)
 {

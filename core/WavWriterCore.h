@@ -120,6 +120,9 @@ public:
     HRESULT ApplySettings(const WriterSettings &settings);
     // Whether each value is one that its setter takes.
     static bool IsValid(const WriterSettings &settings);
+    // Whether tags are those the setters of IWavWriterInfo take (Metadata.cpp): INFO ids, no
+    // id twice, texts of valid UTF-8 without NUL within their limits.
+    static bool IsValidMetadata(const WavMetadata &metadata);
 
     // Installs the host sink (null: none), releasing the earlier one without Close. A sink
     // installed over a file still open finishes that file first. The result is that of

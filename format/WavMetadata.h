@@ -26,6 +26,11 @@ bool IsInfoId(const char *id, std::size_t length);
 struct WavInfoEntry {
     char id[4];
     std::string text; // UTF-8, not empty, without NUL
+
+    bool operator==(const WavInfoEntry &other) const
+    {
+        return std::string(id, 4) == std::string(other.id, 4) && text == other.text;
+    }
 };
 
 struct WavBroadcastInfo {
@@ -42,7 +47,15 @@ struct WavMetadata {
     bool broadcast = false;         // a "bext" chunk
     WavBroadcastInfo bext;
 
-    bool Empty() const { return info.empty() && !broadcast; }
+    // No entries, no "bext" chunk and no coding history kept for one.
+    bool Empty() const { return info.empty() && !broadcast && bext.codingHistory.empty(); }
+    // The tags as a host set them (the origination date and time come with a connection).
+    bool operator==(const WavMetadata &other) const
+    {
+        return info == other.info && broadcast == other.broadcast && bext.description == other.bext.description &&
+               bext.originator == other.bext.originator && bext.codingHistory == other.bext.codingHistory &&
+               bext.timeReference == other.bext.timeReference;
+    }
     // The entry of an id, or null.
     const WavInfoEntry *Find(const char id[4]) const;
     // Sets the entry of an id (an empty text removes it); false when a new id would pass
