@@ -117,7 +117,7 @@ HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
 
 HRESULT CWavWriterCore::WriteHeader()
 {
-    BYTE header[kMaxWavHeaderBytes] = {};
+    BYTE *header = headerBuffer.data();
     BuildWavHeader(header, fileLayout, bytesWritten);
     if (!IsRf64(fileLayout, bytesWritten))
         return WriteHeaderSpan(header, {0, fileLayout.headerBytes});
@@ -179,14 +179,21 @@ HRESULT CWavWriterCore::OpenFile()
     ownsFile = disk && !namedThroughLink;
     positional = disk;
     gathered = 0;
-    fileLayout = PlanWavFile(format, HeaderLayout(), LargeFileMode());
+    try {
+        fileLayout = PlanWavFile(format, HeaderLayout(), LargeFileMode(), ConnectionMetadata());
+        headerBuffer.assign(fileLayout.headerBytes, 0);
+    } catch (const std::bad_alloc &) {
+        file.Close();
+        DeleteOwnedFile();
+        return E_OUTOFMEMORY;
+    }
     fileDurable = disk && FlushMode() == ZELVO_FLUSH_DURABLE;
     headerIsRf64 = false;
     headerDataBytes = 0;
     fileEnd = 0;
     filePositionLost = false;
     // The placeholder goes where the file starts, without a seek: a device is written as well.
-    BYTE header[kMaxWavHeaderBytes] = {};
+    BYTE *header = headerBuffer.data();
     BuildWavHeader(header, fileLayout, 0);
     DWORD written = 0;
     const BOOL wrote = WriteFile(file.Get(), header, fileLayout.headerBytes, &written, nullptr);

@@ -76,7 +76,8 @@ DWORD CWavWriterCore::FileMode() const { return fileMode.load(std::memory_order_
 bool CWavWriterCore::IsValid(const WriterSettings &settings)
 {
     return settings.fileName.size() <= MAX_PATH && IsLargeFileMode(settings.largeFileMode) &&
-           IsHeaderLayout(settings.headerLayout) && IsFlushMode(settings.flushMode) && IsFileMode(settings.fileMode);
+           IsHeaderLayout(settings.headerLayout) && IsFlushMode(settings.flushMode) && IsFileMode(settings.fileMode) &&
+           IsValidMetadata(settings.metadata);
 }
 
 WriterSettings CWavWriterCore::Settings()
@@ -91,6 +92,7 @@ WriterSettings CWavWriterCore::Settings()
     settings.headerLayout = HeaderLayout();
     settings.flushMode = FlushMode();
     settings.fileMode = FileMode();
+    settings.metadata = metadata;
     return settings;
 }
 
@@ -114,6 +116,7 @@ HRESULT CWavWriterCore::ApplySettings(const WriterSettings &settings)
     headerLayout.store(settings.headerLayout, std::memory_order_relaxed);
     flushMode.store(settings.flushMode, std::memory_order_relaxed);
     fileMode.store(settings.fileMode, std::memory_order_relaxed);
+    metadata = settings.metadata;
     return hr;
 }
 

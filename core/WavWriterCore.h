@@ -12,6 +12,7 @@
 #include "core/RangeEndHandler.h"
 #include "format/AudioFormat.h"
 #include "format/WavHeader.h"
+#include "format/WavMetadata.h"
 #include "owners/ComPtr.h"
 #include "owners/FileHandle.h"
 #include "WavWriterInterfaces.h"
@@ -119,6 +120,9 @@ public:
     HRESULT ApplySettings(const WriterSettings &settings);
     // Whether each value is one that its setter takes.
     static bool IsValid(const WriterSettings &settings);
+    // Whether tags are those the setters of IWavWriterInfo take (Metadata.cpp): INFO ids, no
+    // id twice, texts of valid UTF-8 without NUL within their limits.
+    static bool IsValidMetadata(const WavMetadata &metadata);
 
     // Installs the host sink (null: none), releasing the earlier one without Close. A sink
     // installed over a file still open finishes that file first. The result is that of
@@ -142,6 +146,22 @@ public:
     // E_INVALIDARG. No lock; it takes effect when the next output opens.
     HRESULT SetFlushMode(LONG mode);
     LONG FlushMode() const;
+
+    // The metadata of the next file (Metadata.cpp), taken when the next output opens; with the
+    // filter lock. An INFO entry by its id ('I' and three printable ASCII characters): its
+    // text becomes UTF-8 (kMaxInfoTextBytes at most, no NUL, no lone surrogate), an empty text
+    // removes it, a bad id or text or a new id past kMaxInfoEntries is E_INVALIDARG. GetInfoText
+    // hands out a BSTR (null for an id without an entry).
+    HRESULT SetInfoText(LPCWSTR id, UINT idLength, LPCWSTR text, UINT textLength);
+    HRESULT GetInfoText(LPCWSTR id, UINT idLength, BSTR *text);
+    // The "bext" chunk: description (256 bytes of UTF-8 at most) and originator (32), the time
+    // reference in sample frames (negative: E_INVALIDARG); the origination date and time are
+    // those of the connection. The coding history (kMaxCodingHistoryBytes of UTF-8 at most)
+    // is kept until ClearBroadcastInfo, which also removes the chunk.
+    HRESULT SetBroadcastInfo(LPCWSTR description, UINT descriptionLength, LPCWSTR originator, UINT originatorLength,
+                             LONGLONG timeReference);
+    HRESULT SetCodingHistory(LPCWSTR history, UINT historyLength);
+    void ClearBroadcastInfo();
 
     // The range in 100 ns units; no lock, indivisible 64-bit accesses.
     void SetStartTime(REFERENCE_TIME time);
@@ -211,6 +231,8 @@ private:
     HRESULT UpdateHeaderIfDue();
     // Deletes the file just closed, if this output created or truncated it.
     void DeleteOwnedFile();
+    // The metadata chunks of a file opened now (the "bext" date and time of this moment).
+    std::vector<BYTE> ConnectionMetadata() const;
 
     // The sink branch (HostSink.cpp).
     HRESULT OpenSink();
@@ -255,6 +277,8 @@ private:
     // is finished), its flush mode, and whether its header has become RF64 (all of the steps
     // to it reached the file).
     WavFileLayout fileLayout;
+    // The header's bytes as the open file's layout lays them out (written at every update).
+    std::vector<BYTE> headerBuffer;
     bool fileDurable = false;
     bool headerIsRf64 = false;
     // The data size that the header in the file describes; brought up to date whenever one
@@ -278,4 +302,7 @@ private:
     LONG gathered = 0;
 
     ComPtr<IWavWriterSink> sink;
+
+    // The metadata of the next file, with the filter lock held.
+    WavMetadata metadata;
 };

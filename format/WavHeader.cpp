@@ -33,6 +33,11 @@ public:
         U32(static_cast<DWORD>(value));
         U32(static_cast<DWORD>(value >> 32));
     }
+    void Bytes(const std::vector<BYTE> &bytes)
+    {
+        for (BYTE byte : bytes)
+            *next++ = byte;
+    }
     void Zeros(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -62,7 +67,7 @@ ULONGLONG PaddedBytes(ULONGLONG dataBytes) { return dataBytes + (dataBytes & 1);
 
 } // namespace
 
-WavFileLayout PlanWavFile(const AudioFormat &format, LONG headerLayout, LONG largeFileMode)
+WavFileLayout PlanWavFile(const AudioFormat &format, LONG headerLayout, LONG largeFileMode, const std::vector<BYTE> &metadata)
 {
     WavFileLayout layout;
     layout.format = format;
@@ -73,11 +78,14 @@ WavFileLayout PlanWavFile(const AudioFormat &format, LONG headerLayout, LONG lar
                                                            format.bitsPerSample, format.validBitsPerSample);
     layout.fmtBytes = static_cast<DWORD>(WavFmtBytes(stream, layout.extensible, isFloat));
     layout.fact = WavHasFact(stream, layout.extensible, isFloat);
-    layout.headerBytes = static_cast<DWORD>(WavHeaderBytesOf(stream, layout.rf64Ready, layout.extensible, isFloat));
-    // The fact chunk, when there is one, right before the data chunk: its count, then the data
-    // chunk's id and size.
+    const DWORD chunkBytes = static_cast<DWORD>(WavHeaderBytesOf(stream, layout.rf64Ready, layout.extensible, isFloat));
+    // The fact chunk, when there is one, right before the metadata chunks, and those right
+    // before the data chunk's id and size.
+    layout.metadataOffset = chunkBytes - 8;
+    layout.metadata = metadata;
+    layout.headerBytes = chunkBytes + static_cast<DWORD>(metadata.size());
     layout.dataSizeOffset = layout.headerBytes - 4;
-    layout.factCountOffset = layout.fact ? layout.headerBytes - 8 - kFactBody : 0;
+    layout.factCountOffset = layout.fact ? layout.metadataOffset - kFactBody : 0;
     return layout;
 }
 
@@ -131,6 +139,7 @@ void BuildWavHeader(BYTE *buffer, const WavFileLayout &layout, LONGLONG dataByte
         field.U32(kFactBody);
         field.U32(frames < 0xFFFFFFFFULL ? static_cast<DWORD>(frames) : 0xFFFFFFFF);
     }
+    field.Bytes(layout.metadata);
     field.Tag("data");
     field.U32(rf64 ? 0xFFFFFFFF : static_cast<DWORD>(data));
 }

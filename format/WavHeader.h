@@ -8,8 +8,11 @@
 // "fmt " for plain float. Large-file mode 1 puts a 28-byte "JUNK" chunk (the size of a "ds64"
 // chunk) between "WAVE" and "fmt "; once the data passes the 32-bit sizes, "RIFF" becomes
 // "RF64", the "JUNK" chunk becomes "ds64" with the 64-bit RIFF size, data size and sample
-// count, and the RIFF and data chunk sizes become 0xFFFFFFFF.
+// count, and the RIFF and data chunk sizes become 0xFFFFFFFF. The metadata chunks, when there
+// are any ("LIST"/"INFO", "bext": WavMetadata.h), lie between the format's chunks and "data".
 #pragma once
+
+#include <vector>
 
 #include <windows.h>
 
@@ -26,6 +29,8 @@ struct WavFileLayout {
     DWORD fmtBytes = 16;     // 16, 18 (plain float in header layout 1) or 40 (extensible)
     bool fact = false;       // a "fact" chunk (every float or extensible file of header layout 1)
     DWORD factCountOffset = 0; // where the fact chunk's sample count lies
+    DWORD metadataOffset = 36; // where the metadata chunks begin (right before "data")
+    std::vector<BYTE> metadata; // the metadata chunks' bytes (BuildMetadataChunks); none: empty
     DWORD dataSizeOffset = 40; // where the data chunk's size lies
     DWORD headerBytes = 44;    // the bytes before the data: the data's offset
 };
@@ -34,12 +39,13 @@ struct WavFileLayout {
 // ZELVO_HEADER_LAYOUT_STREAM) and a large-file mode (0 or 1); both are checked where they are
 // set. Layout 1 is extensible when the connection is, or has
 // more than two channels, or integer samples of more than 16 bits, or valid bits below its
-// container; it has a fact chunk when it is extensible or float.
+// container; it has a fact chunk when it is extensible or float. The metadata chunks move the
+// data's offset by their length.
 WavFileLayout PlanWavFile(const AudioFormat &format, LONG headerLayout = ZELVO_HEADER_LAYOUT_CANONICAL,
-                          LONG largeFileMode = ZELVO_LARGE_FILE_WAV);
+                          LONG largeFileMode = ZELVO_LARGE_FILE_WAV, const std::vector<BYTE> &metadata = {});
 
-// Writes the layout's header for dataBytes of data into buffer (headerBytes of it, at most
-// kMaxWavHeaderBytes; no other byte is touched): a plain RIFF/WAVE while the data fits its
+// Writes the layout's header for dataBytes of data into buffer (headerBytes of it: at most
+// kMaxWavHeaderBytes and the metadata chunks; no other byte is touched): a plain RIFF/WAVE while the data fits its
 // 32-bit sizes (an RF64-ready "JUNK" chunk of zeros), otherwise RF64 with "ds64". The sample
 // counts are the data's whole frames of the header's block align (0 counts as 1); the fact
 // chunk's 32-bit count reads 0xFFFFFFFF once it cannot hold them.

@@ -23,7 +23,7 @@ inline constexpr std::int64_t kMaxRf64ReadyWavDataBytes = 0xFFFFFFFFLL - 72 - 1;
 inline constexpr std::int64_t kMaxStreamLayoutWavDataBytes = 0xFFFFFFFFLL - 72 - 1;
 
 // The longest header of any layout: RF64-ready with a 40-byte extensible "fmt " chunk and a
-// "fact" chunk (header layout 1).
+// "fact" chunk (header layout 1). Metadata chunks, when a file has any, come on top of it.
 inline constexpr std::int64_t kMaxWavHeaderBytes = 116;
 
 // The chunks of a header. Header layout 1 (the stream's own format) writes WAVE_FORMAT_EXTENSIBLE

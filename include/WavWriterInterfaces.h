@@ -38,6 +38,8 @@ ZELVO_WAVWRITER_GUID(IID_IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10,
 ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06);
 /* {D4540B3B-764E-4D2B-8C82-0F229B60FC17} */
 ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig3, 0xD4540B3B, 0x764E, 0x4D2B, 0x8C, 0x82, 0x0F, 0x22, 0x9B, 0x60, 0xFC, 0x17);
+/* {C72A9C37-CDC0-40D7-B6B7-1E967714430F} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterInfo, 0xC72A9C37, 0xCDC0, 0x40D7, 0xB6, 0xB7, 0x1E, 0x96, 0x77, 0x14, 0x43, 0x0F);
 
 #undef ZELVO_WAVWRITER_GUID
 
@@ -136,6 +138,25 @@ struct IWavWriterConfig3 : public IWavWriterConfig2 {
     virtual HRESULT STDMETHODCALLTYPE GetFlushMode(LONG *mode) = 0;
 };
 
+/* The tags of the next file, which take effect at the next connection of the input pin, as
+ * the times do. SetInfoText sets the "LIST"/"INFO" entry of a four-character id ('I' and three
+ * printable ASCII characters: INAM, IART, ICMT, ICRD, IPRD, ISFT, ...) to a text, stored as
+ * UTF-8 (at most 4096 bytes, no NUL, no lone surrogate; at most 64 entries); an empty (or
+ * null) text removes the entry; anything else is E_INVALIDARG. GetInfoText hands out the text
+ * (a null BSTR for an id without an entry), which the caller frees with SysFreeString.
+ * SetBroadcastInfo asks for a "bext" chunk (version 1) with a description (at most 256 bytes
+ * of UTF-8) and an originator (at most 32), the time reference in sample frames (negative:
+ * E_INVALIDARG), the origination date and time of the connection; SetCodingHistory sets its
+ * coding history (at most 16384 bytes of UTF-8, lines ending in CR LF by convention).
+ * ClearBroadcastInfo removes the chunk and its coding history. */
+struct IWavWriterInfo : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetInfoText(BSTR id, BSTR text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetInfoText(BSTR id, BSTR *text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetBroadcastInfo(BSTR description, BSTR originator, LONGLONG timeReference) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearBroadcastInfo(void) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetCodingHistory(BSTR history) = 0;
+};
+
 #if defined(_MSC_VER)
 /* Visual C++ (and clang in its mode) takes __uuidof from the interface's declaration. */
 struct __declspec(uuid("E0154938-E77C-48BB-8190-3BE4F7C2C8B0")) IWavWriterControl;
@@ -143,6 +164,7 @@ struct __declspec(uuid("D92E6C95-482E-4327-9232-33A2A839177F")) IWavWriterConfig
 struct __declspec(uuid("7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E")) IWavWriterSink;
 struct __declspec(uuid("A3FF2E11-DA83-4FC6-B5EB-02F6754B1406")) IWavWriterConfig2;
 struct __declspec(uuid("D4540B3B-764E-4D2B-8C82-0F229B60FC17")) IWavWriterConfig3;
+struct __declspec(uuid("C72A9C37-CDC0-40D7-B6B7-1E967714430F")) IWavWriterInfo;
 #elif defined(__CRT_UUID_DECL)
 /* mingw-w64's __uuidof, a template that each interface specialises. */
 __CRT_UUID_DECL(IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0)
@@ -150,6 +172,7 @@ __CRT_UUID_DECL(IWavWriterConfig, 0xD92E6C95, 0x482E, 0x4327, 0x92, 0x32, 0x33, 
 __CRT_UUID_DECL(IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x4F, 0xA1, 0xE8, 0x96, 0x8E)
 __CRT_UUID_DECL(IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06)
 __CRT_UUID_DECL(IWavWriterConfig3, 0xD4540B3B, 0x764E, 0x4D2B, 0x8C, 0x82, 0x0F, 0x22, 0x9B, 0x60, 0xFC, 0x17)
+__CRT_UUID_DECL(IWavWriterInfo, 0xC72A9C37, 0xCDC0, 0x40D7, 0xB6, 0xB7, 0x1E, 0x96, 0x77, 0x14, 0x43, 0x0F)
 #endif
 
 #else /* C: each interface a table of functions behind lpVtbl, in the same order. */
@@ -238,6 +261,22 @@ struct IWavWriterConfig3 {
     const IWavWriterConfig3Vtbl *lpVtbl;
 };
 
+typedef struct IWavWriterInfo IWavWriterInfo;
+typedef struct IWavWriterInfoVtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterInfo *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterInfo *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterInfo *This);
+    HRESULT(STDMETHODCALLTYPE *SetInfoText)(IWavWriterInfo *This, BSTR id, BSTR text);
+    HRESULT(STDMETHODCALLTYPE *GetInfoText)(IWavWriterInfo *This, BSTR id, BSTR *text);
+    HRESULT(STDMETHODCALLTYPE *SetBroadcastInfo)(IWavWriterInfo *This, BSTR description, BSTR originator,
+                                                 LONGLONG timeReference);
+    HRESULT(STDMETHODCALLTYPE *ClearBroadcastInfo)(IWavWriterInfo *This);
+    HRESULT(STDMETHODCALLTYPE *SetCodingHistory)(IWavWriterInfo *This, BSTR history);
+} IWavWriterInfoVtbl;
+struct IWavWriterInfo {
+    const IWavWriterInfoVtbl *lpVtbl;
+};
+
 #ifdef COBJMACROS
 #define IWavWriterControl_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
 #define IWavWriterControl_AddRef(This) (This)->lpVtbl->AddRef(This)
@@ -292,6 +331,16 @@ struct IWavWriterConfig3 {
 #define IWavWriterConfig3_GetHeaderLayout(This, layout) (This)->lpVtbl->GetHeaderLayout(This, layout)
 #define IWavWriterConfig3_SetFlushMode(This, mode) (This)->lpVtbl->SetFlushMode(This, mode)
 #define IWavWriterConfig3_GetFlushMode(This, mode) (This)->lpVtbl->GetFlushMode(This, mode)
+
+#define IWavWriterInfo_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterInfo_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterInfo_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterInfo_SetInfoText(This, id, text) (This)->lpVtbl->SetInfoText(This, id, text)
+#define IWavWriterInfo_GetInfoText(This, id, text) (This)->lpVtbl->GetInfoText(This, id, text)
+#define IWavWriterInfo_SetBroadcastInfo(This, description, originator, timeReference) \
+    (This)->lpVtbl->SetBroadcastInfo(This, description, originator, timeReference)
+#define IWavWriterInfo_ClearBroadcastInfo(This) (This)->lpVtbl->ClearBroadcastInfo(This)
+#define IWavWriterInfo_SetCodingHistory(This, history) (This)->lpVtbl->SetCodingHistory(This, history)
 #endif /* COBJMACROS */
 
 #endif /* __cplusplus */

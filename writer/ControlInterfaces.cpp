@@ -115,3 +115,30 @@ STDMETHODIMP CWavWriter::GetFlushMode(LONG *mode)
     *mode = core.FlushMode();
     return S_OK;
 }
+
+// IWavWriterInfo: a null BSTR is the empty string, as in any BSTR; the checks are the core's.
+STDMETHODIMP CWavWriter::SetInfoText(BSTR id, BSTR text)
+{
+    return core.SetInfoText(id, SysStringLen(id), text, SysStringLen(text));
+}
+
+STDMETHODIMP CWavWriter::GetInfoText(BSTR id, BSTR *text)
+{
+    if (!text)
+        return E_INVALIDARG;
+    return core.GetInfoText(id, SysStringLen(id), text);
+}
+
+STDMETHODIMP CWavWriter::SetBroadcastInfo(BSTR description, BSTR originator, LONGLONG timeReference)
+{
+    return core.SetBroadcastInfo(description, SysStringLen(description), originator, SysStringLen(originator),
+                                 timeReference);
+}
+
+STDMETHODIMP CWavWriter::ClearBroadcastInfo()
+{
+    core.ClearBroadcastInfo();
+    return S_OK;
+}
+
+STDMETHODIMP CWavWriter::SetCodingHistory(BSTR history) { return core.SetCodingHistory(history, SysStringLen(history)); }

@@ -10,6 +10,7 @@ namespace {
 constexpr BYTE kMagic[4] = {'Z', 'W', 'W', 'S'};
 constexpr BYTE kSetsId[4] = {'s', 'e', 't', 's'};
 constexpr BYTE kNameId[4] = {'n', 'a', 'm', 'e'};
+constexpr BYTE kMetaId[4] = {'m', 'e', 't', 'a'};
 constexpr DWORD kSetsBytes = 32;
 
 const HRESULT kDamaged = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -84,6 +85,79 @@ bool TakeChunk(const std::vector<BYTE> &block, size_t end, const BYTE (&id)[4], 
     return true;
 }
 
+void PutText(std::vector<BYTE> *out, const std::string &text)
+{
+    Put32(out, static_cast<DWORD>(text.size()));
+    out->insert(out->end(), text.begin(), text.end());
+}
+
+// The "meta" chunk's data.
+std::vector<BYTE> MetaOf(const WavMetadata &tags)
+{
+    std::vector<BYTE> meta;
+    Put32(&meta, static_cast<DWORD>(tags.info.size()));
+    for (const WavInfoEntry &entry : tags.info) {
+        meta.insert(meta.end(), entry.id, entry.id + 4);
+        PutText(&meta, entry.text);
+    }
+    Put32(&meta, tags.broadcast ? 1 : 0);
+    Put64(&meta, static_cast<LONGLONG>(tags.bext.timeReference));
+    PutText(&meta, tags.bext.description);
+    PutText(&meta, tags.bext.originator);
+    PutText(&meta, tags.bext.codingHistory);
+    return meta;
+}
+
+// Reads the "meta" chunk's fields in order; false at the first that does not fit.
+class CMetaReader {
+public:
+    CMetaReader(const BYTE *data, DWORD size) : next(data), left(size) {}
+    bool U32(DWORD *value) { return Take(4) && (*value = Get32(next - 4), true); }
+    bool U64(ULONGLONG *value) { return Take(8) && (*value = static_cast<ULONGLONG>(Get64(next - 8)), true); }
+    bool Id(char (&id)[4]) { return Take(4) && (std::memcpy(id, next - 4, 4), true); }
+    bool Text(std::string *text)
+    {
+        DWORD length = 0;
+        if (!U32(&length) || !Take(length))
+            return false;
+        text->assign(reinterpret_cast<const char *>(next - length), length);
+        return true;
+    }
+    bool AtEnd() const { return left == 0; }
+
+private:
+    bool Take(DWORD count)
+    {
+        if (left < count)
+            return false;
+        next += count;
+        left -= count;
+        return true;
+    }
+    const BYTE *next;
+    DWORD left;
+};
+
+bool ReadMeta(const BYTE *data, DWORD size, WavMetadata *tags)
+{
+    CMetaReader in(data, size);
+    DWORD entries = 0;
+    if (!in.U32(&entries) || entries > kMaxInfoEntries)
+        return false;
+    for (DWORD i = 0; i < entries; ++i) {
+        WavInfoEntry entry;
+        if (!in.Id(entry.id) || !in.Text(&entry.text))
+            return false;
+        tags->info.push_back(std::move(entry));
+    }
+    DWORD broadcast = 0;
+    if (!in.U32(&broadcast) || broadcast > 1 || !in.U64(&tags->bext.timeReference) ||
+        !in.Text(&tags->bext.description) || !in.Text(&tags->bext.originator) || !in.Text(&tags->bext.codingHistory))
+        return false;
+    tags->broadcast = broadcast == 1;
+    return in.AtEnd();
+}
+
 } // namespace
 
 DWORD SettingsCrc32(const BYTE *bytes, size_t count)
@@ -100,9 +174,11 @@ DWORD SettingsCrc32(const BYTE *bytes, size_t count)
 std::vector<BYTE> EncodeSettings(const WriterSettings &settings)
 {
     const std::vector<WORD> name = Utf16Of(settings.fileName);
+    const bool tags = !settings.metadata.Empty();
+    const std::vector<BYTE> meta = tags ? MetaOf(settings.metadata) : std::vector<BYTE>();
     std::vector<BYTE> block(kMagic, kMagic + 4);
-    Put32(&block, kSettingsVersion);
-    Put32(&block, static_cast<DWORD>((8 + kSetsBytes) + (8 + 2 * name.size())));
+    Put32(&block, tags ? kSettingsVersionWithTags : kSettingsVersion);
+    Put32(&block, static_cast<DWORD>((8 + kSetsBytes) + (8 + 2 * name.size()) + (tags ? 8 + meta.size() : 0)));
     PutId(&block, kSetsId);
     Put32(&block, kSetsBytes);
     Put64(&block, settings.startTime);
@@ -117,6 +193,11 @@ std::vector<BYTE> EncodeSettings(const WriterSettings &settings)
         block.push_back(static_cast<BYTE>(unit));
         block.push_back(static_cast<BYTE>(unit >> 8));
     }
+    if (tags) {
+        PutId(&block, kMetaId);
+        Put32(&block, static_cast<DWORD>(meta.size()));
+        block.insert(block.end(), meta.begin(), meta.end());
+    }
     Put32(&block, SettingsCrc32(block.data(), block.size()));
     return block;
 }
@@ -125,10 +206,11 @@ HRESULT SettingsBytesToFollow(const BYTE (&preamble)[kSettingsPreambleBytes], si
 {
     if (std::memcmp(preamble, kMagic, 4) != 0)
         return kDamaged;
-    if (Get32(preamble + 4) != kSettingsVersion)
+    const DWORD version = Get32(preamble + 4);
+    if (version != kSettingsVersion && version != kSettingsVersionWithTags)
         return HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH);
     const DWORD chunkBytes = Get32(preamble + 8);
-    if (chunkBytes > kMaxSettingsChunkBytes)
+    if (chunkBytes > (version == kSettingsVersion ? kMaxSettingsChunkBytes : kMaxSettingsChunkBytesWithTags))
         return kDamaged;
     *count = chunkBytes + kSettingsCrcBytes;
     return S_OK;
@@ -153,13 +235,21 @@ HRESULT DecodeSettings(const std::vector<BYTE> &block, WriterSettings *settings)
     DWORD setsSize = 0;
     DWORD nameSize = 0;
     if (!TakeChunk(block, end, kSetsId, &offset, &sets, &setsSize) || setsSize != kSetsBytes ||
-        !TakeChunk(block, end, kNameId, &offset, &nameBytes, &nameSize) || nameSize % 2 != 0 || offset != end)
+        !TakeChunk(block, end, kNameId, &offset, &nameBytes, &nameSize) || nameSize % 2 != 0)
+        return kDamaged;
+    WriterSettings read;
+    if (Get32(block.data() + 4) == kSettingsVersionWithTags) {
+        const BYTE *meta = nullptr;
+        DWORD metaSize = 0;
+        if (!TakeChunk(block, end, kMetaId, &offset, &meta, &metaSize) || !ReadMeta(meta, metaSize, &read.metadata))
+            return kDamaged;
+    }
+    if (offset != end)
         return kDamaged;
     std::vector<WORD> units(nameSize / 2);
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<WORD>(nameBytes[2 * i] | nameBytes[2 * i + 1] << 8);
 
-    WriterSettings read;
     read.fileName = NameOf(units);
     read.startTime = Get64(sets);
     read.stopTime = Get64(sets + 8);

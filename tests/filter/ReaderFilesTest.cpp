@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "owners/Bstr.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestGraph.h"
 #include "tests/support/TestSource.h"
@@ -137,6 +138,58 @@ TEST(FilterReaderFiles, WriteTheLayoutFiles)
         const size_t bytes = static_cast<size_t>(file.frames) * format.Format.nBlockAlign;
         const std::vector<BYTE> data = file.sideLeftTone ? SideLeftTone(file) : StreamBytes(0, bytes);
         EXPECT_EQ(source.Deliver({data, 4000, false}).result, S_OK);
+        ASSERT_EQ(graph.Stop(), S_OK);
+        ASSERT_EQ(source.Disconnect(), S_OK);
+    }
+}
+
+// Tagged files through the pin: INFO entries (a UTF-8 title, an artist) and a bext chunk, in
+// the canonical header (odd data) and in header layout 1 with the RF64-ready JUNK chunk
+// (float). The readers' checks (readers/check_tags.py) hold the same values.
+struct TaggedFile {
+    const char *name;
+    LONG headerLayout, largeFileMode;
+    WORD tag, channels, bits;
+    LONG frames;
+};
+
+const TaggedFile kTaggedFiles[] = {
+    {"pin-tags-l0-pcm8-odd.wav", 0, 0, WAVE_FORMAT_PCM, 1, 8, 8001},
+    {"pin-tags-l1-float-rf64-ready.wav", 1, 1, WAVE_FORMAT_IEEE_FLOAT, 2, 32, 4410},
+};
+
+TEST(FilterReaderFiles, WriteTheTaggedFiles)
+{
+    const char *folder = std::getenv("ZELVO_READER_DIR");
+    if (!folder)
+        GTEST_SKIP() << "ZELVO_READER_DIR names the folder for the readers' files";
+    for (const TaggedFile &file : kTaggedFiles) {
+        SCOPED_TRACE(file.name);
+        const DWORD rate = file.tag == WAVE_FORMAT_PCM ? 8000 : 44100;
+        const WAVEFORMATEX format = WaveFormat(file.tag, file.channels, rate, file.bits);
+        TestWriter writer;
+        ComPtr<IWavWriterConfig3> config3 = QueryAs<IWavWriterConfig3>(writer.unknown.Get(), IID_IWavWriterConfig3);
+        ComPtr<IWavWriterInfo> info = QueryAs<IWavWriterInfo>(writer.unknown.Get(), IID_IWavWriterInfo);
+        ASSERT_TRUE(config3 && info);
+        ASSERT_EQ(config3->SetHeaderLayout(file.headerLayout), S_OK);
+        ASSERT_EQ(config3->SetLargeFileMode(file.largeFileMode), S_OK);
+        const CBstr title(SysAllocString(L"INAM")), titleText(SysAllocString(L"Caf\u00E9 take")),
+            artist(SysAllocString(L"IART")), artistText(SysAllocString(L"Zelvo Sa")),
+            description(SysAllocString(L"Reader check")), originator(SysAllocString(L"Zelvo")),
+            history(SysAllocString(L"A=PCM,F=8000,W=8,M=mono\r\n"));
+        ASSERT_EQ(info->SetInfoText(title.Get(), titleText.Get()), S_OK);
+        ASSERT_EQ(info->SetInfoText(artist.Get(), artistText.Get()), S_OK);
+        ASSERT_EQ(info->SetBroadcastInfo(description.Get(), originator.Get(), 0x123456789LL), S_OK);
+        ASSERT_EQ(info->SetCodingHistory(history.Get()), S_OK);
+        CTestSource source;
+        CTestGraph graph;
+        ASSERT_EQ(writer.sink->SetFileName(Widen(std::string(folder) + "/" + file.name).c_str(), nullptr), S_OK);
+        ASSERT_EQ(graph.AddFilter(&source, L"Source"), S_OK);
+        ASSERT_EQ(graph.AddFilter(writer.filter.Get(), L"Writer"), S_OK);
+        ASSERT_EQ(source.Connect(writer.input.Get(), TestMediaType::Wave(format)), S_OK);
+        ASSERT_EQ(graph.Run(), S_OK);
+        const size_t bytes = static_cast<size_t>(file.frames) * format.nBlockAlign;
+        EXPECT_EQ(source.Deliver({StreamBytes(0, bytes), 4000, false}).result, S_OK);
         ASSERT_EQ(graph.Stop(), S_OK);
         ASSERT_EQ(source.Disconnect(), S_OK);
     }

@@ -54,6 +54,13 @@ static const Method config3Methods[] = {
     {L"SetFlushMode", offsetof(IWavWriterConfig3Vtbl, SetFlushMode)},
     {L"GetFlushMode", offsetof(IWavWriterConfig3Vtbl, GetFlushMode)},
 };
+static const Method infoMethods[] = {
+    {L"SetInfoText", offsetof(IWavWriterInfoVtbl, SetInfoText)},
+    {L"GetInfoText", offsetof(IWavWriterInfoVtbl, GetInfoText)},
+    {L"SetBroadcastInfo", offsetof(IWavWriterInfoVtbl, SetBroadcastInfo)},
+    {L"ClearBroadcastInfo", offsetof(IWavWriterInfoVtbl, ClearBroadcastInfo)},
+    {L"SetCodingHistory", offsetof(IWavWriterInfoVtbl, SetCodingHistory)},
+};
 static const Interface interfaces[] = {
     {"IWavWriterControl", &IID_IWavWriterControl, controlMethods, sizeof controlMethods / sizeof *controlMethods,
      &IID_IUnknown},
@@ -64,6 +71,7 @@ static const Interface interfaces[] = {
      &IID_IWavWriterConfig},
     {"IWavWriterConfig3", &IID_IWavWriterConfig3, config3Methods, sizeof config3Methods / sizeof *config3Methods,
      &IID_IWavWriterConfig2},
+    {"IWavWriterInfo", &IID_IWavWriterInfo, infoMethods, sizeof infoMethods / sizeof *infoMethods, &IID_IUnknown},
 };
 
 /* Whether the type's first (only) base interface has the identifier `base`. */

@@ -1,5 +1,5 @@
 // The type library that registration adds: through it the platform marshals the writer's
-// IWavWriterConfig, IWavWriterConfig2, IWavWriterConfig3 and IWavWriterControl between apartments (a host's other threads, a .NET
+// IWavWriterConfig, IWavWriterConfig2, IWavWriterConfig3, IWavWriterControl and IWavWriterInfo between apartments (a host's other threads, a .NET
 // host's apartments), and unregistration leaves none of its keys behind. Run with the
 // Registered.* and Unregistered.* steps of the regsvr32 sequence.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "owners/Bstr.h"
 #include "owners/ComPtr.h"
 #include "tests/module/ModuleTestSupport.h"
 #include "WavWriterInterfaces.h"
@@ -22,6 +23,7 @@ const char controlInterfaceKey[] = "Interface\\{E0154938-E77C-48BB-8190-3BE4F7C2
 const char sinkInterfaceKey[] = "Interface\\{7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E}";
 const char config2InterfaceKey[] = "Interface\\{A3FF2E11-DA83-4FC6-B5EB-02F6754B1406}";
 const char config3InterfaceKey[] = "Interface\\{D4540B3B-764E-4D2B-8C82-0F229B60FC17}";
+const char infoInterfaceKey[] = "Interface\\{C72A9C37-CDC0-40D7-B6B7-1E967714430F}";
 
 // An event handle, closed by the owner.
 struct Event {
@@ -53,6 +55,7 @@ TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
     EXPECT_TRUE(RegistryKeyExists(std::string(controlInterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(config2InterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(config3InterfaceKey) + "\\ProxyStubClsid32"));
+    EXPECT_TRUE(RegistryKeyExists(std::string(infoInterfaceKey) + "\\ProxyStubClsid32"));
 }
 
 // The writer lives in this single-threaded apartment; a thread of the multithreaded apartment
@@ -176,6 +179,71 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
     EXPECT_EQ(start, startHere) << "the other apartment's call reached the writer";
 }
 
+// IWavWriterInfo's texts cross apartments as BSTRs: set, refused and read back through a proxy,
+// in the writer's own apartment as they were set there.
+TEST(Registered, TheInfoInterfaceMarshalsItsTexts)
+{
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
+    ComPtr<IWavWriterInfo> info;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IWavWriterInfo,
+                                     info.PutVoid()));
+    IStream *stream = nullptr;
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterInfo, info.Get(), &stream));
+    struct {
+        HRESULT unmarshal = E_FAIL, set = E_FAIL, setBadId = S_OK, get = E_FAIL, broadcast = E_FAIL,
+                badBroadcast = S_OK, history = E_FAIL, clear = E_FAIL;
+        void *proxy = nullptr; // compared only
+        std::wstring back;
+    } other;
+    Event done;
+    std::thread thread([&] {
+        if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
+            ComPtr<IWavWriterInfo> remote;
+            other.unmarshal = CoGetInterfaceAndReleaseStream(stream, IID_IWavWriterInfo, remote.PutVoid());
+            if (remote.Get()) {
+                other.proxy = remote.Get();
+                const CBstr title(SysAllocString(L"INAM")), bad(SysAllocString(L"NAME")),
+                    text(SysAllocString(L"Gr\u00FC\u00DFe")), description(SysAllocString(L"Take")),
+                    history(SysAllocString(L"A=PCM\r\n"));
+                other.set = remote->SetInfoText(title.Get(), text.Get());
+                other.setBadId = remote->SetInfoText(bad.Get(), text.Get());
+                CBstr back;
+                other.get = remote->GetInfoText(title.Get(), back.Receive());
+                if (back.Get())
+                    other.back = back.Get();
+                other.badBroadcast = remote->SetBroadcastInfo(description.Get(), nullptr, -1);
+                other.broadcast = remote->SetBroadcastInfo(description.Get(), nullptr, 44100);
+                other.history = remote->SetCodingHistory(history.Get());
+                other.clear = remote->ClearBroadcastInfo();
+            }
+        }
+        SetEvent(done.handle);
+    });
+    const DWORD limit = GetTickCount() + 60000;
+    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount() < limit) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    thread.join();
+    EXPECT_EQ(S_OK, other.unmarshal);
+    EXPECT_NE(static_cast<void *>(info.Get()), other.proxy) << "a proxy, not the writer itself";
+    EXPECT_EQ(S_OK, other.set);
+    EXPECT_EQ(E_INVALIDARG, other.setBadId);
+    EXPECT_EQ(S_OK, other.get);
+    EXPECT_EQ(L"Gr\u00FC\u00DFe", other.back);
+    EXPECT_EQ(E_INVALIDARG, other.badBroadcast);
+    EXPECT_EQ(S_OK, other.broadcast);
+    EXPECT_EQ(S_OK, other.history);
+    EXPECT_EQ(S_OK, other.clear);
+    const CBstr title(SysAllocString(L"INAM"));
+    CBstr here;
+    EXPECT_EQ(S_OK, info->GetInfoText(title.Get(), here.Receive()));
+    EXPECT_EQ(std::wstring(L"Gr\u00FC\u00DFe"), here.Get() ? here.Get() : L"") << "the other apartment's call reached the writer";
+}
+
 TEST(Unregistered, NothingOfTheTypeLibraryIsLeft)
 {
     EXPECT_FALSE(RegistryKeyExists(typeLibraryKey));
@@ -184,6 +252,7 @@ TEST(Unregistered, NothingOfTheTypeLibraryIsLeft)
     EXPECT_FALSE(RegistryKeyExists(sinkInterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(config2InterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(config3InterfaceKey));
+    EXPECT_FALSE(RegistryKeyExists(infoInterfaceKey));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A writer killed with SIGKILL at many moments leaves a WAV file that describes its data.
 
-usage: kill_test.py STREAM_CHILD SOXI [MODE | switch | switch-stream-layout]
+usage: kill_test.py STREAM_CHILD SOXI [MODE | switch | switch-stream-layout | tags]
 
 Each run starts STREAM_CHILD (tests/survival/stream_child.cpp) on a file of its own and kills
 it: after a number of its reports (each one a Write that returned), or after a random time.
@@ -16,6 +16,9 @@ the data present and at least the data of one update before the kill, its last d
 the stream's; ffprobe and libsndfile count its frames. "switch-stream-layout" does the same in
 header layout 1 with an extensible connection (front left and right): the 116-byte header with
 the 40-byte extensible fmt chunk and a fact chunk, whose count must never pass the data's frames.
+"tags" runs mode 0 with INFO entries and a bext chunk before the data (a 700-byte header): each
+file must also keep them, as ffprobe's format tags (title, artist) and libsndfile's broadcast
+info (description, time reference) read them.
 """
 import json
 import os
@@ -52,6 +55,28 @@ SWITCH_HEADER = 80  # the data's offset in the switch runs: 80, or 116 in header
 STREAM_LAYOUT_PLAIN_LIMIT = 4294967184
 # The header's length, where its data size lies, and the RIFF size less the data size.
 LAYOUTS = {0: (44, 40, 36), 1: (80, 76, 72)}
+# With the child's tags: a LIST chunk of 46 bytes (INAM "Killed take", IART "Zelvo") and a bext
+# chunk of 610 between the fmt chunk and the data.
+TAGS = False
+TAGGED_LAYOUT = (700, 696, 692)
+
+
+def check_tags(path):
+    """The problems of the tags a killed writer's file carries, as readers no one here wrote
+    read them."""
+    problems = []
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "json", path],
+                           capture_output=True, text=True, timeout=60)
+    tags = json.loads(probe.stdout or "{}").get("format", {}).get("tags", {})
+    if probe.returncode != 0 or tags.get("title") != "Killed take" or tags.get("artist") != "Zelvo":
+        problems.append(f"ffprobe format tags {tags} {probe.stderr.strip()}")
+    info = subprocess.run(["sndfile-info", "--broadcast", path], capture_output=True, text=True, timeout=60).stdout
+    fields = dict(line.split(":", 1) for line in info.splitlines() if ":" in line)
+    description = fields.get("Description              ", "").strip()
+    reference = fields.get("Time ref                 ", "").split()
+    if description != "Kill test" or not reference or int(reference[0], 16) != 441000:
+        problems.append(f"sndfile-info --broadcast: description {description!r}, time reference {reference}")
+    return problems
 
 
 def check(path, reported):
@@ -59,7 +84,7 @@ def check(path, reported):
     problems = []
     with open(path, "rb") as f:
         raw = f.read()
-    header, data_at, riff_extra = LAYOUTS[MODE]
+    header, data_at, riff_extra = TAGGED_LAYOUT if TAGS else LAYOUTS[MODE]
     present = len(raw) - header
     if present < 0:
         return [f"{len(raw)} bytes: not even a header"]
@@ -179,7 +204,7 @@ def run_once(child, path, buffer, after_reports=None, after_seconds=None):
     """Starts the child, kills it; the last data size it reported."""
     size, gathered = buffer
     process = subprocess.Popen([child, path, str(size), str(START + LIMIT), str(MODE), str(START), str(HEADER_LAYOUT),
-                                str(gathered)],
+                                str(gathered), str(int(TAGS))],
                                stdout=subprocess.PIPE, text=True)
     reported = -1
     first = process.stdout.readline()  # the output is open
@@ -208,10 +233,11 @@ def run_once(child, path, buffer, after_reports=None, after_seconds=None):
 
 
 def main(argv):
-    global MODE, START, LIMIT, HEADER_LAYOUT, SWITCH_HEADER
+    global MODE, START, LIMIT, HEADER_LAYOUT, SWITCH_HEADER, TAGS
     child, soxi_tool = argv[1], argv[2]
     switch = len(argv) > 3 and argv[3] in ("switch", "switch-stream-layout")
-    MODE = 1 if switch else int(argv[3]) if len(argv) > 3 else 0
+    TAGS = len(argv) > 3 and argv[3] == "tags"
+    MODE = 1 if switch else int(argv[3]) if len(argv) > 3 and not TAGS else 0
     if switch:
         START, LIMIT = PLAIN_LIMIT - 2 * SECOND, 6 * SECOND
     if len(argv) > 3 and argv[3] == "switch-stream-layout":
@@ -242,8 +268,10 @@ def main(argv):
                 print(f"run {number}, buffers of {label_buffer}: {reported} bytes reported, file {size} bytes: {verdict}")
                 continue
             problems = check(path, reported)
+            if TAGS:
+                problems += check_tags(path)
             try:
-                header, data_at, _ = LAYOUTS[MODE]
+                header, data_at, _ = TAGGED_LAYOUT if TAGS else LAYOUTS[MODE]
                 with open(path, "rb") as f:
                     data_size = struct.unpack_from("<I", f.read(header), data_at)[0]
                 found = tuple(readers.soxi_number(path, flag, soxi_tool) for flag in ("-c", "-r", "-s"))

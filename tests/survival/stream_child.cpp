@@ -10,8 +10,10 @@
 // LAYOUT is the core's header layout; in layout 1 the connection is extensible, front left and
 // right (mask 3), so the header carries the extensible fmt chunk and a fact chunk. GATHERED 1
 // delivers the buffers to be gathered (Delivery::MayGather): the reports then count only what
-// the writer has written of them.
-//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT [GATHERED]]]]]]
+// the writer has written of them. TAGS 1
+// sets INFO entries (INAM "Killed take", IART "Zelvo") and a bext chunk (description "Kill
+// test", originator "Zelvo", time reference 441000) before the output opens.
+//   stream_child OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT [GATHERED [TAGS]]]]]]]
 #include <windows.h>
 
 #include <unistd.h>
@@ -26,8 +28,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 8) {
-        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT [GATHERED]]]]]]\n", argv[0]);
+    if (argc < 2 || argc > 9) {
+        std::fprintf(stderr, "usage: %s OUTPUT [BUFFER [LIMIT [MODE [START [LAYOUT [GATHERED [TAGS]]]]]]]\n", argv[0]);
         return 2;
     }
     const std::string output = argv[1];
@@ -38,6 +40,7 @@ int main(int argc, char **argv)
     const LONG layout = argc > 6 ? std::atol(argv[6]) : 0;
     const CWavWriterCore::Delivery delivery =
         argc > 7 && std::atol(argv[7]) == 1 ? CWavWriterCore::Delivery::MayGather : CWavWriterCore::Delivery::Now;
+    const bool tags = argc > 8 && std::atol(argv[8]) != 0;
 
     CWavWriterCore core;
     AudioFormat format{2, 16, 11025, WAVE_FORMAT_PCM};
@@ -47,6 +50,11 @@ int main(int argc, char **argv)
         format.validBitsPerSample = 16;
     }
     core.SetFormat(format);
+    if (tags && (FAILED(core.SetInfoText(L"INAM", 4, L"Killed take", 11)) || FAILED(core.SetInfoText(L"IART", 4, L"Zelvo", 5)) ||
+                 FAILED(core.SetBroadcastInfo(L"Kill test", 9, L"Zelvo", 5, 441000)))) {
+        std::fprintf(stderr, "%s: the tags were refused\n", output.c_str());
+        return 1;
+    }
     const std::wstring name(output.begin(), output.end());
     if (FAILED(core.SetLargeFileMode(mode)) || FAILED(core.SetHeaderLayout(layout)) || FAILED(core.SetFileName(name.c_str())) || FAILED(core.ComputeRange()) || FAILED(core.OpenOutput())) {
         std::fprintf(stderr, "%s: cannot open the output\n", output.c_str());

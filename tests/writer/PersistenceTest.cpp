@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "owners/Bstr.h"
 #include "owners/CoTaskMemString.h"
 #include "writer/SettingsStream.h"
 #include "tests/support/TestFiles.h"
@@ -126,6 +127,22 @@ WriterSettings Version1Settings()
     return settings;
 }
 
+// The same settings with tags (INAM "ab", a bext chunk with description "d" and time reference
+// 5): the version 2 block, its "meta" chunk of 39 bytes behind "name", its CRC-32 by Python's
+// zlib.
+const std::vector<BYTE> kVersion2Block = {
+    0x5A, 0x57, 0x57, 0x53, 0x02, 0x00, 0x00, 0x00, 0x5F, 0x00, 0x00, 0x00,
+    0x73, 0x65, 0x74, 0x73, 0x20, 0x00, 0x00, 0x00, 0xC0, 0xE1, 0xE4, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0xA0, 0x7F, 0x88, 0x02, 0x00, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x6E, 0x61, 0x6D, 0x65, 0x00, 0x00, 0x00, 0x00,
+    0x6D, 0x65, 0x74, 0x61, 0x27, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+    0x49, 0x4E, 0x41, 0x4D, 0x02, 0x00, 0x00, 0x00, 0x61, 0x62, 0x01, 0x00,
+    0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+    0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F,
+    0xFC, 0xD6, 0x58,
+};
+
 class PersistenceTest : public testing::Test {
 protected:
     TempDir dir;
@@ -150,6 +167,38 @@ TEST_F(PersistenceTest, ClassAndNullPointers)
     EXPECT_EQ(persist->Load(nullptr), E_POINTER);
     EXPECT_EQ(persist->Save(nullptr, TRUE), E_POINTER);
     EXPECT_EQ(persist->GetSizeMax(nullptr), E_POINTER);
+}
+
+// The version 2 block is read as laid out, tags and all, and the same settings are saved as
+// exactly it; the tags reach IWavWriterInfo.
+TEST_F(PersistenceTest, TheVersion2BlockByteForByte)
+{
+    ComPtr<IStream> stream = StreamOf(kVersion2Block);
+    ASSERT_EQ(persist->Load(stream.Get()), S_OK);
+    EXPECT_EQ(SettingsOf(writer), Version1Settings()) << Describe(SettingsOf(writer));
+    const CBstr id(SysAllocString(L"INAM")), description(SysAllocString(L"d"));
+    CBstr text;
+    ASSERT_EQ(QueryAs<IWavWriterInfo>(writer.unknown.Get(), IID_IWavWriterInfo)->GetInfoText(id.Get(), text.Receive()),
+              S_OK);
+    EXPECT_EQ(std::wstring(text.Get() ? text.Get() : L""), L"ab");
+    ComPtr<IStream> resaved = StreamOf({});
+    ASSERT_EQ(persist->Save(resaved.Get(), TRUE), S_OK);
+    EXPECT_EQ(BytesOf(resaved.Get()), kVersion2Block) << "the loaded tags saved again";
+
+    TestWriter other;
+    Apply(other, Version1Settings());
+    ComPtr<IWavWriterInfo> info = QueryAs<IWavWriterInfo>(other.unknown.Get(), IID_IWavWriterInfo);
+    const CBstr ab(SysAllocString(L"ab"));
+    ASSERT_EQ(info->SetInfoText(id.Get(), ab.Get()), S_OK);
+    ASSERT_EQ(info->SetBroadcastInfo(description.Get(), nullptr, 5), S_OK);
+    ComPtr<IStream> saved = StreamOf({});
+    ASSERT_EQ(PersistOf(other)->Save(saved.Get(), TRUE), S_OK);
+    EXPECT_EQ(BytesOf(saved.Get()), kVersion2Block);
+    ASSERT_EQ(info->ClearBroadcastInfo(), S_OK);
+    ASSERT_EQ(info->SetInfoText(id.Get(), nullptr), S_OK);
+    ComPtr<IStream> again = StreamOf({});
+    ASSERT_EQ(PersistOf(other)->Save(again.Get(), TRUE), S_OK);
+    EXPECT_EQ(BytesOf(again.Get()), kVersion1Block) << "without tags, the version 1 block";
 }
 
 // The version 1 block is read as laid out, and the same settings are saved as exactly it.
@@ -324,6 +373,17 @@ std::vector<BYTE> WithSet32(size_t offset, DWORD value)
     return Block(parts);
 }
 
+// The version 2 block with one byte of its "meta" chunk changed, sealed again.
+std::vector<BYTE> Version2With(size_t offset, BYTE value)
+{
+    BlockParts parts;
+    parts.version = 2;
+    std::vector<BYTE> meta(kVersion2Block.begin() + 68, kVersion2Block.end() - 4);
+    meta[offset - 68] = value;
+    parts.more = {{"meta", meta}};
+    return Block(parts);
+}
+
 const RefusedRow kRefused[] = {
     {"Empty", [] { return std::vector<BYTE>{}; }, kShort},
     {"PreambleOnly", [] { return std::vector<BYTE>(kVersion1Block.begin(), kVersion1Block.begin() + 12); }, kShort},
@@ -336,15 +396,50 @@ const RefusedRow kRefused[] = {
      },
      kDamaged},
     {"Version0", [] { BlockParts p; p.version = 0; return Block(p); }, kOtherVersion},
-    {"Version2", [] { BlockParts p; p.version = 2; return Block(p); }, kOtherVersion},
-    {"Version2WithMetadata",
+    {"Version3", [] { BlockParts p; p.version = 3; return Block(p); }, kOtherVersion},
+    {"Version3WithMetadata",
+     [] {
+         BlockParts p;
+         p.version = 3;
+         p.more = {{"bext", std::vector<BYTE>(602, 0)}};
+         return Block(p);
+     },
+     kOtherVersion},
+    {"Version2WithoutItsMeta", [] { BlockParts p; p.version = 2; return Block(p); }, kDamaged},
+    {"Version2WithAnotherThirdChunk",
      [] {
          BlockParts p;
          p.version = 2;
          p.more = {{"bext", std::vector<BYTE>(602, 0)}};
          return Block(p);
      },
-     kOtherVersion},
+     kDamaged},
+    {"Version2MetaWithABadId", [] { return Version2With(72, 'i'); }, kDamaged},
+    {"Version2MetaWithTheIdTwice",
+     [] {
+         BlockParts p;
+         p.version = 2;
+         std::vector<BYTE> meta = {2, 0, 0, 0, 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'a', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'b',
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+         meta.resize(meta.size() + 12, 0);
+         p.more = {{"meta", meta}};
+         return Block(p);
+     },
+     kDamaged},
+    {"Version2MetaWithABroadcastFlagOfTwo", [] { return Version2With(82, 2); }, kDamaged},
+    {"Version2MetaWithATextPastItsChunk", [] { return Version2With(94, 9); }, kDamaged},
+    {"Version2MetaWithABrokenUtf8Text", [] { return Version2With(80, 0xC3); }, kDamaged},
+    {"Version2MetaWithANegativeReference", [] { return Version2With(93, 0x80); }, kDamaged},
+    {"Version2MetaOneByteLonger",
+     [] {
+         BlockParts p;
+         p.version = 2;
+         std::vector<BYTE> meta(kVersion2Block.begin() + 68, kVersion2Block.end() - 4);
+         meta.push_back(0);
+         p.more = {{"meta", meta}};
+         return Block(p);
+     },
+     kDamaged},
     {"ChunksLongerThanAnyVersion1Block",
      [] {
          std::vector<BYTE> block = kVersion1Block;
@@ -519,6 +614,12 @@ HRESULT WithConfig3(TestWriter &writer, const std::function<HRESULT(IWavWriterCo
     return call(QueryAs<IWavWriterConfig3>(writer.unknown.Get(), IID_IWavWriterConfig3).Get());
 }
 
+HRESULT WithInfo(TestWriter &writer, const wchar_t *id, const wchar_t *text)
+{
+    const CBstr idText(SysAllocString(id)), value(SysAllocString(text));
+    return QueryAs<IWavWriterInfo>(writer.unknown.Get(), IID_IWavWriterInfo)->SetInfoText(idText.Get(), value.Get());
+}
+
 HRESULT WithSink2(TestWriter &writer, const std::function<HRESULT(IFileSinkFilter2 *)> &call)
 {
     return call(QueryAs<IFileSinkFilter2>(writer.unknown.Get(), IID_IFileSinkFilter2).Get());
@@ -539,6 +640,15 @@ const ChangeRow kChanges[] = {
      [](TestWriter &w, const TempDir &) { return WithConfig3(w, [](auto *c) { return c->SetFlushMode(0); }); }},
     {"FileMode", [](TestWriter &w, const TempDir &) { return WithSink2(w, [](auto *s) { return s->SetMode(0); }); },
      [](TestWriter &w, const TempDir &) { return WithSink2(w, [](auto *s) { return s->SetMode(AM_FILE_OVERWRITE); }); }},
+    {"InfoText", [](TestWriter &w, const TempDir &) { return WithInfo(w, L"INAM", L"T"); },
+     [](TestWriter &w, const TempDir &) { return WithInfo(w, L"INAM", L""); }},
+    {"BroadcastInfo",
+     [](TestWriter &w, const TempDir &) {
+         return QueryAs<IWavWriterInfo>(w.unknown.Get(), IID_IWavWriterInfo)->SetBroadcastInfo(nullptr, nullptr, 1);
+     },
+     [](TestWriter &w, const TempDir &) {
+         return QueryAs<IWavWriterInfo>(w.unknown.Get(), IID_IWavWriterInfo)->ClearBroadcastInfo();
+     }},
 };
 
 class DirtyTest : public PersistenceTest, public testing::WithParamInterface<ChangeRow> {};

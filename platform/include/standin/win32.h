@@ -170,6 +170,19 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 // Milliseconds since an arbitrary start, wrapping at 2^32.
 DWORD GetTickCount(void);
 
+// The local date and time (the process's time zone).
+typedef struct _SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME, *LPSYSTEMTIME;
+void GetLocalTime(LPSYSTEMTIME time);
+
 // Wide and multibyte strings. CP_ACP is UTF-8 here. Length -1 takes the source with its
 // terminator; a destination size of 0 asks for the size needed; a result that does not fit
 // fails with ERROR_INSUFFICIENT_BUFFER and returns 0. Surrogate pairs are joined; a lone
