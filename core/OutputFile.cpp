@@ -183,7 +183,7 @@ HRESULT CWavWriterCore::OpenFile()
         fileLayout = PlanWavFile(format, HeaderLayout(), LargeFileMode(), ConnectionMetadata());
         headerBuffer.assign(fileLayout.headerBytes, 0);
     } catch (const std::bad_alloc &) {
-        file.Close();
+        file.Reset();
         DeleteOwnedFile();
         return E_OUTOFMEMORY;
     }

@@ -209,7 +209,7 @@ TEST(Registered, TheInfoInterfaceMarshalsItsTexts)
                 other.set = remote->SetInfoText(title.Get(), text.Get());
                 other.setBadId = remote->SetInfoText(bad.Get(), text.Get());
                 CBstr back;
-                other.get = remote->GetInfoText(title.Get(), back.Receive());
+                other.get = remote->GetInfoText(title.Get(), back.Put());
                 if (back.Get())
                     other.back = back.Get();
                 other.badBroadcast = remote->SetBroadcastInfo(description.Get(), nullptr, -1);
@@ -240,7 +240,7 @@ TEST(Registered, TheInfoInterfaceMarshalsItsTexts)
     EXPECT_EQ(S_OK, other.clear);
     const CBstr title(SysAllocString(L"INAM"));
     CBstr here;
-    EXPECT_EQ(S_OK, info->GetInfoText(title.Get(), here.Receive()));
+    EXPECT_EQ(S_OK, info->GetInfoText(title.Get(), here.Put()));
     EXPECT_EQ(std::wstring(L"Gr\u00FC\u00DFe"), here.Get() ? here.Get() : L"") << "the other apartment's call reached the writer";
 }
 

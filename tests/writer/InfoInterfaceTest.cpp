@@ -92,7 +92,7 @@ TEST_P(InfoTextTest, IsTakenOrRefusedAndReadBack)
     CBstr id(row.id.empty() ? nullptr : Text(row.id)), text(Text(row.text, row.nulAt));
     EXPECT_EQ(info->SetInfoText(id.Get(), text.Get()), row.expected);
     CBstr back;
-    EXPECT_EQ(info->GetInfoText(id.Get(), back.Receive()), row.idValid ? S_OK : E_INVALIDARG);
+    EXPECT_EQ(info->GetInfoText(id.Get(), back.Put()), row.idValid ? S_OK : E_INVALIDARG);
     if (SUCCEEDED(row.expected))
         EXPECT_EQ(Utf8(back.Get(), SysStringLen(back.Get())), Utf8(row.text.c_str(), row.text.size()));
     else
@@ -107,11 +107,11 @@ TEST_F(InfoInterfaceTest, AnEmptyTextRemovesAnEntryAndTheEntriesStopAtTheirLimit
     CBstr name(Text(L"INAM")), title(Text(L"T")), empty(Text(L"")), back;
     ASSERT_EQ(info->SetInfoText(name.Get(), title.Get()), S_OK);
     ASSERT_EQ(info->SetInfoText(name.Get(), empty.Get()), S_OK);
-    ASSERT_EQ(info->GetInfoText(name.Get(), back.Receive()), S_OK);
+    ASSERT_EQ(info->GetInfoText(name.Get(), back.Put()), S_OK);
     EXPECT_EQ(back.Get(), nullptr);
     ASSERT_EQ(info->SetInfoText(name.Get(), title.Get()), S_OK);
     ASSERT_EQ(info->SetInfoText(name.Get(), nullptr), S_OK) << "a null BSTR is the empty text";
-    ASSERT_EQ(info->GetInfoText(name.Get(), back.Receive()), S_OK);
+    ASSERT_EQ(info->GetInfoText(name.Get(), back.Put()), S_OK);
     EXPECT_EQ(back.Get(), nullptr);
     for (int i = 0; i < 64; ++i) {
         const std::wstring id = {L'I', static_cast<wchar_t>(L'A' + i / 26), static_cast<wchar_t>(L'A' + i % 26), L'X'};

@@ -178,7 +178,7 @@ TEST_F(PersistenceTest, TheVersion2BlockByteForByte)
     EXPECT_EQ(SettingsOf(writer), Version1Settings()) << Describe(SettingsOf(writer));
     const CBstr id(SysAllocString(L"INAM")), description(SysAllocString(L"d"));
     CBstr text;
-    ASSERT_EQ(QueryAs<IWavWriterInfo>(writer.unknown.Get(), IID_IWavWriterInfo)->GetInfoText(id.Get(), text.Receive()),
+    ASSERT_EQ(QueryAs<IWavWriterInfo>(writer.unknown.Get(), IID_IWavWriterInfo)->GetInfoText(id.Get(), text.Put()),
               S_OK);
     EXPECT_EQ(std::wstring(text.Get() ? text.Get() : L""), L"ab");
     ComPtr<IStream> resaved = StreamOf({});
