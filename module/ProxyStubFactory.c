@@ -1,6 +1,7 @@
 /* The factory of the proxies and stubs in widl's proxy file of the IDL (generated into the
-   build folder and compiled here), under the proxy/stub's class; ProxyStubWin32.cpp serves
-   and registers it. Two things mingw-w64's headers lack for the proxy file are given first:
+   build folder, on the include path, and compiled here), under the proxy/stub's class;
+   ProxyStubWin32.cpp serves and registers it. Two things mingw-w64's headers lack for the
+   proxy file are given first:
    the IDL's WAVEFORMATEX is the platform's own, which <windows.h> must then leave out, and
    rpcrt4's three IUnknown proxies are declared. */
 #define WIN32_LEAN_AND_MEAN
@@ -10,7 +11,7 @@ HRESULT STDMETHODCALLTYPE IUnknown_QueryInterface_Proxy(IUnknown *This, REFIID r
 ULONG STDMETHODCALLTYPE IUnknown_AddRef_Proxy(IUnknown *This);
 ULONG STDMETHODCALLTYPE IUnknown_Release_Proxy(IUnknown *This);
 
-#include "ZelvoWavWriter_p.c"
+#include <ZelvoWavWriter_p.c> /* generated: in the build folder, not the tree */
 
 #include "module/ProxyStubFactory.h"
 
