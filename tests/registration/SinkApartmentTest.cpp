@@ -15,11 +15,11 @@
 #include "owners/ComPtr.h"
 #include "tests/module/ModuleTestSupport.h"
 #include "tests/registration/RegisteredGraph.h"
+#include "tests/registration/ThreadRecordingSink.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestSource.h"
 #include "tests/support/TestWav.h"
-#include "tests/registration/ThreadRecordingSink.h"
 #include "WavWriterInterfaces.h"
 
 namespace {
