@@ -1,5 +1,6 @@
 #include "baseclasses/ModuleSupport.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -84,6 +85,12 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 {
     if (!ppv)
         return E_POINTER;
+    const bool templateClass = std::any_of(g_Templates, g_Templates + g_cTemplates,
+                                           [&](const CFactoryTemplate &entry) { return entry.IsClassID(rclsid); });
+    if (!templateClass && g_pModuleClassObjects) {
+        if (HRESULT hr = g_pModuleClassObjects->getClassObject(rclsid, riid, ppv); hr != CLASS_E_CLASSNOTAVAILABLE)
+            return hr;
+    }
     if (riid != IID_IUnknown && riid != IID_IClassFactory)
         return E_NOINTERFACE;
     for (int i = 0; i < g_cTemplates; ++i) {
@@ -101,7 +108,8 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv)
 
 STDAPI DllCanUnloadNow()
 {
-    return serverLocks > 0 || CBaseObject::ObjectsActive() != 0 ? S_FALSE : S_OK;
+    const bool otherObjectsInUse = g_pModuleClassObjects && g_pModuleClassObjects->inUse();
+    return serverLocks > 0 || CBaseObject::ObjectsActive() != 0 || otherObjectsInUse ? S_FALSE : S_OK;
 }
 
 extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID)

@@ -46,6 +46,17 @@ struct CFactoryTemplate {
 extern const CFactoryTemplate g_Templates[];
 extern const int g_cTemplates;
 
+// Class objects a module serves besides its templates' class factories, such as the factory
+// of a proxy/stub compiled into it. Defined by the module, like g_Templates; null: none.
+struct CModuleClassObjects {
+    // The class object of a class that no template has; CLASS_E_CLASSNOTAVAILABLE for a class
+    // it does not serve either.
+    HRESULT (*getClassObject)(REFCLSID rclsid, REFIID riid, LPVOID *ppv);
+    // Whether an object made through them is still alive, which keeps the module loaded.
+    bool (*inUse)();
+};
+extern const CModuleClassObjects *const g_pModuleClassObjects;
+
 // The class factory of one template: IUnknown and IClassFactory. It counts in the module's
 // active objects for as long as it lives.
 class CClassFactory : public IClassFactory, public CBaseObject {
@@ -74,8 +85,9 @@ private:
 HINSTANCE ModuleInstance();
 
 // The module's exports. DllGetClassObject hands out a class factory for IUnknown or
-// IClassFactory; DllCanUnloadNow answers S_OK when no server lock is held and no object of the
-// module is alive, S_FALSE otherwise.
+// IClassFactory, and for a class no template has what g_pModuleClassObjects serves;
+// DllCanUnloadNow answers S_OK when no server lock is held and no object of the module is
+// alive (g_pModuleClassObjects' included), S_FALSE otherwise.
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv);
 STDAPI DllCanUnloadNow();
 STDAPI DllRegisterServer();

@@ -101,19 +101,6 @@ LONG DeleteKeyTree(HKEY parent, LPCSTR name)
     return RegDeleteKeyA(parent, name);
 }
 
-// The module's full path (at most MAX_PATH characters), widened.
-HRESULT ModulePath(WCHAR (&path)[MAX_PATH])
-{
-    char ansiPath[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(ModuleInstance(), ansiPath, MAX_PATH);
-    // MAX_PATH: the path did not fit and was cut.
-    if (length == 0 || length == MAX_PATH)
-        return LastError();
-    if (!MultiByteToWideChar(CP_ACP, 0, ansiPath, -1, path, MAX_PATH))
-        return LastError();
-    return S_OK;
-}
-
 HRESULT NotRegisteredIsSuccess(HRESULT hr) { return hr == filterNotRegistered ? S_OK : hr; }
 
 // Registers or unregisters every template's filter with the mapper, stopping at the first
@@ -137,6 +124,18 @@ HRESULT RegisterFilters(BOOL doRegister)
 }
 
 }  // namespace
+
+HRESULT ModulePath(WCHAR (&path)[MAX_PATH])
+{
+    char ansiPath[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(ModuleInstance(), ansiPath, MAX_PATH);
+    // MAX_PATH: the path did not fit and was cut.
+    if (length == 0 || length == MAX_PATH)
+        return LastError();
+    if (!MultiByteToWideChar(CP_ACP, 0, ansiPath, -1, path, MAX_PATH))
+        return LastError();
+    return S_OK;
+}
 
 HRESULT AMovieDllRegisterServer2(BOOL doRegister)
 {

@@ -17,6 +17,10 @@
 // that was not registered counts as unregistered.
 HRESULT AMovieDllRegisterServer2(BOOL doRegister);
 
+// The module's full path (at most MAX_PATH characters, in the ANSI code page), widened: what
+// registration writes as the server of the module's classes.
+HRESULT ModulePath(WCHAR (&path)[MAX_PATH]);
+
 // Writes HKEY_CLASSES_ROOT\CLSID\{clsid} = description, its subkey serverType = fileName and
 // the subkey's "ThreadingModel" = threadingModel; the first failing registry call stops and is
 // returned. Earlier writes stay.

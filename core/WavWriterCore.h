@@ -10,6 +10,7 @@
 
 #include "baseclasses/CritSec.h"
 #include "core/RangeEndHandler.h"
+#include "core/SinkReference.h"
 #include "format/AudioFormat.h"
 #include "format/WavHeader.h"
 #include "format/WavMetadata.h"
@@ -125,8 +126,10 @@ public:
     static bool IsValidMetadata(const WavMetadata &metadata);
 
     // Installs the host sink (null: none), releasing the earlier one without Close. A sink
-    // installed over a file still open finishes that file first. The result is that of
-    // QueryInterface; an object that is no sink changes nothing (the installed sink stays).
+    // installed over a file still open finishes that file first. The sink is called in its own
+    // apartment (CSinkReference). The result is that of QueryInterface, or the platform's
+    // refusal of a sink it cannot reach from other apartments; a refused object changes nothing
+    // (the installed sink stays).
     HRESULT SetSink(IUnknown *sink);
 
     // The large-file mode of the next file: 0, the canonical 44-byte header and its 32-bit
@@ -301,7 +304,8 @@ private:
     BYTE *gatherBuffer = nullptr;
     LONG gathered = 0;
 
-    ComPtr<IWavWriterSink> sink;
+    // Every call into the sink takes the reference valid on its own thread from here.
+    CSinkReference sink;
 
     // The metadata of the next file, with the filter lock held.
     WavMetadata metadata;

@@ -94,7 +94,9 @@ struct IWavWriterControl : public IUnknown {
 
 /* The sink a host installs to receive the range's raw sample bytes instead of a WAV file.
  * The writer calls Open (mode 1 and the file name, when one is set), Write and Close; the
- * other methods only hold their places. */
+ * other methods only hold their places. It calls them in the sink's own apartment: on its own
+ * thread for a sink of a single-threaded apartment, which must then dispatch messages while
+ * the stream flows (module/README.md). */
 struct IWavWriterSink : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetFormat(const WAVEFORMATEX *format) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFormat(WAVEFORMATEX *format) = 0;

@@ -9,6 +9,7 @@
 
 #include "baseclasses/ModuleSupport.h"
 #include "baseclasses/Registration.h"
+#include "module/ProxyStub.h"
 #include "module/TypeLibrary.h"
 #include "writer/WavWriter.h"
 #include "WavWriterInterfaces.h"
@@ -53,17 +54,24 @@ extern const CFactoryTemplate g_Templates[] = {
 #endif
 };
 extern const int g_cTemplates = static_cast<int>(std::size(g_Templates));
+// The sink's proxy/stub (Windows).
+extern const CModuleClassObjects *const g_pModuleClassObjects = ProxyStubClassObjects();
 
-// The server and the filter first, then the type library; removed in the opposite order.
+// The server and the filter first, then the type library, then the sink's proxy/stub; removed
+// in the opposite order.
 STDAPI DllRegisterServer()
 {
     if (HRESULT hr = AMovieDllRegisterServer2(TRUE); FAILED(hr))
         return hr;
-    return RegisterTypeLibrary();
+    if (HRESULT hr = RegisterTypeLibrary(); FAILED(hr))
+        return hr;
+    return RegisterProxyStub();
 }
 
 STDAPI DllUnregisterServer()
 {
+    if (HRESULT hr = UnregisterProxyStub(); FAILED(hr))
+        return hr;
     if (HRESULT hr = UnregisterTypeLibrary(); FAILED(hr))
         return hr;
     return AMovieDllRegisterServer2(FALSE);

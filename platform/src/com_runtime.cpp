@@ -1,6 +1,6 @@
 // The COM runtime: a count of initialisations per thread, CoCreateInstance through the
-// stand-in's own classes or the registry's in-process servers, and the unloading of servers
-// that are no longer used.
+// stand-in's own classes (the filter mapper's, the global interface table) or the registry's
+// in-process servers, and the unloading of servers that are no longer used.
 #include <windows.h>
 
 #include "filter_mapper_class.h"
@@ -78,6 +78,63 @@ HRESULT ClassFactoryOf(REFCLSID clsid, IClassFactory **factory)
     return getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void **>(factory));
 }
 
+// The process's one global interface table, never destroyed: its references count nothing.
+class GlobalInterfaceTable final : public IGlobalInterfaceTable {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = riid == IID_IUnknown || riid == IID_IGlobalInterfaceTable ? this : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+    STDMETHODIMP RegisterInterfaceInGlobal(IUnknown *object, REFIID, DWORD *cookie) override
+    {
+        if (!object || !cookie)
+            return E_INVALIDARG;
+        object->AddRef();
+        std::lock_guard<std::mutex> hold(lock);
+        *cookie = ++lastCookie;
+        objects.emplace(*cookie, object);
+        return S_OK;
+    }
+
+    STDMETHODIMP RevokeInterfaceFromGlobal(DWORD cookie) override
+    {
+        IUnknown *object = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            const auto found = objects.find(cookie);
+            if (found == objects.end())
+                return E_INVALIDARG;
+            object = found->second;
+            objects.erase(found);
+        }
+        object->Release(); // outside the lock: the object may revoke others as it goes
+        return S_OK;
+    }
+
+    STDMETHODIMP GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_INVALIDARG;
+        *ppv = nullptr;
+        std::lock_guard<std::mutex> hold(lock);
+        const auto found = objects.find(cookie);
+        return found == objects.end() ? E_INVALIDARG : found->second->QueryInterface(riid, ppv);
+    }
+
+private:
+    std::mutex lock;
+    DWORD lastCookie = 0;
+    std::map<DWORD, IUnknown *> objects;
+};
+
+GlobalInterfaceTable globalInterfaceTable;
+
 }  // namespace
 
 HRESULT CoInitializeEx(LPVOID, DWORD coInit)
@@ -101,6 +158,17 @@ void CoUninitialize()
         --apartment.initialisations;
 }
 
+HRESULT CoGetApartmentType(APTTYPE *type, APTTYPEQUALIFIER *qualifier)
+{
+    if (!type || !qualifier)
+        return E_INVALIDARG;
+    if (apartment.initialisations == 0)
+        return CO_E_NOTINITIALIZED;
+    *type = apartment.kind == COINIT_APARTMENTTHREADED ? APTTYPE_STA : APTTYPE_MTA;
+    *qualifier = APTTYPEQUALIFIER_NONE;
+    return S_OK;
+}
+
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID *ppv)
 {
     if (!ppv)
@@ -112,6 +180,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID
         return REGDB_E_CLASSNOTREG;
     if (standin::IsFilterMapperClass(rclsid))
         return outer ? CLASS_E_NOAGGREGATION : standin::CreateFilterMapper(rclsid, riid, ppv);
+    if (rclsid == CLSID_StdGlobalInterfaceTable)
+        return outer ? CLASS_E_NOAGGREGATION : globalInterfaceTable.QueryInterface(riid, ppv);
     IClassFactory *factory = nullptr;
     if (HRESULT hr = ClassFactoryOf(rclsid, &factory); FAILED(hr))
         return hr;

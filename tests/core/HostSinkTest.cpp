@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "owners/ComApartment.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestWav.h"
@@ -163,6 +165,32 @@ TEST_F(HostSinkTest, TheWriterGoesWithoutClosingAKeptSink)
     }
     EXPECT_EQ(sink.References(), 1);
     EXPECT_EQ(sink.Closes(), 0);
+}
+
+// Installed from a thread of the multithreaded apartment, which keeps it for as long as the
+// stream flows, the sink is reached from the stream's thread, which has no COM of its own (a
+// thread without COM joins the multithreaded apartment while it exists), and from the thread
+// that finishes; the reference the writer kept goes with the Close.
+TEST_F(HostSinkTest, ASinkInstalledFromTheMultithreadedApartmentIsReachedFromOtherThreads)
+{
+    const CComApartment multithreaded(COINIT_MULTITHREADED);
+    ASSERT_EQ(multithreaded.Result(), S_OK);
+    ASSERT_EQ(core.SetSink(&sink), S_OK);
+    EXPECT_FALSE(FAILED(core.OpenOutput())); // no name: no Open
+    HRESULT fed = E_FAIL;
+    std::thread stream([&] { fed = Feed(300); });
+    stream.join();
+    EXPECT_EQ(fed, S_OK);
+    HRESULT finished = E_FAIL;
+    std::thread finishing([&] {
+        const CComApartment its(COINIT_MULTITHREADED);
+        finished = core.Finish();
+    });
+    finishing.join();
+    EXPECT_EQ(finished, S_OK);
+    EXPECT_EQ(sink.Bytes(), StreamBytes(0, 300));
+    EXPECT_EQ(sink.Closes(), 1);
+    EXPECT_EQ(sink.References(), 1) << "released after its Close";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <dshow.h>
 
 #include "tests/module/ModuleTestSupport.h"
+#include "tests/support/RecordingSink.h"
 #include "WavWriterInterfaces.h"
 
 #include <atomic>
@@ -253,5 +254,34 @@ TEST_F(ClassFactory, CountsStayExactAcrossThreads)
     factory.Reset();
     EXPECT_EQ(S_OK, module.CanUnloadNow());
 }
+
+#ifdef _WIN32
+// {725FCC81-3007-4B3C-AA0E-FAC16B607CCA}, the class of the sink's proxy/stub.
+constexpr CLSID kProxyStubClass = {0x725FCC81, 0x3007, 0x4B3C, {0xAA, 0x0E, 0xFA, 0xC1, 0x6B, 0x60, 0x7C, 0xCA}};
+
+// The module serves the factory of its sink's proxy/stub, under that class alone; a stub it
+// makes for a host's sink keeps the module loaded until it goes.
+TEST(ProxyStub, TheModuleServesItsSinksProxyStubFactory)
+{
+    LoadedModule module;
+    ASSERT_TRUE(module.Load());
+    void *none = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, module.GetClassObject(IID_IWavWriterSink, IID_IPSFactoryBuffer, &none))
+        << "an interface's identifier is no class of the module, whose classes have no IPSFactoryBuffer";
+    EXPECT_EQ(nullptr, none);
+    ComPtr<IPSFactoryBuffer> factory;
+    ASSERT_EQ(S_OK, module.GetClassObject(kProxyStubClass, IID_IPSFactoryBuffer, factory.PutVoid()));
+    CRecordingSink sink;
+    {
+        ComPtr<IRpcStubBuffer> stub;
+        ASSERT_EQ(S_OK, factory->CreateStub(IID_IWavWriterSink, &sink, stub.Put()));
+        EXPECT_GT(sink.References(), 1) << "the stub holds the sink";
+        factory.Reset();
+        EXPECT_EQ(S_FALSE, module.CanUnloadNow()) << "the stub holds the module's factory";
+    }
+    EXPECT_EQ(1, sink.References());
+    EXPECT_EQ(S_OK, module.CanUnloadNow()) << "the stub is gone";
+}
+#endif
 
 }  // namespace

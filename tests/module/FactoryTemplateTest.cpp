@@ -60,6 +60,7 @@ extern const CFactoryTemplate g_Templates[] = {
     {L"Initialised", &CLSID_Initialised, CreateSucceeding, RecordInit, nullptr},
 };
 extern const int g_cTemplates = static_cast<int>(std::size(g_Templates));
+extern const CModuleClassObjects *const g_pModuleClassObjects = nullptr;
 
 namespace {
 

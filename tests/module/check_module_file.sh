@@ -53,7 +53,7 @@ if [ "$target" = windows-x86 ]; then
 fi
 for dll in $(printf '%s\n' "$dump" | awk '/DLL Name:/ { print $3 }'); do
   case $(printf '%s' "$dll" | tr 'A-Z' 'a-z') in
-    kernel32.dll|advapi32.dll|msvcrt.dll|ole32.dll|oleaut32.dll|user32.dll|gdi32.dll|shell32.dll) ;;
+    kernel32.dll|advapi32.dll|msvcrt.dll|ole32.dll|oleaut32.dll|rpcrt4.dll|user32.dll|gdi32.dll|shell32.dll) ;;
     *) fail "imports $dll, which is not a system DLL" ;;
   esac
 done

@@ -17,9 +17,15 @@
 
 #include "owners/ComPtr.h"
 #include "tests/module/ModuleTestSupport.h"
+#include "tests/registration/ThreadRecordingSink.h"
 #include "WavWriterInterfaces.h"
 
 namespace {
+
+// The proxy/stub's class, which each architecture's module serves in its own view, and the
+// sink's interface key naming it, which the two share.
+const char proxyStubServerKey[] = "CLSID\\{725FCC81-3007-4B3C-AA0E-FAC16B607CCA}\\InprocServer32";
+const char sinkProxyStubKey[] = "Interface\\{7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E}\\ProxyStubClsid32";
 
 // The writer's entry in the mapper's category of DirectShow filters.
 const char filterInstanceKey[] =
@@ -58,8 +64,11 @@ TEST(SideBySide, EachRegistryViewRegistersItsOwnModuleOrNothing)
             EXPECT_FALSE(RegistryKeyExists(writerClassKey, view.flag)) << "server " << server.value_or("(none)");
             EXPECT_FALSE(RegistryKeyExists(filterInstanceKey, view.flag));
             EXPECT_FALSE(RegistryKeyExists(pageClassKey, view.flag)) << "the property page goes with the writer";
+            EXPECT_FALSE(RegistryKeyExists(proxyStubServerKey, view.flag));
             continue;
         }
+        EXPECT_EQ(ComparablePath(expected),
+                  ComparablePath(ReadRegistryString(proxyStubServerKey, nullptr, view.flag).value_or("(missing)")));
         EXPECT_EQ(ComparablePath(expected), ComparablePath(server.value_or("(missing)")));
         EXPECT_EQ("Both", ReadRegistryString(writerServerKey, "ThreadingModel", view.flag).value_or("(missing)"));
         EXPECT_EQ(ComparablePath(expected),
@@ -134,6 +143,9 @@ TEST(SideBySide, TheInterfaceKeysStayWhileEitherModuleIsRegistered)
             SCOPED_TRACE(std::string(view.name) + ", " + marshalled.name);
             EXPECT_EQ(anyRegistered, RegistryKeyExists(std::string(marshalled.key) + "\\ProxyStubClsid32", view.flag));
         }
+        SCOPED_TRACE(std::string(view.name) + ", IWavWriterSink");
+        EXPECT_EQ(anyRegistered ? "{725FCC81-3007-4B3C-AA0E-FAC16B607CCA}" : "(missing)",
+                  ReadRegistryString(sinkProxyStubKey, nullptr, view.flag).value_or("(missing)"));
     }
 }
 
@@ -186,6 +198,45 @@ TEST(SideBySide, ThisArchitecturesWriterMarshalsItsInterfaces)
     REFERENCE_TIME stop = 0;
     EXPECT_EQ(S_OK, config->GetStopTime(&stop));
     EXPECT_EQ(kStop, stop) << "the other apartment's calls reached the writer";
+}
+
+// A sink of this single-threaded apartment, marshalled through this architecture's
+// proxy/stub: a thread of the multithreaded apartment writes to it through the proxy while
+// this thread dispatches the call.
+TEST(SideBySide, ThisArchitecturesModuleMarshalsAHostsSink)
+{
+    if (ExpectedServer(kX86Process ? "ZELVO_SERVER_X86" : "ZELVO_SERVER_X64").empty())
+        GTEST_SKIP() << "this architecture's module is not registered at this step";
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
+    const ComPtr<CThreadRecordingSink> sink = CThreadRecordingSink::Create();
+    IStream *stream = nullptr;
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterSink, sink.Get(), &stream));
+    const BYTE bytes[] = {1, 2, 3, 5, 8, 13};
+    HRESULT unmarshalled = E_FAIL, written = E_FAIL;
+    Event done;
+    std::thread other([&] {
+        if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
+            ComPtr<IWavWriterSink> proxy;
+            unmarshalled = CoGetInterfaceAndReleaseStream(stream, IID_IWavWriterSink, proxy.PutVoid());
+            LONG count = 0;
+            if (SUCCEEDED(unmarshalled))
+                written = proxy->Write(static_cast<LONG>(sizeof bytes), bytes, &count);
+        }
+        SetEvent(done.handle);
+    });
+    const DWORD limit = GetTickCount() + 60000; // a safety limit against a hang
+    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount() < limit) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    other.join();
+    EXPECT_EQ(S_OK, unmarshalled);
+    EXPECT_EQ(S_OK, written);
+    EXPECT_TRUE(sink->Bytes() == std::vector<BYTE>(bytes, bytes + sizeof bytes));
+    EXPECT_EQ(std::vector<DWORD>{GetCurrentThreadId()}, sink->ThreadsOf("Write"));
 }
 
 }  // namespace

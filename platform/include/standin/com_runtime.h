@@ -1,6 +1,7 @@
 // The COM runtime: apartments per thread, creation of objects by class identifier, unloading
 // of unused servers, and the text form of GUIDs. CoCreateInstance answers the filter mapper's
-// two classes from the stand-in itself; any other class is looked up in the registry
+// two classes and the global interface table from the stand-in itself; any other class is
+// looked up in the registry
 // (HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32) and created through the class factory of the
 // module found there, which stays loaded until CoFreeUnusedLibraries finds it unused.
 #pragma once
@@ -37,6 +38,18 @@ HRESULT CoInitialize(LPVOID reserved);
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize(void);
 
+typedef enum APTTYPE {
+    APTTYPE_STA = 0,
+    APTTYPE_MTA = 1,
+} APTTYPE;
+
+typedef enum APTTYPEQUALIFIER {
+    APTTYPEQUALIFIER_NONE = 0,
+} APTTYPEQUALIFIER;
+
+// The kind of the thread's apartment; CO_E_NOTINITIALIZED on a thread without COM.
+HRESULT CoGetApartmentType(APTTYPE *type, APTTYPEQUALIFIER *qualifier);
+
 // CO_E_NOTINITIALIZED on a thread without COM; REGDB_E_CLASSNOTREG for a class with no
 // in-process server; otherwise the results of the server's factory.
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID *ppv);
@@ -54,4 +67,18 @@ int StringFromGUID2(REFGUID guid, LPOLESTR text, int size);
 
 #ifdef __cplusplus
 }
+
+// The process's table of interfaces that any thread may reach. The stand-in has no
+// apartments to marshal between: every thread gets back the registered object itself
+// (asked for riid), as a thread of the object's own apartment does.
+struct IGlobalInterfaceTable : IUnknown {
+    // Holds a reference on the object until the cookie is revoked.
+    virtual HRESULT STDMETHODCALLTYPE RegisterInterfaceInGlobal(IUnknown *pUnk, REFIID riid, DWORD *pdwCookie) = 0;
+    // Releases it; E_INVALIDARG for a cookie not registered.
+    virtual HRESULT STDMETHODCALLTYPE RevokeInterfaceFromGlobal(DWORD dwCookie) = 0;
+    // The object's riid with a reference for the caller; E_INVALIDARG for a cookie not registered.
+    virtual HRESULT STDMETHODCALLTYPE GetInterfaceFromGlobal(DWORD dwCookie, REFIID riid, void **ppv) = 0;
+};
 #endif
+EXTERN_C const CLSID CLSID_StdGlobalInterfaceTable;
+EXTERN_C const IID IID_IGlobalInterfaceTable;
