@@ -47,12 +47,12 @@ HRESULT WriteInterfaceKey(REGSAM view)
 {
     CRegistryKey key, classKey;
     LONG error = RegCreateKeyExA(HKEY_CLASSES_ROOT, InterfaceKey().c_str(), 0, nullptr, 0, KEY_WRITE | view,
-                                 nullptr, key.Receive(), nullptr);
+                                 nullptr, key.Put(), nullptr);
     if (!error)
         error = SetDefault(key.Get(), kInterfaceName);
     if (!error)
         error = RegCreateKeyExA(key.Get(), "ProxyStubClsid32", 0, nullptr, 0, KEY_WRITE | view, nullptr,
-                                classKey.Receive(), nullptr);
+                                classKey.Put(), nullptr);
     if (!error)
         error = SetDefault(classKey.Get(), GuidText(CLSID_ZelvoWavWriterProxyStub));
     return HRESULT_FROM_WIN32(error);
@@ -74,7 +74,7 @@ HRESULT OtherPlatformServes(bool *serves)
 {
     const std::string name = "CLSID\\" + GuidText(CLSID_ZelvoWavWriterProxyStub) + "\\InprocServer32";
     CRegistryKey key;
-    const LONG error = RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_QUERY_VALUE | kOtherView, key.Receive());
+    const LONG error = RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_QUERY_VALUE | kOtherView, key.Put());
     *serves = error == ERROR_SUCCESS;
     return error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(error);
 }
