@@ -74,7 +74,11 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
     const std::vector<std::optional<std::string>> registered = Registration();
     ASSERT_TRUE(registered[1].has_value());
 
-    const CComApartment com; // single-threaded: the platform unloads at once, without a delay
+    // The multithreaded apartment: the take's sink, the test's own object, is called directly on
+    // the streaming thread (a single-threaded apartment's sink would be called on this thread,
+    // which does not dispatch messages while it waits for the take). CoFreeUnusedLibrariesEx
+    // with no delay unloads the idle module at once in either apartment.
+    const CComApartment com(COINIT_MULTITHREADED);
     ASSERT_EQ(com.Result(), S_OK);
     const WriterCreation create = [](ComPtr<IBaseFilter> *writer) {
         return CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
