@@ -12,9 +12,11 @@ import ctypes
 import ctypes.util
 import json
 import os
+import selectors
 import shutil
 import struct
 import subprocess
+import time
 
 
 class Sndfile:
@@ -181,6 +183,60 @@ def is_x86_program(path):
         image = f.read(4096)
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     return struct.unpack_from("<H", image, pe + 4)[0] == 0x14C
+
+
+def finish(process, data=None, timeout=300):
+    """A started run (Tool.start) to its end: `data` fed to its standard input (which is then
+    closed), and what it wrote to the streams it has as pipes returned (stdout, stderr) as bytes
+    (None for a stream not piped). The run's end is its exit, not the end of its pipes: under
+    Wine the session's own processes that a run starts (the desktop's explorer.exe, a new
+    wineserver) keep its standard streams open after it has gone, for as long as the session
+    lives. Everything the run wrote before its exit is read. Past `timeout` seconds the run is
+    killed and subprocess.TimeoutExpired raised."""
+    taken = {stream: bytearray() for stream in (process.stdout, process.stderr) if stream}
+    selector = selectors.DefaultSelector()
+    for stream in taken:
+        os.set_blocking(stream.fileno(), False)
+        selector.register(stream, selectors.EVENT_READ)
+    pending = memoryview(data or b"")
+    if process.stdin:
+        if pending:
+            os.set_blocking(process.stdin.fileno(), False)
+            selector.register(process.stdin, selectors.EVENT_WRITE)
+        else:
+            process.stdin.close()
+    deadline = time.monotonic() + timeout
+    while True:
+        exited = process.poll() is not None
+        ready = selector.select(0 if exited else 0.1) if selector.get_map() else []
+        for key, _ in ready:
+            if key.fileobj is process.stdin:
+                try:
+                    pending = pending[os.write(process.stdin.fileno(), pending):]
+                except BrokenPipeError:
+                    pending = pending[:0]  # the run stopped reading
+                if not pending:
+                    selector.unregister(process.stdin)
+                    process.stdin.close()
+                continue
+            chunk = os.read(key.fileobj.fileno(), 1 << 16)
+            if chunk:
+                taken[key.fileobj] += chunk
+            else:
+                selector.unregister(key.fileobj)
+        if exited and not ready:
+            break  # nothing more is waiting in the pipes
+        if time.monotonic() > deadline:
+            process.kill()
+            process.wait()
+            raise subprocess.TimeoutExpired(process.args, timeout)
+    selector.close()
+    for stream in taken:
+        stream.close()
+    if process.stdin and not process.stdin.closed:
+        process.stdin.close()
+    return (bytes(taken[process.stdout]) if process.stdout else None,
+            bytes(taken[process.stderr]) if process.stderr else None)
 
 
 def wine_binary(program):

@@ -742,7 +742,7 @@ class ToolCommandLine(unittest.TestCase):
     def run_on_a_pipe(self, arguments, blob):
         """The tool reading `blob` from a pipe, a stream that cannot be positioned."""
         tool = TOOL.start(arguments, stdin=subprocess.PIPE)
-        _, errors = tool.communicate(blob, timeout=120)
+        _, errors = readers.finish(tool, blob, timeout=120)
         return tool.returncode, errors.decode()
 
     def test_a_point_back_from_the_end_of_a_stream(self):
@@ -788,7 +788,7 @@ class ToolCommandLine(unittest.TestCase):
             os.mkfifo(fifo)
             self.addCleanup(os.remove, fifo)
             tool = TOOL.start(["-n", fifo, existing])
-            _, errors = tool.communicate(timeout=60)
+            _, errors = readers.finish(tool, timeout=60)
             self.assertEqual(tool.returncode, 1, errors.decode())
             self.assertIn("--no-clobber never replaces it", errors.decode())
         # A new name is written as ever.
@@ -914,7 +914,7 @@ class ToolDataSafety(unittest.TestCase):
         self.addCleanup(release_if_running)
         while True:
             if tool.poll() is not None:
-                self.fail("the run ended before it was held writing its output: " + tool.stderr.read().decode())
+                self.fail("the run ended before it was held writing its output: " + readers.finish(tool)[1].decode())
             if os.path.exists(output) and os.path.getsize(output) > 44 + (1 << 20):
                 os.kill(tool.pid, signal.SIGSTOP)
                 if stopped(tool.pid) and holds_open(tool.pid, output):
@@ -1175,9 +1175,7 @@ class ToolDataSafety(unittest.TestCase):
                 self.assert_one_sentence(message, "is in use by another program")
                 first.stdin.write(rest)
                 first.stdin.close()
-                first_errors = first.stderr.read()
-                first.stderr.close()
-                first.wait(timeout=120)
+                _, first_errors = readers.finish(first, timeout=120)
                 self.assertEqual(first.returncode, 0, first_errors)
                 if first_options:
                     with open(output, "rb") as f:
@@ -1303,9 +1301,7 @@ class ToolDataSafety(unittest.TestCase):
                 if stream:
                     subprocess.run(["sleep", "0.2"])
                     tool.stdin.close()
-                errors = tool.stderr.read()
-                tool.stderr.close()
-                tool.wait(timeout=60)
+                _, errors = readers.finish(tool, timeout=60)
                 message = errors.decode()
                 self.assertEqual(tool.returncode, 128 + number, message)
                 self.assert_one_sentence(message, "interrupted")
@@ -1338,7 +1334,7 @@ class ToolDataSafety(unittest.TestCase):
                     os.close(reader)
                     tool = TOOL.start(["--raw", TOOL.on_target(self.source), "-"], stdout=writer)
                     os.close(writer)
-                _, errors = tool.communicate(timeout=120)
+                _, errors = readers.finish(tool, timeout=120)
                 message = errors.decode()
                 self.assertEqual(tool.returncode, 1, message)
                 self.assert_one_sentence(message, phrase)
@@ -1371,7 +1367,7 @@ class ToolDataSafety(unittest.TestCase):
                 piped = self.path("unsized-%s.piped.wav" % name)
                 with open(source, "rb") as stream:
                     tool = TOOL.start(["-", TOOL.on_target(piped)], stdin=stream)
-                    _, errors = tool.communicate(timeout=120)
+                    _, errors = readers.finish(tool, timeout=120)
                 self.assertEqual(tool.returncode, 0, errors)
                 with wave.open(piped, "rb") as w:
                     self.assertEqual(w.readframes(w.getnframes()), self.data)
@@ -1381,7 +1377,7 @@ class ToolDataSafety(unittest.TestCase):
         output = self.path("from-stdin.wav")
         tool = TOOL.start(["--start", "0.25", "-", TOOL.on_target(output)], stdin=subprocess.PIPE)
         with open(self.source, "rb") as stream:
-            _, errors = tool.communicate(stream.read(), timeout=120)
+            _, errors = readers.finish(tool, stream.read(), timeout=120)
         message = errors.decode()
         self.assertEqual(tool.returncode, 0, message)
         with wave.open(output, "rb") as w:

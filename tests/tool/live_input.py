@@ -189,7 +189,7 @@ class Run:
             self.process.kill()
             self.process.wait()
             raise AssertionError("the tool did not end within %d s" % BOUND)
-        errors = self.process.stderr.read()
+        _, errors = readers.finish(self.process, timeout=BOUND)
         return self.process.returncode, errors.decode(errors="replace")
 
     def close(self):

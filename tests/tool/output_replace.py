@@ -54,7 +54,7 @@ def start(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, enviro
 def run(arguments, data=None, stdin=subprocess.DEVNULL, **options):
     """One whole run: (exit status, standard error as text). `data` goes to standard input."""
     tool = start(arguments, stdin=subprocess.PIPE if data is not None else stdin, **options)
-    _, errors = tool.communicate(data, timeout=300)
+    _, errors = readers.finish(tool, data, timeout=300)
     return tool.returncode, errors.decode(errors="replace")
 
 
@@ -270,9 +270,7 @@ class OutputReplace(unittest.TestCase):
             except subprocess.TimeoutExpired:
                 pass
             tool.stdin.close()
-        errors = tool.stderr.read().decode(errors="replace")
-        tool.stderr.close()
-        tool.wait(timeout=60)
+        errors = readers.finish(tool, timeout=60)[1].decode(errors="replace")
         self.assert_sentence(tool.returncode, errors, 128 + signal.SIGINT, "interrupted",
                              "existing.wav' is as it was")
         self.assertIsNotNone(take, "the run wrote over the existing output")
@@ -362,7 +360,7 @@ class OutputReplace(unittest.TestCase):
         self.assertEqual(os.path.getsize(captured), 0)
         # Standard output a pipe: the link leads to a device, written as it is.
         tool = start(["--raw", "--stop", "100s", self.source, link], stdout=subprocess.PIPE)
-        samples, errors = tool.communicate(timeout=300)
+        samples, errors = readers.finish(tool, timeout=300)
         self.assertEqual(tool.returncode, 0, errors)
         self.assertEqual(samples, self.data[:400])
         self.assertTrue(os.path.islink(link), "the link was removed")
