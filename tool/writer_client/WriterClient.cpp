@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tool/host_system/HostSystem.h"
+#include "owners/Bstr.h"
 #include "tool/host_system/WidePath.h"
 
 namespace {
@@ -24,6 +25,13 @@ std::string ModulePathToLoad(const Options &options, bool *named)
 bool IsSharingViolation(HRESULT hr)
 {
     return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == static_cast<HRESULT>(ERROR_SHARING_VIOLATION);
+}
+
+// The BSTR of a text of UTF-8.
+CBstr BstrOf(const std::string &text)
+{
+    const std::wstring wide = WidePath(text);
+    return CBstr(SysAllocString(wide.c_str()));
 }
 
 std::string InUseSentence(const std::string &shown)
@@ -83,6 +91,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
     }
     writer.As(IID_IWavWriterConfig2, &config2); // asked for only when a file needs it
     writer.As(IID_IWavWriterConfig3, &config3);
+    writer.As(IID_IWavWriterInfo, &info);
     return true;
 }
 
@@ -186,6 +195,36 @@ bool WriterClient::SetDurable(std::string *sentence)
                     "); use a newer module, or leave out --sync.";
         return false;
     }
+    return true;
+}
+
+bool WriterClient::SetTags(const WavTags &wanted, const TagChoice &choice, std::string *sentence)
+{
+    if (wanted.Empty())
+        return true;
+    if (!info) {
+        if (choice.tags.empty() && !choice.bext)
+            return true;
+        *sentence = "the writer's module cannot write tags (it has no IWavWriterInfo); use a newer module, or leave out "
+                    "--tag and --bext.";
+        return false;
+    }
+    HRESULT hr = S_OK;
+    for (const InfoTag &tag : wanted.info) {
+        if (SUCCEEDED(hr))
+            hr = info->SetInfoText(BstrOf(tag.id).Get(), BstrOf(tag.text).Get());
+    }
+    if (wanted.bext && SUCCEEDED(hr))
+        hr = info->SetBroadcastInfo(BstrOf(wanted.bext->description).Get(), BstrOf(wanted.bext->originator).Get(),
+                                    static_cast<LONGLONG>(wanted.bext->timeReference));
+    if (wanted.bext && SUCCEEDED(hr))
+        hr = info->SetCodingHistory(BstrOf(wanted.bext->codingHistory).Get());
+    if (FAILED(hr)) {
+        *sentence = "the writer refused the output's tags: " + SystemErrorText(hr) + ".";
+        return false;
+    }
+    tags = wanted;
+    tagBytes = TagChunkBytes(tags);
     return true;
 }
 
