@@ -86,6 +86,21 @@ std::string ExtendedHistory(std::string history, const std::string &line)
     return history + line;
 }
 
+// Sets an entry, with no limit: replaced in its place, added at the end, removed for an empty
+// text.
+void PutInfoTag(std::vector<InfoTag> &tags, const std::string &id, const std::string &text)
+{
+    const auto found = std::find_if(tags.begin(), tags.end(), [&](const InfoTag &tag) { return tag.id == id; });
+    if (found == tags.end()) {
+        if (!text.empty())
+            tags.push_back({id, text});
+    } else if (text.empty()) {
+        tags.erase(found);
+    } else {
+        found->text = text;
+    }
+}
+
 bool IsOptionId(const TagChoice &choice, const std::string &id)
 {
     return std::any_of(choice.tags.begin(), choice.tags.end(), [&](const InfoTag &tag) { return tag.id == id; });
@@ -120,18 +135,9 @@ std::string FieldText(const char *bytes, std::size_t size, std::size_t limit)
 bool SetInfoTag(std::vector<InfoTag> &tags, const std::string &id, const std::string &text)
 {
     const auto found = std::find_if(tags.begin(), tags.end(), [&](const InfoTag &tag) { return tag.id == id; });
-    if (text.empty()) {
-        if (found != tags.end())
-            tags.erase(found);
-        return true;
-    }
-    if (found != tags.end()) {
-        found->text = text;
-        return true;
-    }
-    if (tags.size() >= kMaxInfoEntries)
+    if (found == tags.end() && !text.empty() && tags.size() >= kMaxInfoEntries)
         return false;
-    tags.push_back({id, text});
+    PutInfoTag(tags, id, text);
     return true;
 }
 
@@ -148,19 +154,16 @@ bool OutputTags(const TagChoice &choice, const WavTags &input, std::int64_t star
 {
     *tags = WavTags{};
     if (choice.keepInputTags) {
-        // The input's entries, as many as leave room for the options' new ids.
-        std::size_t optionIds = 0;
-        for (const InfoTag &tag : choice.tags)
-            optionIds += !tag.text.empty() && std::none_of(input.info.begin(), input.info.end(), [&](const InfoTag &kept) {
-                return kept.id == tag.id;
-            });
-        for (const InfoTag &tag : input.info) {
-            if (tags->info.size() + optionIds < kMaxInfoEntries || IsOptionId(choice, tag.id))
-                SetInfoTag(tags->info, tag.id, tag.text);
-        }
+        for (const InfoTag &tag : input.info)
+            PutInfoTag(tags->info, tag.id, tag.text);
     }
     for (const InfoTag &tag : choice.tags)
-        SetInfoTag(tags->info, tag.id, tag.text);
+        PutInfoTag(tags->info, tag.id, tag.text);
+    // Past the limit the input's last entries give way to the options' (at most the limit).
+    for (std::size_t i = tags->info.size(); tags->info.size() > kMaxInfoEntries && i-- > 0;) {
+        if (!IsOptionId(choice, tags->info[i].id))
+            tags->info.erase(tags->info.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 
     const std::string line = TrimmedHistoryLine(format, startFrame);
     const auto start = static_cast<std::uint64_t>(startFrame);
