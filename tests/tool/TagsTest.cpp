@@ -295,8 +295,9 @@ TEST(OutputTags, KeepTheOldestHistoryLinesThatFit)
     EXPECT_GT(kept.size(), kMaxCodingHistoryBytes - 2 * kLine.size());
     ASSERT_GE(kept.size(), kLine.size());
     EXPECT_EQ(kept.substr(kept.size() - kLine.size()), kLine);
-    EXPECT_EQ(history.compare(0, kept.size() - kLine.size(), kept, 0, kept.size() - kLine.size()), 0)
-        << "the oldest lines, whole";
+    const std::string lines = kept.substr(0, kept.size() - kLine.size());
+    EXPECT_EQ(history.compare(0, lines.size(), lines), 0) << "the oldest lines";
+    EXPECT_EQ(lines.substr(lines.size() - 2), "\r\n") << "whole lines";
 }
 
 TEST(TrimmedHistoryLine, NamesTheFormatAndTheStart)

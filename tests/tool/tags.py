@@ -191,7 +191,7 @@ class Tags(unittest.TestCase):
         arguments = ["--no-tags"]
         for name, text in texts.items():
             arguments += ["--tag", "%s=%s" % (ids[name], text)]
-        output, _ = self.trim(arguments + ["--stop", "999s"], self.plain, "odd.wav")
+        output, message = self.trim(arguments + ["--stop", "999s"], self.plain, "odd.wav")
         self.assertEqual(readers.sndfile().strings(output), texts)
         probe = readers.ffprobe_tags(output)
         self.assertEqual({name: probe.get(name) for name in texts}, texts)
@@ -200,6 +200,7 @@ class Tags(unittest.TestCase):
         self.assertEqual(readers.soxi_samples(output), 999)
         size = 44 + 12 + sum(8 + len(t.encode()) + 1 + (len(t.encode()) + 1) % 2 for t in texts.values()) + 999 * 4
         self.assertEqual(os.path.getsize(output), size)
+        self.assertIn(", %d bytes, INFO INAM IART ICMT IPRD ICRD\n" % size, message, "the summary counts the tags")
 
     def test_a_bad_tag_touches_no_file(self):
         existing = self.path("existing.wav")
@@ -283,6 +284,8 @@ class TheLimitCountsTheTags(unittest.TestCase):
         for arguments, chunk_at_12, header_bytes in [([], b"JUNK", 80 + 26), (["--no-tags"], b"fmt ", 44)]:
             with self.subTest(arguments=arguments):
                 output = os.path.join(self.folder, "auto.wav")
+                if os.path.exists(output):
+                    os.remove(output)
                 tool = TOOL.start(arguments + ["--stop", "%ds" % self.FRAMES, self.source, output],
                                   stdout=subprocess.DEVNULL)
                 deadline = time.monotonic() + STATE_DEADLINE

@@ -1,6 +1,7 @@
 #include "tool/cli/Tags.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "format/WavLimits.h"
@@ -59,13 +60,14 @@ std::string Latin1AsUtf8(const std::string &bytes)
     return text;
 }
 
-// At most limit bytes of UTF-8, cut before a whole character.
+// At most limit bytes of UTF-8, cut before a whole character (and before any byte that is not
+// UTF-8).
 std::string CutUtf8(const std::string &text, std::size_t limit)
 {
     std::size_t end = 0;
     while (end < text.size()) {
         const std::size_t length = Utf8SequenceAt(text, end);
-        if (end + length > limit)
+        if (length == 0 || end + length > limit)
             break;
         end += length;
     }
