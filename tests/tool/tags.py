@@ -185,7 +185,7 @@ class Tags(unittest.TestCase):
         self.assertEqual(readers.sndfile().strings(output), {"artist": "Only"})
 
     def test_texts_of_odd_and_even_lengths_come_back_exactly(self):
-        texts = {"title": "A", "artist": "Ab", "comment": "Caf\u00e9", "album": "\u00c5ngstr\u00f6m \u266a",
+        texts = {"title": "A", "artist": "Ab", "comment": "Caf\u00e9", "album": "\u00c5ngstr\u00f6m \u266a \U0001f3b5",
                  "date": "2026-12-31"}
         ids = {"title": "INAM", "artist": "IART", "comment": "ICMT", "album": "IPRD", "date": "ICRD"}
         arguments = ["--no-tags"]

@@ -27,11 +27,16 @@ bool IsSharingViolation(HRESULT hr)
     return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == static_cast<HRESULT>(ERROR_SHARING_VIOLATION);
 }
 
-// The BSTR of a text of UTF-8.
-CBstr BstrOf(const std::string &text)
+// The BSTRs of texts of UTF-8; E_OUTOFMEMORY when one cannot be made.
+template <std::size_t Count>
+HRESULT MakeBstrs(const std::string *const (&texts)[Count], CBstr (&bstrs)[Count])
 {
-    const std::wstring wide = WidePath(text);
-    return CBstr(SysAllocString(wide.c_str()));
+    for (std::size_t i = 0; i < Count; ++i) {
+        bstrs[i].Attach(SysAllocString(WidePath(*texts[i]).c_str()));
+        if (!bstrs[i])
+            return E_OUTOFMEMORY;
+    }
+    return S_OK;
 }
 
 std::string InUseSentence(const std::string &shown)
@@ -211,14 +216,21 @@ bool WriterClient::SetTags(const WavTags &wanted, const TagChoice &choice, std::
     }
     HRESULT hr = S_OK;
     for (const InfoTag &tag : wanted.info) {
+        CBstr entry[2];
         if (SUCCEEDED(hr))
-            hr = info->SetInfoText(BstrOf(tag.id).Get(), BstrOf(tag.text).Get());
+            hr = MakeBstrs({&tag.id, &tag.text}, entry);
+        if (SUCCEEDED(hr))
+            hr = info->SetInfoText(entry[0].Get(), entry[1].Get());
     }
-    if (wanted.bext && SUCCEEDED(hr))
-        hr = info->SetBroadcastInfo(BstrOf(wanted.bext->description).Get(), BstrOf(wanted.bext->originator).Get(),
-                                    static_cast<LONGLONG>(wanted.bext->timeReference));
-    if (wanted.bext && SUCCEEDED(hr))
-        hr = info->SetCodingHistory(BstrOf(wanted.bext->codingHistory).Get());
+    if (wanted.bext && SUCCEEDED(hr)) {
+        const BroadcastTags &bext = *wanted.bext;
+        CBstr texts[3];
+        hr = MakeBstrs({&bext.description, &bext.originator, &bext.codingHistory}, texts);
+        if (SUCCEEDED(hr))
+            hr = info->SetBroadcastInfo(texts[0].Get(), texts[1].Get(), static_cast<LONGLONG>(bext.timeReference));
+        if (SUCCEEDED(hr))
+            hr = info->SetCodingHistory(texts[2].Get());
+    }
     if (FAILED(hr)) {
         *sentence = "the writer refused the output's tags: " + SystemErrorText(hr) + ".";
         return false;
