@@ -179,7 +179,7 @@ class Tags(unittest.TestCase):
         self.assertEqual((probe.get("title"), probe.get("comment"), probe.get("genre")),
                          ("Other title", "Trimmed here", "Speech"))
         self.assertNotIn("encoder", probe, "ISFT removed")
-        self.assertRegex(message, r", INFO (IART INAM|INAM IART) ICMT IGNR\n")
+        self.assertRegex(message, r", INFO (IART INAM|INAM IART) ICMT IGNR\r?\n")
         # --no-tags with --tag: only the options' entries.
         output, _ = self.trim(["--no-tags", "--tag", "IART=Only"], self.ffmpeg_input, "only.wav")
         self.assertEqual(readers.sndfile().strings(output), {"artist": "Only"})
@@ -200,7 +200,7 @@ class Tags(unittest.TestCase):
         self.assertEqual(readers.soxi_samples(output), 999)
         size = 44 + 12 + sum(8 + len(t.encode()) + 1 + (len(t.encode()) + 1) % 2 for t in texts.values()) + 999 * 4
         self.assertEqual(os.path.getsize(output), size)
-        self.assertIn(", %d bytes, INFO INAM IART ICMT IPRD ICRD\n" % size, message, "the summary counts the tags")
+        self.assertRegex(message, r", %d bytes, INFO INAM IART ICMT IPRD ICRD\r?\n" % size, "the summary counts the tags")
 
     def test_a_bad_tag_touches_no_file(self):
         existing = self.path("existing.wav")
