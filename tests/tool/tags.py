@@ -11,8 +11,8 @@
 - A bad --tag is a usage error before any file is touched.
 - The canonical limit counts the tags' chunks: a range of 4,294,967,256 bytes, which a WAV file
   without tags describes, is refused with --rf64 never and made RF64-ready by --rf64 auto when
-  the input's tags come along (natively, where the run is stopped by a signal once its header is
-  there; both the tagged and the untagged header checked).
+  the input's tags come along (the run killed once its header is there; both the tagged and the
+  untagged header checked).
 - Natively, a FLAC file's Vorbis comments (through libsndfile) become INFO entries.
 
 Usage: tags.py --tool PATH [--runner SCRIPT] [--target native|windows]
@@ -279,22 +279,21 @@ class TheLimitCountsTheTags(unittest.TestCase):
         self.assertFalse(os.path.exists(output), "nothing is made")
 
     def test_auto_makes_it_rf64_ready_with_the_tags_only(self):
-        if ARGS.target == "windows":
-            self.skipTest("natively only: under Wine the run cannot be stopped by a signal")
         for arguments, chunk_at_12, header_bytes in [([], b"JUNK", 80 + 26), (["--no-tags"], b"fmt ", 44)]:
             with self.subTest(arguments=arguments):
                 output = os.path.join(self.folder, "auto.wav")
                 if os.path.exists(output):
                     os.remove(output)
-                tool = TOOL.start(arguments + ["--stop", "%ds" % self.FRAMES, self.source, output],
-                                  stdout=subprocess.DEVNULL)
+                tool = TOOL.start(arguments + ["--stop", "%ds" % self.FRAMES, TOOL.on_target(self.source),
+                                               TOOL.on_target(output)], stdout=subprocess.DEVNULL)
                 deadline = time.monotonic() + STATE_DEADLINE
                 while tool.poll() is None and time.monotonic() < deadline and \
                         (not os.path.exists(output) or os.path.getsize(output) <= header_bytes):
                     time.sleep(0.01)
-                tool.send_signal(signal.SIGTERM)
+                # Killed: the header stays as the writer wrote it when the file opened.
+                tool.kill()
                 _, errors = tool.communicate(timeout=STATE_DEADLINE)
-                self.assertEqual(tool.returncode, 128 + signal.SIGTERM, errors.decode())
+                self.assertEqual(tool.returncode, -signal.SIGKILL, errors.decode())
                 with open(output, "rb") as f:
                     head = f.read(header_bytes)
                 self.assertEqual(head[12:16], chunk_at_12)
