@@ -13,7 +13,9 @@
   without tags describes, is refused with --rf64 never and made RF64-ready by --rf64 auto when
   the input's tags come along (the run killed once its header is there; both the tagged and the
   untagged header checked).
-- Natively, a FLAC file's Vorbis comments (through libsndfile) become INFO entries.
+- Natively, a FLAC file's Vorbis comments and a µ-law WAV file's INFO entries and bext chunk
+  (through libsndfile) are kept; on Windows, where the system's filters read such a WAV file,
+  it has none.
 
 Usage: tags.py --tool PATH [--runner SCRIPT] [--target native|windows]
 """
@@ -56,8 +58,8 @@ def bext_chunk(description, originator, reference, history):
     return chunk(b"bext", body)
 
 
-def wav_file(path, data, chunks=b"", channels=2, bits=16):
-    fmt = struct.pack("<HHIIHH", 1, channels, RATE, RATE * channels * bits // 8, channels * bits // 8, bits)
+def wav_file(path, data, chunks=b"", channels=2, bits=16, tag=1):
+    fmt = struct.pack("<HHIIHH", tag, channels, RATE, RATE * channels * bits // 8, channels * bits // 8, bits)
     body = b"WAVE" + chunk(b"fmt ", fmt) + chunks + chunk(b"data", data)
     with open(path, "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
@@ -223,6 +225,27 @@ class Tags(unittest.TestCase):
                                      (before.st_size, before.st_mtime_ns, before.st_ino))
         with open(existing, "rb") as f, open(self.plain, "rb") as g:
             self.assertEqual(f.read(), g.read())
+
+    def test_a_wav_the_tool_leaves_to_others_keeps_what_they_read(self):
+        # µ-law, which the tool's own reader leaves to libsndfile natively and to the system's
+        # filters on Windows, which hand over no tags.
+        source = self.path("mulaw.wav")
+        wav_file(source, bytes(range(256)) * 100, info_list([("INAM", "Law"), ("ICMT", "G.711")]) +
+                 bext_chunk("Phone", "Line 1", 1000, "A=PCM,F=48000,W=8,M=mono,T=line\r\n"), channels=1, bits=8, tag=7)
+        status, message = run_tool(["--start", "100s", TOOL.on_target(source), TOOL.on_target(self.path("mulaw-out.wav"))])
+        output = self.path("mulaw-out.wav")
+        if ARGS.target == "windows":
+            if status != 0:
+                self.skipTest("the system's filters under Wine decode no µ-law: " + message.strip())
+            self.assertEqual((readers.sndfile().strings(output), readers.sndfile().broadcast(output)), ({}, None))
+            self.assertNotIn("INFO", message)
+            return
+        self.assertEqual(status, 0, message)
+        self.assertEqual(readers.sndfile().strings(output), {"title": "Law", "comment": "G.711"})
+        line = "A=PCM,F=48000,W=16,M=mono,T=wavwriter; trimmed from frame 100\r\n"
+        self.assertEqual(readers.sndfile().broadcast(output), {"description": "Phone", "originator": "Line 1",
+                                                             "time_reference": 1100,
+                                                             "coding_history": "A=PCM,F=48000,W=8,M=mono,T=line\r\n" + line})
 
     def test_flac_comments_become_info_entries(self):
         if ARGS.target == "windows":
