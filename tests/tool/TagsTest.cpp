@@ -386,7 +386,7 @@ TEST(TagOptions, AreRefusedWithTheirSentence)
                            Row{{"--tag", "INA=x", "in", "out.wav"}, "'INA' is not an INFO id"},
                            Row{{"--tag", "INAME=x", "in", "out.wav"}, "'INAME' is not an INFO id"},
                            Row{{"--tag", "=x", "in", "out.wav"}, "'' is not an INFO id"},
-                           Row{{"--tag", "IN\tM=x", "in", "out.wav"}, "is not an INFO id"},
+                           Row{{"--tag", "IN\tM=x", "in", "out.wav"}, "'IN\\x09M' is not an INFO id"},
                            Row{{"--tag", "INAM=Caf\xE9", "in", "out.wav"}, "INAM: the text is not UTF-8"},
                            Row{{"--tag", "ICMT=" + std::string(4097, 'x'), "in", "out.wav"}, "4097 bytes, more than the 4096"},
                            Row{many, "more than 64 ids"},

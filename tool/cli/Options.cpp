@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "format/WavLimits.h"
+#include "tool/host_system/WidePath.h"
 
 namespace {
 
@@ -268,9 +269,9 @@ private:
         const std::string id = value.substr(0, equals);
         const std::string text = equals == std::string::npos ? std::string() : value.substr(equals + 1);
         if (equals == std::string::npos)
-            Fail("option '--tag' takes ID=TEXT (INAM=Title), not '" + value + "'.");
+            Fail("option '--tag' takes ID=TEXT (INAM=Title), not '" + ShownName(value) + "'.");
         else if (!IsInfoTagId(id))
-            Fail("--tag: '" + id + "' is not an INFO id: four printable ASCII characters starting with I (INAM, IART, "
+            Fail("--tag: '" + ShownName(id) + "' is not an INFO id: four printable ASCII characters starting with I (INAM, IART, "
                  "ICMT, ...).");
         else if (!IsUtf8(text))
             Fail("--tag " + id + ": the text is not UTF-8.");

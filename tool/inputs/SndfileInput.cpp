@@ -159,9 +159,9 @@ struct StringTag {
 };
 
 const StringTag kStringTags[] = {
-    {SF_STR_TITLE, "INAM"},   {SF_STR_ARTIST, "IART"},      {SF_STR_COMMENT, "ICMT"},
-    {SF_STR_DATE, "ICRD"},    {SF_STR_ALBUM, "IPRD"},       {SF_STR_SOFTWARE, "ISFT"},
-    {SF_STR_COPYRIGHT, "ICOP"}, {SF_STR_GENRE, "IGNR"},     {SF_STR_TRACKNUMBER, "ITRK"},
+    {SF_STR_TITLE, "INAM"},     {SF_STR_ARTIST, "IART"},   {SF_STR_COMMENT, "ICMT"},
+    {SF_STR_DATE, "ICRD"},      {SF_STR_ALBUM, "IPRD"},    {SF_STR_SOFTWARE, "ISFT"},
+    {SF_STR_COPYRIGHT, "ICOP"}, {SF_STR_GENRE, "IGNR"},    {SF_STR_TRACKNUMBER, "ITRK"},
 };
 
 // The tags libsndfile read of the file's header: its strings (a WAV file's INFO entries, a
