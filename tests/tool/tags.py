@@ -315,7 +315,7 @@ class TheLimitCountsTheTags(unittest.TestCase):
                     time.sleep(0.01)
                 # Killed: the header stays as the writer wrote it when the file opened.
                 tool.kill()
-                _, errors = tool.communicate(timeout=STATE_DEADLINE)
+                _, errors = readers.finish(tool, timeout=STATE_DEADLINE)
                 self.assertEqual(tool.returncode, -signal.SIGKILL, errors.decode())
                 with open(output, "rb") as f:
                     head = f.read(header_bytes)
