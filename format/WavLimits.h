@@ -4,6 +4,7 @@
 // chunks only, so that any floor may include them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The canonical header of header layout 0: the data follow its 44 bytes. Its RIFF size, data
@@ -62,4 +63,30 @@ inline constexpr std::int64_t WavHeaderBytesOf(bool streamLayout, bool rf64Ready
 inline constexpr bool WavIsRf64Size(std::int64_t headerBytes, std::int64_t dataBytes)
 {
     return dataBytes + (dataBytes & 1) + headerBytes - 8 > 0xFFFFFFFFLL;
+}
+
+// The metadata chunks between the format's chunks and "data" (WavMetadata.h), and the limits of
+// their texts in bytes of UTF-8: an INFO text without its terminator, the number of INFO
+// entries, and the "bext" chunk's description, originator and coding history.
+inline constexpr std::size_t kMaxInfoTextBytes = 4096;
+inline constexpr std::size_t kMaxInfoEntries = 64;
+inline constexpr std::size_t kBextDescriptionBytes = 256;
+inline constexpr std::size_t kBextOriginatorBytes = 32;
+inline constexpr std::size_t kMaxCodingHistoryBytes = 16384;
+// The "bext" chunk's body of version 1 before the coding history.
+inline constexpr std::size_t kBextFixedBytes = 602;
+
+// One INFO entry: its id and size, the text with its NUL terminator, the pad byte.
+inline constexpr std::int64_t WavInfoEntryBytes(std::int64_t textBytes)
+{
+    return 8 + textBytes + 1 + ((textBytes + 1) & 1);
+}
+
+// The "LIST" chunk of form "INFO" around entries of entryBytes in all; none without entries.
+inline constexpr std::int64_t WavInfoListBytes(std::int64_t entryBytes) { return entryBytes == 0 ? 0 : 12 + entryBytes; }
+
+// The "bext" chunk with a coding history of historyBytes, padded.
+inline constexpr std::int64_t WavBextChunkBytes(std::int64_t historyBytes)
+{
+    return 8 + static_cast<std::int64_t>(kBextFixedBytes) + historyBytes + (historyBytes & 1);
 }

@@ -87,13 +87,11 @@ std::vector<BYTE> BuildMetadataChunks(const WavMetadata &metadata)
     std::vector<BYTE> bytes;
     CChunkBytes chunk(bytes);
     if (!metadata.info.empty()) {
-        std::size_t listBytes = 4; // "INFO"
-        for (const WavInfoEntry &entry : metadata.info) {
-            const std::size_t body = entry.text.size() + 1;
-            listBytes += 8 + body + (body & 1);
-        }
+        std::int64_t entryBytes = 0;
+        for (const WavInfoEntry &entry : metadata.info)
+            entryBytes += WavInfoEntryBytes(static_cast<std::int64_t>(entry.text.size()));
         chunk.Id("LIST");
-        chunk.U32(listBytes);
+        chunk.U32(static_cast<ULONGLONG>(WavInfoListBytes(entryBytes) - 8));
         chunk.Id("INFO");
         for (const WavInfoEntry &entry : metadata.info) {
             const std::size_t body = entry.text.size() + 1; // the text and its NUL

@@ -10,15 +10,7 @@
 
 #include <windows.h>
 
-// The limits of the texts, in bytes of UTF-8: an INFO text without its terminator, the number
-// of INFO entries, and the "bext" chunk's description, originator and coding history.
-inline constexpr std::size_t kMaxInfoTextBytes = 4096;
-inline constexpr std::size_t kMaxInfoEntries = 64;
-inline constexpr std::size_t kBextDescriptionBytes = 256;
-inline constexpr std::size_t kBextOriginatorBytes = 32;
-inline constexpr std::size_t kMaxCodingHistoryBytes = 16384;
-// The "bext" chunk's body of version 1 before the coding history.
-inline constexpr std::size_t kBextFixedBytes = 602;
+#include "format/WavLimits.h" // the texts' limits and the chunks' lengths
 
 // Whether four characters make an INFO id: 'I' and three more printable ASCII characters.
 bool IsInfoId(const char *id, std::size_t length);

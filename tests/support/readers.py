@@ -78,6 +78,53 @@ class Sndfile:
         finally:
             self.lib.sf_close(handle)
 
+    STRINGS = {"title": 0x01, "copyright": 0x02, "software": 0x03, "artist": 0x04, "comment": 0x05, "date": 0x06,
+               "album": 0x07, "license": 0x08, "tracknumber": 0x09, "genre": 0x10}
+    GET_BROADCAST_INFO = 0x10F0
+
+    class BroadcastInfo(ctypes.Structure):
+        """SF_BROADCAST_INFO_VAR(16384): the bext chunk as libsndfile gives it."""
+        _fields_ = [("description", ctypes.c_char * 256), ("originator", ctypes.c_char * 32),
+                    ("originator_reference", ctypes.c_char * 32), ("origination_date", ctypes.c_char * 10),
+                    ("origination_time", ctypes.c_char * 8), ("time_reference_low", ctypes.c_uint32),
+                    ("time_reference_high", ctypes.c_uint32), ("version", ctypes.c_short),
+                    ("umid", ctypes.c_char * 64), ("loudness", ctypes.c_int16 * 5), ("reserved", ctypes.c_char * 180),
+                    ("coding_history_size", ctypes.c_uint32), ("coding_history", ctypes.c_char * 16384)]
+
+    def _opened(self, path):
+        info = self.Info()
+        handle = self.lib.sf_open(path.encode(), self.READ, ctypes.byref(info))
+        assert handle, "libsndfile cannot open " + path
+        return handle
+
+    def strings(self, path):
+        """The strings libsndfile reads of the header (a WAV file's INFO entries: title INAM,
+        artist IART, comment ICMT, ...), by their names, as text; those it has not, left out."""
+        self.lib.sf_get_string.restype = ctypes.c_char_p
+        self.lib.sf_get_string.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        handle = self._opened(path)
+        try:
+            found = {name: self.lib.sf_get_string(handle, kind) for name, kind in self.STRINGS.items()}
+            return {name: text.decode() for name, text in found.items() if text is not None}
+        finally:
+            self.lib.sf_close(handle)
+
+    def broadcast(self, path):
+        """The bext chunk as libsndfile reads it: description, originator, time_reference (in
+        frames) and coding_history, or None for a file without one."""
+        self.lib.sf_command.restype = ctypes.c_int
+        self.lib.sf_command.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        handle = self._opened(path)
+        try:
+            bext = self.BroadcastInfo()
+            if self.lib.sf_command(handle, self.GET_BROADCAST_INFO, ctypes.byref(bext), ctypes.sizeof(bext)) != 1:
+                return None
+            return {"description": bext.description.decode(), "originator": bext.originator.decode(),
+                    "time_reference": bext.time_reference_high << 32 | bext.time_reference_low,
+                    "coding_history": bext.coding_history[:bext.coding_history_size].decode()}
+        finally:
+            self.lib.sf_close(handle)
+
 
 _sndfile = None
 
@@ -88,6 +135,12 @@ def sndfile():
     if _sndfile is None:
         _sndfile = Sndfile()
     return _sndfile
+
+
+def ffprobe_tags(path):
+    """ffprobe's format tags (a WAV file's INFO entries as title, artist, ...; its bext chunk as
+    description, originator, time_reference, coding_history)."""
+    return ffprobe(path)[1].get("tags", {})
 
 
 def ffprobe(path):

@@ -24,11 +24,18 @@ ROWS = [
     (["--rf64", ""], ["auto", "never", "always"]),
     (["--layout", "=", "c"], ["canonical"]),
     (["--layout=a"], ["--layout=auto"]),
+    # An INFO id and its '=' after --tag, and nothing once the text is being typed.
+    (["--tag", "IA"], ["IART="]),
+    (["--tag", ""], ["INAM=", "IART=", "ICMT=", "ICRD=", "IPRD=", "IGNR=", "ITRK=", "ICOP=", "ISFT="]),
+    (["--tag", "=", "IC"], ["ICMT=", "ICRD=", "ICOP="]),
+    (["--tag=IN"], ["--tag=INAM="]),
+    (["--tag", "INAM=Ti"], []),
     # The options themselves.
     (["--du"], ["--duration"]),
-    (["--no"], ["--no-clobber"]),
-    (["-"], ["--start", "--stop", "-t", "--duration", "--raw", "--rf64", "--layout", "--sync", "-n",
-             "--no-clobber", "-q", "--quiet", "--module", "-h", "--help", "--version"]),
+    (["--no"], ["--no-tags", "--no-clobber"]),
+    (["--b"], ["--bext"]),
+    (["-"], ["--start", "--stop", "-t", "--duration", "--raw", "--rf64", "--layout", "--sync", "--no-tags", "--tag",
+             "--bext", "-n", "--no-clobber", "-q", "--quiet", "--module", "-h", "--help", "--version"]),
     # A bundle of short options is complete as it is; after it come the names.
     (["-qn"], ["-qn"]),
     (["-qn", ""], ["in.wav"]),

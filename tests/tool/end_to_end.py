@@ -75,6 +75,23 @@ def chunks_of(path):
     return chunks, data_at
 
 
+# The INFO id the tool gives each of libsndfile's strings (tool/README.md, "Tags").
+INFO_IDS = {"title": "INAM", "artist": "IART", "comment": "ICMT", "date": "ICRD", "album": "IPRD",
+            "software": "ISFT", "copyright": "ICOP", "genre": "IGNR", "tracknumber": "ITRK"}
+
+
+def carried_tags(source):
+    """The tags a run carries of an input, as libsndfile reads its strings: {name: text}."""
+    return {name: text for name, text in readers.sndfile().strings(source).items() if name in INFO_IDS}
+
+
+def info_list_bytes(tags):
+    """The length of the LIST chunk of INFO entries of these texts (each with its NUL, padded)."""
+    if not tags:
+        return 0
+    return 12 + sum(8 + len(text.encode()) + 1 + (len(text.encode()) + 1) % 2 for text in tags.values())
+
+
 def own_header(bits, is_float, channels, mask):
     """What the header of the stream's own format (the tool's --layout auto) holds for an
     input: "extensible", "float" (an 18-byte fmt chunk and a fact chunk) or None (the
@@ -217,10 +234,12 @@ class ToolOutputs(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def check_wav(self, output, bits, is_float, channels, rate, expected, layout="auto", mask=0, valid=None):
+    def check_wav(self, output, bits, is_float, channels, rate, expected, layout="auto", mask=0, valid=None,
+                  source=None):
         """The output against the input's format, in the header the tool's --layout gives it:
         canonical (44 bytes, the plain tag), or for --layout auto the stream's own format when
-        the input has something the plain tags lose."""
+        the input has something the plain tags lose; with the input's tags (those of source,
+        as libsndfile reads them) in a LIST chunk before the data."""
         chunks, data_at = chunks_of(output)
         fmt, data, blob = read_chunks(output)
         align = channels * bits // 8
@@ -238,7 +257,9 @@ class ToolOutputs(unittest.TestCase):
             self.assertEqual(struct.unpack("<I", chunks[b"fact"]), (frames,), "the fact chunk counts the frames")
         else:
             self.assertNotIn(b"fact", chunks)
-        header = {None: 44, "float": 58, "extensible": 80}[own]
+        tags = carried_tags(source) if source else {}
+        self.assertEqual(readers.sndfile().strings(output), tags, "the input's tags, as libsndfile reads them")
+        header = {None: 44, "float": 58, "extensible": 80}[own] + info_list_bytes(tags)
         self.assertEqual(data_at, header)
         self.assertEqual(len(blob), header + len(expected) + len(expected) % 2,
                          "the header, the data, the pad byte of odd data, nothing else")
@@ -281,7 +302,8 @@ class ToolOutputs(unittest.TestCase):
                     with self.subTest(layout=layout):
                         result = run_tool(arguments + ["--layout", layout, TOOL.on_target(source), TOOL.on_target(output)])
                         self.assertEqual(result.returncode, 0, result.stderr)
-                        header = self.check_wav(output, bits, is_float, channels, rate, expected, layout)
+                        header = self.check_wav(output, bits, is_float, channels, rate, expected, layout,
+                                                source=source)
                         # The summary names the output and its size.
                         self.assertIn(str(header + len(expected) + len(expected) % 2) + " bytes",
                                       result.stderr.decode())
@@ -341,7 +363,7 @@ class ToolOutputs(unittest.TestCase):
                         result = run_tool((["--start", start] if start else []) + [TOOL.on_target(source), TOOL.on_target(output)])
                         self.assertEqual(result.returncode, 0, result.stderr)
                         expected = expected_slice(data, bits // 8, rate, start, None)
-                        self.check_wav(output, bits, False, 1, rate, expected, mask=mask)
+                        self.check_wav(output, bits, False, 1, rate, expected, mask=mask, source=source)
 
     def test_a_100_mib_input_streams_whole(self):
         # The input the benchmarks time (bench/README.md): all of it reaches the output, in
@@ -377,7 +399,7 @@ class ToolOutputs(unittest.TestCase):
                 output = os.path.join(self.folder, "flac-%d.wav" % bits)
                 result = run_tool(["--start", "0.2", "--stop", "0.8", flac, output])
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.check_wav(output, bits, False, channels, rate, expected)
+                self.check_wav(output, bits, False, channels, rate, expected, source=flac)
 
 
 def write_extensible_wav(path, channels, rate, bits, valid, mask, data):

@@ -8,12 +8,14 @@ WAV with the sizes a writer to a pipe leaves (0xFFFFFFFF), WAVE_FORMAT_EXTENSIBL
 - the tool reads only the range from the input (its reads of the input, as strace sees
   them, hold the range's bytes and the few bytes of the header);
 - libsndfile is not loaded (LD_DEBUG=files);
+- the input's tags (ffmpeg's ISFT) come along in the output's header;
 - the writes of samples start on pages of the output where whole frames allow it, and the
   tool does not read its output back once the writer has finished it cleanly.
 
 Usage: wave_inputs.py --tool PATH
 """
 import argparse
+import math
 import os
 import re
 import shutil
@@ -24,23 +26,25 @@ import tempfile
 import unittest
 import wave
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import end_to_end as e2e  # noqa: E402  (the tags a run carries)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (libsndfile)
+
 ARGS = None
 HEADER_ALLOWANCE = 4096  # the header's reads: a few chunk headers and the fmt chunk
 
-# name, file name, maker, ffmpeg's raw format of the samples, channels, bits, rate, float, and
-# whether whole frames can bring the output from its header (44 bytes, or the longer one of the
-# stream's own format for 24 bits and float) to a page, so that every write of samples but the
-# first starts on a page of the output
+# name, file name, maker, ffmpeg's raw format of the samples, channels, bits, rate, float
 RATE = 8000
 INPUTS = [
-    ("pipe-wav", "pipe.wav", "ffmpeg-pipe:pcm_s16le:2", "s16le", 2, 16, RATE, False, True),
-    ("extensible-24", "ext24.wav", "sox:-b 24 -e signed-integer -c 2", "s24le", 2, 24, RATE, False, True),
+    ("pipe-wav", "pipe.wav", "ffmpeg-pipe:pcm_s16le:2", "s16le", 2, 16, RATE, False),
+    ("extensible-24", "ext24.wav", "sox:-b 24 -e signed-integer -c 2", "s24le", 2, 24, RATE, False),
     # ffmpeg's float files are extensible with a mask: the output's header is 80 bytes.
-    ("float64", "f64.wav", "ffmpeg:pcm_f64le:1:wav", "f64le", 1, 64, RATE, True, True),
-    ("unsigned-8", "u8.wav", "sox:-b 8 -e unsigned-integer -c 1", "u8", 1, 8, RATE, False, True),
-    ("rf64", "rf.wav", "ffmpeg:pcm_s24le:1:rf64", "s24le", 1, 24, RATE, False, True),
-    ("wave64-pcm", "w.w64", "sox:-b 16 -e signed-integer -c 2", "s16le", 2, 16, RATE, False, True),
-    ("wave64-float", "f.w64", "ffmpeg:pcm_f32le:2:w64", "f32le", 2, 32, RATE, True, True),
+    ("float64", "f64.wav", "ffmpeg:pcm_f64le:1:wav", "f64le", 1, 64, RATE, True),
+    ("unsigned-8", "u8.wav", "sox:-b 8 -e unsigned-integer -c 1", "u8", 1, 8, RATE, False),
+    ("rf64", "rf.wav", "ffmpeg:pcm_s24le:1:rf64", "s24le", 1, 24, RATE, False),
+    ("wave64-pcm", "w.w64", "sox:-b 16 -e signed-integer -c 2", "s16le", 2, 16, RATE, False),
+    ("wave64-float", "f.w64", "ffmpeg:pcm_f32le:2:w64", "f32le", 2, 32, RATE, True),
 ]
 PAGE = 4096
 SECONDS = 4
@@ -140,7 +144,7 @@ class WaveInputs(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def test_inputs(self):
-        for name, file_name, maker, raw_format, channels, bits, rate, is_float, aligned in INPUTS:
+        for name, file_name, maker, raw_format, channels, bits, rate, is_float in INPUTS:
             with self.subTest(input=name):
                 source = make(self.folder, file_name, maker)
                 align = channels * bits // 8
@@ -165,8 +169,10 @@ class WaveInputs(unittest.TestCase):
                 # Integers up to 16 bits without a speaker mask (none of these inputs has one)
                 # keep the canonical header; 24 bits and float get the stream's own: extensible
                 # (an input's mask, as ffmpeg gives its float files, kept), or float's 18-byte
-                # fmt chunk, each with a fact chunk.
-                self.assertEqual(header, {1: 44, 3: 58, 0xFFFE: 80}[fmt[0]])
+                # fmt chunk, each with a fact chunk. The input's tags (ffmpeg's ISFT) follow it.
+                tags = e2e.carried_tags(source)
+                self.assertEqual(readers.sndfile().strings(output), tags)
+                self.assertEqual(header, {1: 44, 3: 58, 0xFFFE: 80}[fmt[0]] + e2e.info_list_bytes(tags))
                 self.assertEqual(fmt[0] == 1, bits <= 16 and not is_float, "the plain PCM tag")
                 if fmt[0] == 1:  # Python 3.11's wave reads the plain PCM tag only
                     with wave.open(output) as reader:
@@ -186,6 +192,9 @@ class WaveInputs(unittest.TestCase):
                 self.assertNotRegex(log, r'openat\(.*"%s", O_RDONLY' % re.escape(output), "the output was read back")
                 offsets = sample_write_offsets(traced_calls(log, output, ("write", "pwrite64", "lseek")), header)
                 self.assertEqual(header, offsets[0])
+                # Every write of samples but the first starts on a page of the output, wherever
+                # whole frames can bring the output from its header to one.
+                aligned = header % math.gcd(align, PAGE) == 0
                 self.assertEqual(aligned, len(offsets) > 1 and all(o % PAGE == 0 for o in offsets[1:]), offsets)
 
 

@@ -3,9 +3,12 @@
 #include <cctype>
 #include <optional>
 
+#include "format/WavLimits.h"
+#include "tool/host_system/WidePath.h"
+
 namespace {
 
-enum class Flag { Start, Stop, Duration, Raw, Rf64, Layout, Sync, NoClobber, Quiet, Help, Version, Module };
+enum class Flag { Start, Stop, Duration, Raw, Rf64, Layout, Sync, NoTags, Tag, Bext, NoClobber, Quiet, Help, Version, Module };
 
 struct OptionName {
     const char *longName;
@@ -22,6 +25,9 @@ const OptionName kOptions[] = {
     {"--rf64", '\0', Flag::Rf64, true},
     {"--layout", '\0', Flag::Layout, true},
     {"--sync", '\0', Flag::Sync, false},
+    {"--no-tags", '\0', Flag::NoTags, false},
+    {"--tag", '\0', Flag::Tag, true},
+    {"--bext", '\0', Flag::Bext, false},
     {"--no-clobber", 'n', Flag::NoClobber, false},
     {"--quiet", 'q', Flag::Quiet, false},
     {"--help", 'h', Flag::Help, false},
@@ -104,6 +110,7 @@ public:
         if (options->help || options->version)
             return true;
         CheckRangeOptions();
+        CheckTagOptions();
         CheckNames();
         if (!firstError.empty()) {
             *error = firstError;
@@ -206,6 +213,9 @@ private:
         case Flag::Layout:
             ApplyLayout(value);
             break;
+        case Flag::Tag:
+            ApplyTag(value);
+            break;
         case Flag::Module:
             if (value.empty())
                 Fail("option '--module' needs a path.");
@@ -251,12 +261,51 @@ private:
             Fail("option '--layout' takes auto or canonical, not '" + value + "'.");
     }
 
+    // "ID=TEXT": an INFO id and a text of UTF-8 within the writer's limit; an empty text
+    // removes the id.
+    void ApplyTag(const std::string &value)
+    {
+        const std::size_t equals = value.find('=');
+        const std::string id = value.substr(0, equals);
+        const std::string text = equals == std::string::npos ? std::string() : value.substr(equals + 1);
+        if (equals == std::string::npos)
+            Fail("option '--tag' takes ID=TEXT (INAM=Title), not '" + ShownName(value) + "'.");
+        else if (!IsInfoTagId(id))
+            Fail("--tag: '" + ShownName(id) + "' is not an INFO id: four printable ASCII characters starting with I (INAM, IART, "
+                 "ICMT, ...).");
+        else if (!IsUtf8(text))
+            Fail("--tag " + id + ": the text is not UTF-8.");
+        else if (text.size() > kMaxInfoTextBytes)
+            Fail("--tag " + id + ": the text has " + std::to_string(text.size()) + " bytes, more than the " +
+                 std::to_string(kMaxInfoTextBytes) + " an INFO entry takes.");
+        else
+            TakeTag(id, text);
+    }
+
+    // The last text given for an id wins, in the place of its first.
+    void TakeTag(const std::string &id, const std::string &text)
+    {
+        std::vector<InfoTag> &tags = options->tags.tags;
+        for (InfoTag &tag : tags) {
+            if (tag.id == id) {
+                tag.text = text;
+                return;
+            }
+        }
+        if (tags.size() == kMaxInfoEntries)
+            Fail("--tag: more than " + std::to_string(kMaxInfoEntries) + " ids.");
+        else
+            tags.push_back({id, text});
+    }
+
     // The options that take no value.
     void ApplySwitch(Flag flag)
     {
         switch (flag) {
         case Flag::Raw: options->raw = true; break;
         case Flag::Sync: options->sync = true; break;
+        case Flag::NoTags: options->tags.keepInputTags = false; break;
+        case Flag::Bext: options->tags.bext = true; break;
         case Flag::NoClobber: options->noClobber = true; break;
         case Flag::Quiet: options->quiet = true; break;
         case Flag::Help: options->help = true; break;
@@ -269,6 +318,13 @@ private:
     {
         if (options->range.stop && options->range.duration)
             Fail("--stop and --duration both end the range: give one of them.");
+    }
+
+    void CheckTagOptions()
+    {
+        if (options->raw && (!options->tags.tags.empty() || options->tags.bext))
+            Fail(std::string(options->tags.bext ? "--bext" : "--tag") +
+                 " writes a chunk of the WAV header, and --raw writes no header.");
     }
 
     // INPUT and OUTPUT, and what OUTPUT's name says of the output.
@@ -347,6 +403,14 @@ std::string UsageText()
            "  --sync         durable: flush the audio to the device before each\n"
            "                 header update and the header after it, so that the file\n"
            "                 survives a power cut (slower)\n"
+           "  --no-tags      leave out the input's tags (its INFO entries and bext\n"
+           "                 chunk), which are otherwise copied\n"
+           "  --tag ID=TEXT  set the INFO entry ID (INAM title, IART artist, ICMT\n"
+           "                 comment, ICRD date, ...) to TEXT (UTF-8, at most 4096\n"
+           "                 bytes); an empty TEXT removes it; repeatable\n"
+           "  --bext         write a bext chunk whose time reference is the range's\n"
+           "                 start in frames (an input's bext chunk is carried\n"
+           "                 anyway, its reference moved by the start)\n"
            "  -n, --no-clobber\n"
            "                 never replace an existing OUTPUT: such a run is refused\n"
            "                 before anything is read (exit status 1)\n"

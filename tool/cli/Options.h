@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tool/cli/Tags.h"
 #include "tool/cli/TimeRange.h"
 
 // When the WAV output is RF64-ready (the writer's large-file mode 1): auto, only when the
@@ -24,6 +25,7 @@ struct Options {
     Rf64Choice rf64 = Rf64Choice::Auto;
     LayoutChoice layout = LayoutChoice::Auto;
     bool sync = false;      // the writer's durable flush mode
+    TagChoice tags;         // --no-tags, --tag ID=TEXT (checked: an INFO id, UTF-8 text), --bext
     bool noClobber = false; // an existing OUTPUT is refused, never replaced
     bool quiet = false;
     bool help = false;

@@ -10,6 +10,7 @@
 
 #include "tool/inputs/InputStream.h"
 #include "tool/cli/StreamFormat.h"
+#include "tool/cli/Tags.h"
 
 class AudioInput {
 public:
@@ -29,6 +30,8 @@ public:
     // has been asked to end), or -1 after a read error (ReadError tells it).
     virtual long Read(unsigned char *buffer, long capacity) = 0;
     virtual std::string ReadError() const = 0;
+    // The tags the input carries (WaveTags.h; natively libsndfile's strings for the rest).
+    virtual const WavTags &Tags() const = 0;
 };
 
 // What the tool's own reader makes of an input: the reader (input), or, when it does not take

@@ -95,6 +95,12 @@ int sf_command(SNDFILE *file, int command, void *data, int size)
     return call(file, command, data, size);
 }
 
+const char *sf_get_string(SNDFILE *file, int type)
+{
+    static const auto call = Resolve<decltype(&sf_get_string)>("sf_get_string");
+    return call(file, type);
+}
+
 sf_count_t sf_seek(SNDFILE *file, sf_count_t frames, int whence)
 {
     static const auto call = Resolve<decltype(&sf_seek)>("sf_seek");

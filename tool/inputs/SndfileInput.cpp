@@ -10,10 +10,12 @@
 #include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "format/WavLimits.h"
 #include "tool/host_system/FileDescriptor.h"
 #include "tool/inputs/FlacChannelMask.h"
 #include "tool/host_system/HostSystem.h"
@@ -148,6 +150,41 @@ std::uint32_t ChannelMapMask(SNDFILE *file, int channels)
         mask |= speaker;
     }
     return mask;
+}
+
+// The INFO id of each of libsndfile's strings; its license string has none.
+struct StringTag {
+    int type;
+    const char *id;
+};
+
+const StringTag kStringTags[] = {
+    {SF_STR_TITLE, "INAM"},     {SF_STR_ARTIST, "IART"},   {SF_STR_COMMENT, "ICMT"},
+    {SF_STR_DATE, "ICRD"},      {SF_STR_ALBUM, "IPRD"},    {SF_STR_SOFTWARE, "ISFT"},
+    {SF_STR_COPYRIGHT, "ICOP"}, {SF_STR_GENRE, "IGNR"},    {SF_STR_TRACKNUMBER, "ITRK"},
+};
+
+// The tags libsndfile read of the file's header: its strings (a WAV file's INFO entries, a
+// FLAC or Ogg file's Vorbis comments, an AIFF file's name, author, copyright and
+// annotation chunks) as INFO entries, and a WAV file's "bext" chunk.
+WavTags LibraryTags(SNDFILE *file)
+{
+    WavTags tags;
+    for (const StringTag &tag : kStringTags) {
+        const char *text = sf_get_string(file, tag.type);
+        const std::string utf8 = text ? FieldText(text, std::strlen(text), kMaxInfoTextBytes) : std::string();
+        SetInfoTag(tags.info, tag.id, utf8);
+    }
+    using BroadcastInfo = SF_BROADCAST_INFO_VAR(kMaxCodingHistoryBytes);
+    auto bext = std::make_unique<BroadcastInfo>();
+    if (sf_command(file, SFC_GET_BROADCAST_INFO, bext.get(), static_cast<int>(sizeof *bext)) == SF_TRUE) {
+        const std::size_t history = std::min<std::size_t>(bext->coding_history_size, kMaxCodingHistoryBytes);
+        tags.bext = BroadcastTags{FieldText(bext->description, sizeof bext->description, kBextDescriptionBytes),
+                                  FieldText(bext->originator, sizeof bext->originator, kBextOriginatorBytes),
+                                  FieldText(bext->coding_history, history, kMaxCodingHistoryBytes),
+                                  std::uint64_t{bext->time_reference_high} << 32 | bext->time_reference_low};
+    }
+    return tags;
 }
 
 // The mask a FLAC file's Vorbis comment states (libsndfile gives no channel map of FLAC),
@@ -416,6 +453,7 @@ bool SndfileInput::TakeFormat(const SF_INFO &info, std::string *sentence)
     }
     storedFrameBytes = decoding.storedBytes * format.channels;
     format.channelMask = ChannelMapMask(file, format.channels);
+    tags = LibraryTags(file);
     if (subtype == SF_FORMAT_ALAC_20)
         format.validBits = 20; // in 24-bit containers
     switch (decoding.bitsPerSample) {

@@ -46,6 +46,8 @@ public:
     long Read(unsigned char *buffer, long capacity) override;
     // With where the input broke.
     std::string ReadError() const override;
+    // What libsndfile read of the header's strings and "bext" chunk (SndfileInput.cpp's map).
+    const WavTags &Tags() const override { return tags; }
 
 private:
     enum class Sample { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
@@ -66,6 +68,7 @@ private:
     std::string name; // as the user is told of it
     std::int64_t bytesRead = 0; // the position in the input's samples
     StreamFormat format;
+    WavTags tags;
     Sample sample = Sample::Signed16;
     int storedFrameBytes = 0; // of a frame in the input, 0 when its encoding varies
     std::int64_t frames = -1;

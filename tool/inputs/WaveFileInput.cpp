@@ -5,6 +5,7 @@
 
 #include "tool/host_system/HostSystem.h"
 #include "tool/cli/ProgressLine.h"
+#include "tool/inputs/WaveTags.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ bool WaveFileInput::ReadLayout(std::int64_t length, const ReadAtFunction &readAt
 {
     if (!ParseWaveHeader(length, readAt, &layout, &problem))
         return false;
+    tags = ReadWaveTags(length, readAt, layout, !stream);
     // A length the header does not know: a size of 0 or 0xFFFFFFFF (read to the end of the
     // input: the reader gives the whole length then), an RF64 size beyond any stream, or sox's
     // placeholder where the input does not hold it (every stream, a file cut short of it).

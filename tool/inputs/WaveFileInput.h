@@ -39,6 +39,8 @@ public:
     long Read(unsigned char *buffer, long capacity) override;
     // With where the input broke.
     std::string ReadError() const override;
+    // The INFO entries and "bext" chunk before the data, and of a file after it as well.
+    const WavTags &Tags() const override { return tags; }
 
 private:
     // The layout from the header read through readAt, in an input of `length` bytes (a
@@ -52,6 +54,7 @@ private:
     std::string name;    // as the user is told of it
     std::string problem; // ParseWaveHeader's
     WaveLayout layout;
+    WavTags tags;
     bool lengthKnown = true;   // a stream's header declares its length
     std::int64_t position = 0; // in the data
     int error = 0;             // errno of the failure

@@ -25,6 +25,7 @@ public:
     bool LearnFormat(WriterClient &, std::string *) override { return true; }
     const StreamFormat &Format() const override { return reader->Format(); }
     std::int64_t Frames() const override { return reader->Frames(); }
+    const WavTags &Tags() const override { return reader->Tags(); }
 
     StreamEnd PlanStream(WriterClient &writer, ResolvedRange *range) override
     {

@@ -79,8 +79,13 @@ bool CheckRangeOrder(const Options &options, std::string *sentence)
     return true;
 }
 
+std::int64_t WavDataLimit(bool ownHeader, std::int64_t tagBytes)
+{
+    return (ownHeader ? kMaxStreamLayoutWavDataBytes : kMaxWavDataBytes) - tagBytes;
+}
+
 bool PrepareRange(WriterClient &writer, const Options &options, const StreamFormat &format,
-                  std::int64_t inputFrames, ResolvedRange *range, std::string *sentence)
+                  std::int64_t inputFrames, const WavTags &inputTags, ResolvedRange *range, std::string *sentence)
 {
     const RangeProblem problem = ResolveRange(options.range, format.samplesPerSec, inputFrames, range);
     if (problem != RangeProblem::None) {
@@ -100,13 +105,18 @@ bool PrepareRange(WriterClient &writer, const Options &options, const StreamForm
     const std::int64_t bytes = StreamBytesToConsume(*range, format, inputFrames) -
                                range->startFrame * format.BlockAlign();
     if (!options.raw) {
+        WavTags tags;
+        if (!OutputTags(options.tags, inputTags, range->startFrame, format, &tags, sentence) ||
+            !writer.SetTags(tags, options.tags, sentence))
+            return false;
         // The header of the stream's own format is longer: its limit is that of its longest
-        // canonical header.
+        // canonical header. The tags' chunks lie in the header too.
         const bool ownHeader = options.layout == LayoutChoice::Auto && format.NeedsItsOwnHeader();
-        const std::int64_t limit = ownHeader ? kMaxStreamLayoutWavDataBytes : kMaxWavDataBytes;
+        const std::int64_t limit = WavDataLimit(ownHeader, writer.TagBytes());
         if (options.rf64 == Rf64Choice::Never && inputFrames >= 0 && bytes > limit) {
             *sentence = "the range holds " + std::to_string(bytes) + " bytes of audio, more than a WAV file can describe (" +
-                        std::to_string(limit) + "); choose a shorter range, --raw, or --rf64 auto.";
+                        std::to_string(limit) + (writer.TagBytes() ? " with its tags" : "") +
+                        "); choose a shorter range, --raw, --rf64 auto" + (writer.TagBytes() ? ", or --no-tags." : ".");
             return false;
         }
         // The length is known when the input's is or the range has a stop.

@@ -159,10 +159,11 @@ int ConcludeRun(WriterClient &writer, RunOutput &output, const StreamFormat &for
     std::snprintf(mask, sizeof mask, "0x%X", static_cast<unsigned>(wav.channelMask));
     const std::string extensible =
         !wav.extensible ? std::string() : wav.channelMask ? ", extensible, mask " + std::string(mask) : ", extensible";
+    // The tags written: "INFO INAM IART, bext at frame 48000".
+    const std::string tags = sink ? std::string() : DescribeTags(writer.Tags());
     console.Summary((options.output == "-" ? std::string("standard output") : ShownName(options.output)) + ": " +
                     (sink ? "raw " : wav.rf64 ? "RF64 " : "") + DescribeFormat(format) + extensible + ", " +
                     FormatLength(format.BlockAlign() > 0 ? dataBytes / format.BlockAlign() : 0, format.samplesPerSec) +
-                    ", " +
-                    std::to_string(outputBytes) + " bytes");
+                    ", " + std::to_string(outputBytes) + " bytes" + (tags.empty() ? "" : ", " + tags));
     return 0;
 }

@@ -14,7 +14,7 @@ SettledWav WrittenWav(const WriterClient &writer, const StreamFormat &format, st
     wav.extensible = stream && StreamLayoutIsExtensible(format.IsExtensibleType(), format.channels, format.isFloat,
                                                         format.bitsPerSample, format.validBits);
     wav.channelMask = wav.extensible ? format.channelMask : 0;
-    wav.headerBytes = WavHeaderBytesOf(stream, rf64Ready, wav.extensible, format.isFloat);
+    wav.headerBytes = WavHeaderBytesOf(stream, rf64Ready, wav.extensible, format.isFloat) + writer.TagBytes();
     wav.dataBytes = dataBytes;
     wav.rf64 = rf64Ready && WavIsRf64Size(wav.headerBytes, dataBytes);
     return wav;

@@ -24,8 +24,9 @@ struct SettledWav {
     std::int64_t FileBytes() const { return headerBytes + dataBytes + (dataBytes & 1); }
 };
 
-// The file the writer makes of dataBytes of a stream of this format, with the large-file mode
-// and header layout it was given, as its header describes it (WavLimits.h: the header's chunks).
+// The file the writer makes of dataBytes of a stream of this format, with the large-file mode,
+// header layout and tags it was given, as its header describes it (WavLimits.h: the header's
+// chunks, the tags' between the format's and the data).
 SettledWav WrittenWav(const WriterClient &writer, const StreamFormat &format, std::int64_t dataBytes);
 
 // The header of the finished file at path, whatever its layout (canonical, RF64-ready with its

@@ -47,7 +47,7 @@ bool PlanRange(TrimGraph &graph, WriterClient &writer, const Options &options, S
                std::int64_t *startByte, std::string *sentence)
 {
     ResolvedRange range;
-    if (!PrepareRange(writer, options, graph.Format(), graph.Frames(), &range, sentence))
+    if (!PrepareRange(writer, options, graph.Format(), graph.Frames(), graph.Tags(), &range, sentence))
         return false;
     *end = graph.PlanStream(writer, &range);
     end->expectedBytes = StreamBytesToConsume(range, graph.Format(), end->inputFrames);

@@ -15,6 +15,7 @@
 #include "tool/cli/Options.h"
 #include "tool/output/RunReport.h"
 #include "tool/cli/StreamFormat.h"
+#include "tool/cli/Tags.h"
 #include "tool/cli/TimeRange.h"
 #include "tool/source/ToolSource.h"
 #include "tool/writer_client/WriterClient.h"
@@ -33,6 +34,9 @@ public:
     virtual const StreamFormat &Format() const = 0;
     // The input's length in frames for the range; -1 when unknown.
     virtual std::int64_t Frames() const = 0;
+    // The tags the input carries: those the tool's reader or libsndfile read; none of an input
+    // the system's filters read.
+    virtual const WavTags &Tags() const = 0;
 
     // The stream the run reads for the range: the input's declared length, and, where the
     // input can be positioned at the range's start, from there on (the writer given the range

@@ -19,6 +19,7 @@ public:
 
     const StreamFormat &Format() const { return input->Format(); }
     std::int64_t Frames() const { return input->Frames(); }
+    const WavTags &Tags() const { return input->Tags(); }
 
     // Only the range is read: the input from the range's first frame on, where it can be
     // positioned there, and the writer given the range as it lies in that stream (*range with

@@ -103,6 +103,8 @@ public:
 
     const StreamFormat &Format() const override { return reader ? reader->Format() : format; }
     std::int64_t Frames() const override { return reader ? reader->Frames() : frames; }
+    // The system's parsers hand over no tags.
+    const WavTags &Tags() const override { return reader ? reader->Tags() : noTags; }
 
     StreamEnd PlanStream(WriterClient &writer, ResolvedRange *range) override
     {
@@ -274,6 +276,7 @@ private:
     CMediaTypeContents type; // of the system's source's connection
     StreamFormat format;
     std::int64_t frames = -1;
+    const WavTags noTags;
     std::atomic<bool> completed{false}; // the writer's EC_COMPLETE has come
 };
 

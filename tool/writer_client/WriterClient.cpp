@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tool/host_system/HostSystem.h"
+#include "owners/Bstr.h"
 #include "tool/host_system/WidePath.h"
 
 namespace {
@@ -24,6 +25,18 @@ std::string ModulePathToLoad(const Options &options, bool *named)
 bool IsSharingViolation(HRESULT hr)
 {
     return hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) || hr == static_cast<HRESULT>(ERROR_SHARING_VIOLATION);
+}
+
+// The BSTRs of texts of UTF-8; E_OUTOFMEMORY when one cannot be made.
+template <std::size_t Count>
+HRESULT MakeBstrs(const std::string *const (&texts)[Count], CBstr (&bstrs)[Count])
+{
+    for (std::size_t i = 0; i < Count; ++i) {
+        bstrs[i].Attach(SysAllocString(WidePath(*texts[i]).c_str()));
+        if (!bstrs[i])
+            return E_OUTOFMEMORY;
+    }
+    return S_OK;
 }
 
 std::string InUseSentence(const std::string &shown)
@@ -83,6 +96,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
     }
     writer.As(IID_IWavWriterConfig2, &config2); // asked for only when a file needs it
     writer.As(IID_IWavWriterConfig3, &config3);
+    writer.As(IID_IWavWriterInfo, &info);
     return true;
 }
 
@@ -186,6 +200,43 @@ bool WriterClient::SetDurable(std::string *sentence)
                     "); use a newer module, or leave out --sync.";
         return false;
     }
+    return true;
+}
+
+bool WriterClient::SetTags(const WavTags &wanted, const TagChoice &choice, std::string *sentence)
+{
+    if (wanted.Empty())
+        return true;
+    if (!info) {
+        if (choice.tags.empty() && !choice.bext)
+            return true;
+        *sentence = "the writer's module cannot write tags (it has no IWavWriterInfo); use a newer module, or leave out "
+                    "--tag and --bext.";
+        return false;
+    }
+    HRESULT hr = S_OK;
+    for (const InfoTag &tag : wanted.info) {
+        CBstr entry[2];
+        if (SUCCEEDED(hr))
+            hr = MakeBstrs({&tag.id, &tag.text}, entry);
+        if (SUCCEEDED(hr))
+            hr = info->SetInfoText(entry[0].Get(), entry[1].Get());
+    }
+    if (wanted.bext && SUCCEEDED(hr)) {
+        const BroadcastTags &bext = *wanted.bext;
+        CBstr texts[3];
+        hr = MakeBstrs({&bext.description, &bext.originator, &bext.codingHistory}, texts);
+        if (SUCCEEDED(hr))
+            hr = info->SetBroadcastInfo(texts[0].Get(), texts[1].Get(), static_cast<LONGLONG>(bext.timeReference));
+        if (SUCCEEDED(hr))
+            hr = info->SetCodingHistory(texts[2].Get());
+    }
+    if (FAILED(hr)) {
+        *sentence = "the writer refused the output's tags: " + SystemErrorText(hr) + ".";
+        return false;
+    }
+    tags = wanted;
+    tagBytes = TagChunkBytes(tags);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // to keep, asked how far the stream has got, and finished.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include "owners/ComPtr.h"
 #include "tool/writer_client/ModuleLibrary.h"
 #include "tool/cli/Options.h"
+#include "tool/cli/Tags.h"
 #include "tool/writer_client/RawSink.h"
 #include "tool/cli/TimeRange.h"
 #include "WavWriterInterfaces.h"
@@ -59,6 +61,15 @@ public:
     // with *sentence naming the cause when the writer has no such mode.
     bool SetDurable(std::string *sentence);
 
+    // The output's tags (IWavWriterInfo), taking effect at the next connection. A module
+    // without that interface writes none: tags only the input carries are then left out, and
+    // tags the options ask for (--tag, --bext) are refused with *sentence. false with
+    // *sentence naming the cause.
+    bool SetTags(const WavTags &tags, const TagChoice &choice, std::string *sentence);
+    // The tags set, and the bytes their chunks add to the header.
+    const WavTags &Tags() const { return tags; }
+    std::int64_t TagBytes() const { return tagBytes; }
+
     IBaseFilter *Filter() const { return filter.Get(); }
     // The writer's input pin, "Input"; null if it has none.
     ComPtr<IPin> FindInput() const;
@@ -78,6 +89,9 @@ private:
     LONG largeFileMode = ZELVO_LARGE_FILE_WAV;
     ComPtr<IWavWriterConfig3> config3; // empty for a writer without header layouts and flush modes
     LONG headerLayout = ZELVO_HEADER_LAYOUT_CANONICAL;
+    ComPtr<IWavWriterInfo> info; // empty for a writer without tags
+    WavTags tags;
+    std::int64_t tagBytes = 0;
     ComPtr<IWavWriterControl> control;
     ComPtr<CRawSink> sink;
 };
