@@ -162,18 +162,18 @@ struct IWavWriterInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetCodingHistory(BSTR history) = 0;
 };
 
-/* The cause behind the writer's answers about its output file. A failed creation of the file
- * at the connection, a failed placeholder header, pad byte or final header answer E_FAIL, as
- * they always have (hosts rely on that answer); GetLastFileError gives the Win32 error of the
- * last file call of the writer that failed, as HRESULT_FROM_WIN32 (HRESULT_FROM_WIN32(
- * ERROR_PATH_NOT_FOUND) for a folder that does not exist, HRESULT_FROM_WIN32(ERROR_DISK_FULL)
- * for a full disk or a short write, ...; E_FAIL for a call that failed without an error), or
- * S_OK when none has failed. The calls are those on the output file from its creation at the
- * connection to its finish: the writes of the header, the data and the pad byte, the header's
- * updates (whose failure ends no stream), the flushes of ZELVO_FLUSH_DURABLE, the positioning
- * and the cut at the finish. The cause is cleared when a name is set (IFileSinkFilter::
- * SetFileName, whose own answer is the cause of its trial) and when the next connection opens
- * the output (a file or a sink). E_POINTER for a null pointer. */
+/* The cause behind the writer's answers about its output file. The connection whose file
+ * cannot be created or takes no placeholder header, and the finish whose pad byte, cut or final
+ * header cannot be written, answer E_FAIL, as they always have (hosts rely on that answer);
+ * GetLastFileError gives the Win32 error of the last file call of the writer that failed, as
+ * HRESULT_FROM_WIN32 (HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a folder that does not
+ * exist, HRESULT_FROM_WIN32(ERROR_DISK_FULL) for a full disk or a short write, ...; E_FAIL for
+ * a call that failed without an error), or S_OK when none has failed. The calls are those on
+ * the output file from its creation at the connection to its finish: the writes of the header,
+ * the data and the pad byte, the header's updates (whose failure ends no stream), the flushes
+ * of ZELVO_FLUSH_DURABLE, the positioning and the cut at the finish. The cause is cleared when
+ * a name is set (IFileSinkFilter::SetFileName, whose own answer is the cause of its trial) and
+ * when the next connection opens the output (a file or a sink). E_POINTER for a null pointer. */
 struct IWavWriterStatus : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetLastFileError(HRESULT *cause) = 0;
 };
