@@ -1,6 +1,10 @@
 // The WAV file: its name and the creation test, the placeholder header at the opening, the
 // appends and the header's updates (the pad byte, the flushes of flush mode 1 and the steps to
 // RF64 among them), and the finish with the final header (or the deletion of an empty output).
+//
+// Where a failure of the file answers E_FAIL (the creation at the connection, the placeholder
+// header, the pad byte, the header's steps and the finish's cut), that is the writer's fixed
+// answer, which hosts rely on: the Win32 cause goes to LastFileError (IWavWriterStatus).
 #include "core/WavWriterCore.h"
 
 #include <algorithm>
@@ -60,6 +64,7 @@ HRESULT CWavWriterCore::NameFile(LPCWSTR name, DWORD mode, bool *kept)
 {
     CAutoLock lock(&filterLock);
     *kept = false;
+    lastFileError.store(S_OK); // a new name, no cause yet: the answer here is the trial's own
     if (std::wcslen(name) > MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     // Without AM_FILE_OVERWRITE the name is tried before anything changes: an existing file
@@ -112,7 +117,10 @@ HRESULT CWavWriterCore::WriteHeaderSpan(const BYTE *header, HeaderSpan span)
     DWORD written = 0;
     const BOOL wrote = WriteAt(header + span.offset, span.length, span.offset, &written);
     fileEnd = std::max<LONGLONG>(fileEnd, static_cast<LONGLONG>(span.offset) + written);
-    return wrote && written == span.length ? S_OK : E_FAIL;
+    if (wrote && written == span.length)
+        return S_OK;
+    NoteWriteError(wrote);
+    return E_FAIL; // the writer's fixed answer; the cause is in LastFileError
 }
 
 HRESULT CWavWriterCore::WriteHeader()
@@ -125,7 +133,7 @@ HRESULT CWavWriterCore::WriteHeader()
     // again from the first step of its series.
     for (const HeaderSpan &span : headerIsRf64 ? Rf64Sizes(fileLayout) : BecomeRf64(fileLayout)) {
         if (FAILED(WriteHeaderSpan(header, span)))
-            return E_FAIL;
+            return E_FAIL; // the fixed answer of the step; WriteHeaderSpan kept the cause
     }
     headerIsRf64 = true;
     return S_OK;
@@ -135,7 +143,7 @@ HRESULT CWavWriterCore::FlushIfDurable()
 {
     if (!fileDurable || FlushFileBuffers(file.Get()))
         return S_OK;
-    return HRESULT_FROM_WIN32(GetLastError());
+    return NoteFileError(GetLastError());
 }
 
 HRESULT CWavWriterCore::WritePadByte()
@@ -147,11 +155,16 @@ HRESULT CWavWriterCore::WritePadByte()
     const LONGLONG offset = fileLayout.headerBytes + bytesWritten;
     const BOOL wrote = WriteAt(&pad, 1, offset, &written);
     fileEnd = std::max(fileEnd, offset + written);
-    return wrote && written == 1 ? S_OK : E_FAIL;
+    if (wrote && written == 1)
+        return S_OK;
+    NoteWriteError(wrote);
+    return E_FAIL; // the writer's fixed answer; the cause is in LastFileError
 }
 
 HRESULT CWavWriterCore::OpenFile()
 {
+    // The writer's fixed answer for a connection without a name it can open; no file call was
+    // made, and there is no cause (SetFileName answered a name too long with its own).
     if (!fileName || !NameFits(fileName.get()))
         return E_FAIL;
     // The gathering buffer, taken before the file is touched.
@@ -170,8 +183,10 @@ HRESULT CWavWriterCore::OpenFile()
     const DWORD disposition = FileMode() & AM_FILE_OVERWRITE ? CREATE_ALWAYS : CREATE_NEW;
     file.Attach(CreateFileW(fileName.get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return E_FAIL;
+    if (!file) {
+        NoteFileError(GetLastError());
+        return E_FAIL; // the writer's fixed answer; the cause is in LastFileError
+    }
     std::wcscpy(openedFileName, fileName.get());
     // The creation has created or truncated a disk file; a device or a pipe is only opened,
     // and has no cache of the file's to flush.
@@ -198,9 +213,12 @@ HRESULT CWavWriterCore::OpenFile()
     DWORD written = 0;
     const BOOL wrote = WriteFile(file.Get(), header, fileLayout.headerBytes, &written, nullptr);
     fileEnd = written;
-    if (!wrote || written != fileLayout.headerBytes ||
-        FAILED(FlushIfDurable())) {
-        // The file holds no audio yet and no finish will reach it.
+    const bool headerWritten = wrote && written == fileLayout.headerBytes;
+    if (!headerWritten)
+        NoteWriteError(wrote);
+    if (!headerWritten || FAILED(FlushIfDurable())) {
+        // The file holds no audio yet and no finish will reach it. The writer's fixed answer;
+        // the cause of the write or the flush is in LastFileError.
         file.Reset();
         DeleteOwnedFile();
         return E_FAIL;
@@ -226,6 +244,8 @@ HRESULT CWavWriterCore::FinishFile()
     // it, and what lies beyond is cut off. The file is never extended past the pad byte, nor
     // cut where it already ends (the platform may need room on the disk even for that). A pad
     // byte that cannot be written fails the finish as a header that cannot be written does.
+    // Each E_FAIL below is the writer's fixed answer for the finish; the cause of the failed
+    // seek, write, size or cut is in LastFileError.
     if (!positional && FAILED(SeekToDataEnd(bytesWritten)))
         return E_FAIL;
     if (FAILED(WritePadByte())) {
@@ -237,8 +257,10 @@ HRESULT CWavWriterCore::FinishFile()
     // size is the end of the furthest write; a device is asked.
     const LONGLONG size = positional ? fileEnd : SizeOf(file.Get());
     const LONGLONG end = fileLayout.headerBytes + bytesWritten + (bytesWritten & 1);
-    if (size < 0 || (size > end && !(SeekTo(file.Get(), end) && SetEndOfFile(file.Get()))))
+    if (size < 0 || (size > end && !(SeekTo(file.Get(), end) && SetEndOfFile(file.Get())))) {
+        NoteFileError(GetLastError());
         return E_FAIL;
+    }
     // A header that already describes all the data (its last update came after the last
     // write, and in flush mode 1 reached the device) is the final one.
     if (headerDataBytes == bytesWritten) {
@@ -250,7 +272,7 @@ HRESULT CWavWriterCore::FinishFile()
     // file open with its earlier header, for a later finish.
     HRESULT hr = FlushIfDurable();
     if (SUCCEEDED(hr))
-        hr = WriteHeader();
+        hr = WriteHeader(); // E_FAIL, the writer's fixed answer for the final header
     if (SUCCEEDED(hr))
         hr = FlushIfDurable();
     if (FAILED(hr)) {
@@ -283,6 +305,17 @@ HRESULT CWavWriterCore::UpdateHeaderIfDue()
         SeekToDataEnd(bytesWritten);
     return failure;
 }
+
+HRESULT CWavWriterCore::LastFileError() const { return lastFileError.load(); }
+
+HRESULT CWavWriterCore::NoteFileError(DWORD error)
+{
+    const HRESULT cause = error != NO_ERROR ? HRESULT_FROM_WIN32(error) : E_FAIL;
+    lastFileError.store(cause);
+    return cause;
+}
+
+HRESULT CWavWriterCore::NoteWriteError(BOOL wrote) { return NoteFileError(wrote ? ERROR_DISK_FULL : GetLastError()); }
 
 void CWavWriterCore::DeleteOwnedFile()
 {
@@ -365,7 +398,7 @@ HRESULT CWavWriterCore::AppendToFile(const BYTE *bytes, LONG count, LONG *delive
     if (!wrote || written != static_cast<DWORD>(count)) {
         // A short write (a full disk) counts the whole frames that reached the file; the
         // position goes back behind them, and the finish cuts what lies beyond.
-        const HRESULT failure = wrote ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : HRESULT_FROM_WIN32(GetLastError());
+        const HRESULT failure = NoteWriteError(wrote);
         const LONGLONG frame = WavBlockAlign(fileLayout.format) ? WavBlockAlign(fileLayout.format) : 1;
         const LONGLONG whole = (bytesWritten + std::min<LONGLONG>(written, count)) / frame * frame;
         *delivered = whole > bytesWritten ? static_cast<LONG>(whole - bytesWritten) : 0;
@@ -380,5 +413,5 @@ HRESULT CWavWriterCore::AppendToFile(const BYTE *bytes, LONG count, LONG *delive
 HRESULT CWavWriterCore::SeekToDataEnd(LONGLONG dataBytes)
 {
     filePositionLost = !SeekTo(file.Get(), fileLayout.headerBytes + dataBytes);
-    return filePositionLost ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
+    return filePositionLost ? NoteFileError(GetLastError()) : S_OK;
 }

@@ -143,6 +143,7 @@ HRESULT CWavWriterCore::ComputeRange()
 HRESULT CWavWriterCore::OpenOutput()
 {
     EndOpenFile();
+    lastFileError.store(S_OK); // the causes of this output's calls from here on
     streamPosition.store(0, std::memory_order_relaxed);
     bytesWritten = 0;
     outputFinished = false;

@@ -183,6 +183,12 @@ public:
     LONGLONG StreamPosition() const;
     // Bytes delivered to the current output.
     LONGLONG BytesWritten() const;
+    // The cause of the last file call on the output that failed (IWavWriterStatus), as
+    // HRESULT_FROM_WIN32 of its Win32 error (E_FAIL for one without an error); S_OK when none
+    // failed since the name was set (SetFileName) or the output opened (OpenOutput). Several
+    // failures of the file answer E_FAIL, the writer's fixed answer, and leave their cause
+    // here. No lock.
+    HRESULT LastFileError() const;
 
 private:
     friend struct CoreTestAccess; // tests start the counters near the header's limit
@@ -232,6 +238,12 @@ private:
     // and goes back behind the data: a writer that dies leaves a file that describes its data.
     // The result is a failed flush of flush mode 1 (a failure of the stream), otherwise S_OK.
     HRESULT UpdateHeaderIfDue();
+    // Keeps the Win32 error of a file call that failed as LastFileError, and returns it as an
+    // HRESULT (E_FAIL for none).
+    HRESULT NoteFileError(DWORD error);
+    // Keeps the cause of a write that failed or wrote less than asked (ERROR_DISK_FULL, as the
+    // platform says of a short write) as LastFileError, and returns it.
+    HRESULT NoteWriteError(BOOL wrote);
     // Deletes the file just closed, if this output created or truncated it.
     void DeleteOwnedFile();
     // The metadata chunks of a file opened now (the "bext" date and time of this moment).
@@ -256,6 +268,8 @@ private:
     LONGLONG startByte = 0;
     LONGLONG stopByte = 0;
     BOOL rangeDone = FALSE;
+    // LastFileError: written with the filter lock held, read without it.
+    std::atomic<HRESULT> lastFileError{S_OK};
     // Finish ended the output and no OpenOutput has opened another since: there is no target
     // for the stream until the next connection.
     bool outputFinished = false;

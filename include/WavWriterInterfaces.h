@@ -4,7 +4,8 @@
  * names the output with IFileSinkFilter, sets the range and an optional sink through
  * IWavWriterConfig (the large-file mode through IWavWriterConfig2, which extends it, and the
  * header layout and flush mode through IWavWriterConfig3, which extends that), and finishes
- * the output or reads the position through IWavWriterControl.
+ * the output or reads the position through IWavWriterControl. IWavWriterInfo sets the next
+ * file's tags; IWavWriterStatus tells the Win32 cause behind a file call that failed.
  * ZelvoWavWriter.idl describes the same interfaces for the type library.
  *
  * Works from C and from C++11 on:
@@ -40,6 +41,8 @@ ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0x
 ZELVO_WAVWRITER_GUID(IID_IWavWriterConfig3, 0xD4540B3B, 0x764E, 0x4D2B, 0x8C, 0x82, 0x0F, 0x22, 0x9B, 0x60, 0xFC, 0x17);
 /* {C72A9C37-CDC0-40D7-B6B7-1E967714430F} */
 ZELVO_WAVWRITER_GUID(IID_IWavWriterInfo, 0xC72A9C37, 0xCDC0, 0x40D7, 0xB6, 0xB7, 0x1E, 0x96, 0x77, 0x14, 0x43, 0x0F);
+/* {FDA69AFF-D511-4F1C-AC7F-CCE26B120B4F} */
+ZELVO_WAVWRITER_GUID(IID_IWavWriterStatus, 0xFDA69AFF, 0xD511, 0x4F1C, 0xAC, 0x7F, 0xCC, 0xE2, 0x6B, 0x12, 0x0B, 0x4F);
 
 #undef ZELVO_WAVWRITER_GUID
 
@@ -159,6 +162,22 @@ struct IWavWriterInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetCodingHistory(BSTR history) = 0;
 };
 
+/* The cause behind the writer's answers about its output file. The connection whose file
+ * cannot be created or takes no placeholder header, and the finish whose pad byte, cut or final
+ * header cannot be written, answer E_FAIL, as they always have (hosts rely on that answer);
+ * GetLastFileError gives the Win32 error of the last file call of the writer that failed, as
+ * HRESULT_FROM_WIN32 (HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a folder that does not
+ * exist, HRESULT_FROM_WIN32(ERROR_DISK_FULL) for a full disk or a short write, ...; E_FAIL for
+ * a call that failed without an error), or S_OK when none has failed. The calls are those on
+ * the output file from its creation at the connection to its finish: the writes of the header,
+ * the data and the pad byte, the header's updates (whose failure ends no stream), the flushes
+ * of ZELVO_FLUSH_DURABLE, the positioning and the cut at the finish. The cause is cleared when
+ * a name is set (IFileSinkFilter::SetFileName, whose own answer is the cause of its trial) and
+ * when the next connection opens the output (a file or a sink). E_POINTER for a null pointer. */
+struct IWavWriterStatus : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetLastFileError(HRESULT *cause) = 0;
+};
+
 #if defined(_MSC_VER)
 /* Visual C++ (and clang in its mode) takes __uuidof from the interface's declaration. */
 struct __declspec(uuid("E0154938-E77C-48BB-8190-3BE4F7C2C8B0")) IWavWriterControl;
@@ -167,6 +186,7 @@ struct __declspec(uuid("7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E")) IWavWriterSink;
 struct __declspec(uuid("A3FF2E11-DA83-4FC6-B5EB-02F6754B1406")) IWavWriterConfig2;
 struct __declspec(uuid("D4540B3B-764E-4D2B-8C82-0F229B60FC17")) IWavWriterConfig3;
 struct __declspec(uuid("C72A9C37-CDC0-40D7-B6B7-1E967714430F")) IWavWriterInfo;
+struct __declspec(uuid("FDA69AFF-D511-4F1C-AC7F-CCE26B120B4F")) IWavWriterStatus;
 #elif defined(__CRT_UUID_DECL)
 /* mingw-w64's __uuidof, a template that each interface specialises. */
 __CRT_UUID_DECL(IWavWriterControl, 0xE0154938, 0xE77C, 0x48BB, 0x81, 0x90, 0x3B, 0xE4, 0xF7, 0xC2, 0xC8, 0xB0)
@@ -175,6 +195,7 @@ __CRT_UUID_DECL(IWavWriterSink, 0x7C5ECE6E, 0xEA34, 0x4D9B, 0x85, 0x10, 0x8D, 0x
 __CRT_UUID_DECL(IWavWriterConfig2, 0xA3FF2E11, 0xDA83, 0x4FC6, 0xB5, 0xEB, 0x02, 0xF6, 0x75, 0x4B, 0x14, 0x06)
 __CRT_UUID_DECL(IWavWriterConfig3, 0xD4540B3B, 0x764E, 0x4D2B, 0x8C, 0x82, 0x0F, 0x22, 0x9B, 0x60, 0xFC, 0x17)
 __CRT_UUID_DECL(IWavWriterInfo, 0xC72A9C37, 0xCDC0, 0x40D7, 0xB6, 0xB7, 0x1E, 0x96, 0x77, 0x14, 0x43, 0x0F)
+__CRT_UUID_DECL(IWavWriterStatus, 0xFDA69AFF, 0xD511, 0x4F1C, 0xAC, 0x7F, 0xCC, 0xE2, 0x6B, 0x12, 0x0B, 0x4F)
 #endif
 
 #else /* C: each interface a table of functions behind lpVtbl, in the same order. */
@@ -279,6 +300,17 @@ struct IWavWriterInfo {
     const IWavWriterInfoVtbl *lpVtbl;
 };
 
+typedef struct IWavWriterStatus IWavWriterStatus;
+typedef struct IWavWriterStatusVtbl {
+    HRESULT(STDMETHODCALLTYPE *QueryInterface)(IWavWriterStatus *This, REFIID riid, void **object);
+    ULONG(STDMETHODCALLTYPE *AddRef)(IWavWriterStatus *This);
+    ULONG(STDMETHODCALLTYPE *Release)(IWavWriterStatus *This);
+    HRESULT(STDMETHODCALLTYPE *GetLastFileError)(IWavWriterStatus *This, HRESULT *cause);
+} IWavWriterStatusVtbl;
+struct IWavWriterStatus {
+    const IWavWriterStatusVtbl *lpVtbl;
+};
+
 #ifdef COBJMACROS
 #define IWavWriterControl_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
 #define IWavWriterControl_AddRef(This) (This)->lpVtbl->AddRef(This)
@@ -343,6 +375,11 @@ struct IWavWriterInfo {
     (This)->lpVtbl->SetBroadcastInfo(This, description, originator, timeReference)
 #define IWavWriterInfo_ClearBroadcastInfo(This) (This)->lpVtbl->ClearBroadcastInfo(This)
 #define IWavWriterInfo_SetCodingHistory(This, history) (This)->lpVtbl->SetCodingHistory(This, history)
+
+#define IWavWriterStatus_QueryInterface(This, riid, object) (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IWavWriterStatus_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IWavWriterStatus_Release(This) (This)->lpVtbl->Release(This)
+#define IWavWriterStatus_GetLastFileError(This, cause) (This)->lpVtbl->GetLastFileError(This, cause)
 #endif /* COBJMACROS */
 
 #endif /* __cplusplus */

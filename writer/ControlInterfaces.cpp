@@ -1,6 +1,7 @@
 // The host's control interfaces of the writer: IFileSinkFilter2 (with IFileSinkFilter),
-// IWavWriterControl and IWavWriterConfig3 (with IWavWriterConfig2 and IWavWriterConfig). Each method checks its pointers and shapes the result; the work and the
-// locking are the writer core's.
+// IWavWriterControl, IWavWriterConfig3 (with IWavWriterConfig2 and IWavWriterConfig),
+// IWavWriterInfo and IWavWriterStatus. Each method checks its pointers and shapes the result;
+// the work and the locking are the writer core's.
 #include "writer/WavWriter.h"
 
 #include <cstring>
@@ -142,3 +143,11 @@ STDMETHODIMP CWavWriter::ClearBroadcastInfo()
 }
 
 STDMETHODIMP CWavWriter::SetCodingHistory(BSTR history) { return core.SetCodingHistory(history, SysStringLen(history)); }
+
+STDMETHODIMP CWavWriter::GetLastFileError(HRESULT *cause)
+{
+    if (!cause)
+        return E_POINTER;
+    *cause = core.LastFileError();
+    return S_OK;
+}

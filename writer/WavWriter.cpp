@@ -60,6 +60,7 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     if (riid == IID_IWavWriterConfig2) return GetInterface(static_cast<IWavWriterConfig2 *>(this), ppv);
     if (riid == IID_IWavWriterConfig3) return GetInterface(static_cast<IWavWriterConfig3 *>(this), ppv);
     if (riid == IID_IWavWriterInfo)    return GetInterface(static_cast<IWavWriterInfo *>(this), ppv);
+    if (riid == IID_IWavWriterStatus)  return GetInterface(static_cast<IWavWriterStatus *>(this), ppv);
     if (riid == IID_IPersistStream)    return GetInterface(static_cast<IPersistStream *>(this), ppv);
 #ifdef _WIN32
     if (riid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);

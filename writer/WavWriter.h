@@ -2,7 +2,7 @@
 // It owns the writer core (state and core operations), the filter, the input pin and the
 // seeking pass-through, implements IFileSinkFilter2 (with the IFileSinkFilter it extends),
 // IWavWriterControl, IWavWriterConfig3 (with the IWavWriterConfig2 and IWavWriterConfig it
-// extends), IWavWriterInfo and IPersistStream, routes the filter's and the seeking interfaces to the objects
+// extends), IWavWriterInfo, IWavWriterStatus and IPersistStream, routes the filter's and the seeking interfaces to the objects
 // behind them, and can be aggregated. Every reference on any of its parts counts on its one
 // reference count.
 #pragma once
@@ -27,6 +27,7 @@ class CWavWriter : public CUnknown,
                    public IWavWriterControl,
                    public IWavWriterConfig3,
                    public IWavWriterInfo,
+                   public IWavWriterStatus,
                    public IPersistStream
 #ifdef _WIN32
     , public ISpecifyPropertyPages // the one property page (page/), on Windows only
@@ -80,6 +81,9 @@ public:
     STDMETHODIMP SetBroadcastInfo(BSTR description, BSTR originator, LONGLONG timeReference) override;
     STDMETHODIMP ClearBroadcastInfo() override;
     STDMETHODIMP SetCodingHistory(BSTR history) override;
+
+    // IWavWriterStatus
+    STDMETHODIMP GetLastFileError(HRESULT *cause) override;
 
     // IPersistStream (PersistStream.cpp), with IPersist's GetClassID, the filter's.
     STDMETHODIMP GetClassID(CLSID *clsid) override;

@@ -1,6 +1,7 @@
 // A real full disk, on both targets: the writer counts only the bytes the file took, never
 // extends the file at the finish, and leaves a valid WAV file whose header describes exactly
-// the whole frames on disk; a stream that fits the disk exactly finishes with S_OK.
+// the whole frames on disk, and keeps the write's cause (LastFileError); a stream that fits
+// the disk exactly finishes with S_OK and no cause.
 // ZELVO_FULL_DISK_DIR names the folder where tests/core/full_disk.sh mounted a small file
 // system (ctest's core.full-disk); without it, or without the mount, the tests skip.
 #include <gtest/gtest.h>
@@ -19,6 +20,12 @@ namespace {
 
 constexpr LONGLONG kNoSmallDisk = 1 << 20; // a disk that takes this much is not the small one
 constexpr LONG kFrame = 4;                // the default format: 16-bit stereo
+
+// The platform's cause of a write to a full disk (or of a short write).
+bool IsDiskFull(HRESULT cause)
+{
+    return cause == HRESULT_FROM_WIN32(ERROR_DISK_FULL) || cause == HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL);
+}
 
 class FullDisk : public testing::Test {
 protected:
@@ -94,6 +101,7 @@ TEST_F(FullDisk, AStreamThatFitsExactlyFinishes)
     LONGLONG offered = 0;
     ASSERT_EQ(Stream(core, data, 1000, &offered), S_OK);
     EXPECT_EQ(core.Finish(), S_OK);
+    EXPECT_EQ(core.LastFileError(), S_OK) << "no file call failed";
     const TestWav wav = TestWav::Read(Path());
     EXPECT_TRUE(wav.SizesMatch());
     EXPECT_EQ(wav.data, StreamBytes(0, static_cast<size_t>(data)));
@@ -107,7 +115,9 @@ TEST_F(FullDisk, AStreamThatDoesNotFitLeavesTheWholeFramesOnDisk)
         LONGLONG offered = 0;
         const HRESULT failure = Stream(core, capacity + 3 * buffer, buffer, &offered);
         EXPECT_TRUE(FAILED(failure)) << "the disk took more than it holds";
+        EXPECT_TRUE(IsDiskFull(core.LastFileError())) << std::hex << core.LastFileError();
         EXPECT_EQ(core.Finish(), S_OK);
+        EXPECT_TRUE(IsDiskFull(core.LastFileError())) << "the write's cause stays after the finish";
         EXPECT_EQ(core.Finish(), S_OK);
         const TestWav wav = TestWav::Read(Path());
         EXPECT_TRUE(wav.SizesMatch()) << "data size " << wav.dataSize << ", " << wav.data.size() << " bytes behind it";

@@ -61,6 +61,9 @@ static const Method infoMethods[] = {
     {L"ClearBroadcastInfo", offsetof(IWavWriterInfoVtbl, ClearBroadcastInfo)},
     {L"SetCodingHistory", offsetof(IWavWriterInfoVtbl, SetCodingHistory)},
 };
+static const Method statusMethods[] = {
+    {L"GetLastFileError", offsetof(IWavWriterStatusVtbl, GetLastFileError)},
+};
 static const Interface interfaces[] = {
     {"IWavWriterControl", &IID_IWavWriterControl, controlMethods, sizeof controlMethods / sizeof *controlMethods,
      &IID_IUnknown},
@@ -72,6 +75,8 @@ static const Interface interfaces[] = {
     {"IWavWriterConfig3", &IID_IWavWriterConfig3, config3Methods, sizeof config3Methods / sizeof *config3Methods,
      &IID_IWavWriterConfig2},
     {"IWavWriterInfo", &IID_IWavWriterInfo, infoMethods, sizeof infoMethods / sizeof *infoMethods, &IID_IUnknown},
+    {"IWavWriterStatus", &IID_IWavWriterStatus, statusMethods, sizeof statusMethods / sizeof *statusMethods,
+     &IID_IUnknown},
 };
 
 /* Whether the type's first (only) base interface has the identifier `base`. */

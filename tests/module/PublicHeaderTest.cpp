@@ -22,6 +22,7 @@ TEST(PublicHeader, IdentifiersAreTheFixedOnes)
     EXPECT_EQ(L"{D92E6C95-482E-4327-9232-33A2A839177F}", Text(IID_IWavWriterConfig));
     EXPECT_EQ(L"{7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968E}", Text(IID_IWavWriterSink));
     EXPECT_EQ(L"{C72A9C37-CDC0-40D7-B6B7-1E967714430F}", Text(IID_IWavWriterInfo));
+    EXPECT_EQ(L"{FDA69AFF-D511-4F1C-AC7F-CCE26B120B4F}", Text(IID_IWavWriterStatus));
 }
 
 }  // namespace

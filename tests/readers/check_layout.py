@@ -26,26 +26,24 @@ own files too), and "(should not be zero)" behind a channel mask of 0, which a s
 speaker positions is given on purpose.
 """
 import array
-import json
 import math
+import os
 import re
 import subprocess
 import sys
 import tempfile
 import wave
 
-
-def run(*command):
-    done = subprocess.run(command, capture_output=True, text=True, timeout=120)
-    return done.returncode, done.stdout, done.stderr
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the readers no one here wrote)
 
 
 def check_ffprobe(path, want, problems):
-    code, out, err = run("ffprobe", "-v", "error", "-show_streams", "-of", "json", path)
-    if code != 0:
-        problems.append(f"ffprobe fails: {err.strip()}")
+    try:
+        stream = readers.ffprobe_json(path, "-show_streams")["streams"][0]
+    except readers.ReaderError as error:
+        problems.append(str(error))
         return
-    stream = json.loads(out)["streams"][0]
     found = {
         "channels": str(stream.get("channels")),
         "rate": stream.get("sample_rate"),
@@ -63,17 +61,18 @@ def check_soxi(path, want, problems):
         return
     answers = {}
     for flag in ("e", "c", "r", "b", "s"):
-        code, out, err = run("soxi", "-" + flag, path)
         if want["sox"] == "refuses":
-            if code == 0:
+            try:
+                readers.soxi(path, "-" + flag)
                 problems.append("soxi reads a file it was expected to refuse")
+            except readers.ReaderError:
+                pass
             return
-        if code != 0:
-            problems.append(f"soxi -{flag} fails: {err.strip()}")
+        try:
+            answers[flag] = readers.soxi(path, "-" + flag, strict=True)  # a warning is a failure
+        except readers.ReaderError as error:
+            problems.append(str(error))
             return
-        if err.strip():
-            problems.append(f"soxi -{flag} warns: {err.strip()}")
-        answers[flag] = out.strip()
     encoding, bits = want["sox"].split("/")
     found = (answers["e"], answers["c"], answers["r"], answers["b"], answers["s"])
     expected = (encoding, want["channels"], want["rate"], bits, want["frames"])
@@ -82,19 +81,18 @@ def check_soxi(path, want, problems):
 
 
 def check_sndfile(path, want, problems):
-    code, out, err = run("sndfile-info", path)
-    if code != 0:
-        problems.append(f"sndfile-info fails: {err.strip()}")
+    try:
+        out = readers.sndfile_info(path)
+    except readers.ReaderError as error:
+        problems.append(str(error))
         return
-    for line in out.splitlines():
-        note = line.strip()
-        tolerated = ("'data' chunk should be an even number of bytes" in note or
-                     (want.get("mask") == "0x0" and note.endswith("(should not be zero)")))
-        if not tolerated and (note.startswith("*") or "should" in note or "arning" in note or "rror" in note):
+    for note in readers.sndfile_warnings(out):
+        if not (want.get("mask") == "0x0" and note.endswith("(should not be zero)")):
             problems.append(f"sndfile-info warns: {note}")
+
     def field(name):
-        match = re.search(r"^\s*" + re.escape(name) + r"\s*:\s*(\S+)", out, re.MULTILINE)
-        return match.group(1) if match else None
+        value = readers.sndfile_field(out, name)
+        return value.split()[0] if value else None
     if field("Channels") != want["channels"]:
         problems.append(f"sndfile-info: channels {field('Channels')}, expected {want['channels']}")
     if field("Frames") != want["frames"]:
@@ -140,9 +138,10 @@ def check_downmix(path, want, problems):
     if "downmix" not in want:
         return
     with tempfile.NamedTemporaryFile(suffix=".raw") as raw:
-        code, _, err = run("ffmpeg", "-v", "error", "-y", "-i", path, "-ac", "2", "-f", "s16le", raw.name)
-        if code != 0:
-            problems.append(f"ffmpeg's downmix fails: {err.strip()}")
+        done = subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", path, "-ac", "2", "-f", "s16le", raw.name],
+                              capture_output=True, text=True, timeout=120)
+        if done.returncode != 0:
+            problems.append(f"ffmpeg's downmix fails: {done.stderr.strip()}")
             return
         samples = array.array("h", raw.read())
     if sys.byteorder != "little":

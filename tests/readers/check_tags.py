@@ -9,19 +9,23 @@ sndfile-info --broadcast the description, the originator, the time reference and
 history; ffprobe and soxi count FRAMES sample frames (sox shows no WAV tags, but reads the file
 past them); Python's wave reads the frames of a PCM file.
 """
-import json
-import subprocess
+import os
 import sys
 import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import readers  # noqa: E402  (the readers no one here wrote)
 
 REFERENCE = 0x123456789
 
 
 def main(path, frames):
     problems = []
-    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format_tags:stream=duration_ts", "-of", "json",
-                            path], capture_output=True, text=True, timeout=60)
-    found = json.loads(probe.stdout or "{}")
+    try:
+        found = readers.ffprobe_json(path, "-show_entries", "format_tags:stream=duration_ts")
+    except readers.ReaderError as error:
+        problems.append(str(error))
+        found = {}
     tags = found.get("format", {}).get("tags", {})
     wanted = {"title": "Caf\u00e9 take", "artist": "Zelvo Sa", "comment": "Reader check",
               "time_reference": str(REFERENCE)}
@@ -29,18 +33,26 @@ def main(path, frames):
         if tags.get(key) != value:
             problems.append(f"ffprobe: {key} {tags.get(key)!r}, expected {value!r}")
     streams = found.get("streams", [{}])
-    if probe.returncode != 0 or streams[0].get("duration_ts") != frames:
-        problems.append(f"ffprobe: {streams} {probe.stderr.strip()}")
-    info = subprocess.run(["sndfile-info", "--broadcast", path], capture_output=True, text=True, timeout=60).stdout
-    fields = {line.split(":", 1)[0].strip(): line.split(":", 1)[1].strip() for line in info.splitlines() if ":" in line}
-    reference = fields.get("Time ref", "").split()
-    if fields.get("Description") != "Reader check" or fields.get("Originator") != "Zelvo" or \
+    if streams[0].get("duration_ts") != frames:
+        problems.append(f"ffprobe: {streams}")
+    try:
+        info = readers.sndfile_info(path, "--broadcast")
+    except readers.ReaderError as error:
+        problems.append(str(error))
+        info = ""
+    def field(name):
+        return readers.sndfile_field(info, name) or ""
+    reference = field("Time ref").split()
+    if field("Description") != "Reader check" or field("Originator") != "Zelvo" or \
             not reference or int(reference[0], 16) != REFERENCE or \
-            not fields.get("Coding history", "").startswith("A=PCM,F=8000,W=8,M=mono"):
-        problems.append(f"sndfile-info --broadcast: {fields}")
-    soxi = subprocess.run(["soxi", "-s", path], capture_output=True, text=True, timeout=60)
-    if soxi.returncode != 0 or soxi.stdout.strip() != str(frames):
-        problems.append(f"soxi -s: {soxi.stdout.strip()} {soxi.stderr.strip()}")
+            not field("Coding history").startswith("A=PCM,F=8000,W=8,M=mono"):
+        problems.append(f"sndfile-info --broadcast: {info}")
+    try:
+        samples = readers.soxi(path, "-s")
+        if samples != str(frames):
+            problems.append(f"soxi -s: {samples}")
+    except readers.ReaderError as error:
+        problems.append(str(error))
     try:
         with wave.open(path, "rb") as wav:
             if wav.getnframes() != frames:

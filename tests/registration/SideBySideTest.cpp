@@ -132,6 +132,7 @@ const MarshalledInterface kMarshalled[] = {
     {"IWavWriterConfig2", &IID_IWavWriterConfig2, "Interface\\{A3FF2E11-DA83-4FC6-B5EB-02F6754B1406}"},
     {"IWavWriterConfig3", &IID_IWavWriterConfig3, "Interface\\{D4540B3B-764E-4D2B-8C82-0F229B60FC17}"},
     {"IWavWriterInfo", &IID_IWavWriterInfo, "Interface\\{C72A9C37-CDC0-40D7-B6B7-1E967714430F}"},
+    {"IWavWriterStatus", &IID_IWavWriterStatus, "Interface\\{FDA69AFF-D511-4F1C-AC7F-CCE26B120B4F}"},
     {"IWavWriterControl", &IID_IWavWriterControl, "Interface\\{E0154938-E77C-48BB-8190-3BE4F7C2C8B0}"},
 };
 
@@ -176,6 +177,11 @@ TEST(SideBySide, ThisArchitecturesWriterMarshalsItsInterfaces)
                     called = static_cast<IWavWriterControl *>(static_cast<void *>(proxy.Get()))->GetPosition(&position);
                 } else if (SUCCEEDED(unmarshalled) && *marshalled.iid == IID_IWavWriterInfo) {
                     called = static_cast<IWavWriterInfo *>(static_cast<void *>(proxy.Get()))->ClearBroadcastInfo();
+                } else if (SUCCEEDED(unmarshalled) && *marshalled.iid == IID_IWavWriterStatus) {
+                    HRESULT cause = E_UNEXPECTED;
+                    called = static_cast<IWavWriterStatus *>(static_cast<void *>(proxy.Get()))->GetLastFileError(&cause);
+                    if (SUCCEEDED(called) && cause != S_OK)
+                        called = E_UNEXPECTED; // a new writer has no cause
                 } else if (SUCCEEDED(unmarshalled)) { // IWavWriterConfig2 and 3 begin as IWavWriterConfig
                     called = static_cast<IWavWriterConfig *>(static_cast<void *>(proxy.Get()))->SetStopTime(kStop);
                 }

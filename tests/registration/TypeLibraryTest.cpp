@@ -1,6 +1,6 @@
 // The type library that registration adds: through it the platform marshals the writer's
-// IWavWriterConfig, IWavWriterConfig2, IWavWriterConfig3, IWavWriterControl and IWavWriterInfo between apartments (a host's other threads, a .NET
-// host's apartments), and unregistration leaves none of its keys behind. Run with the
+// IWavWriterConfig, IWavWriterConfig2, IWavWriterConfig3, IWavWriterControl, IWavWriterInfo and
+// IWavWriterStatus between apartments (a host's other threads, a .NET host's apartments), and unregistration leaves none of its keys behind. Run with the
 // Registered.* and Unregistered.* steps of the regsvr32 sequence.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 #include "owners/Bstr.h"
 #include "owners/ComPtr.h"
 #include "tests/module/ModuleTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/TestSource.h"
 #include "WavWriterInterfaces.h"
 
 namespace {
@@ -24,6 +27,7 @@ const char sinkInterfaceKey[] = "Interface\\{7C5ECE6E-EA34-4D9B-8510-8D4FA1E8968
 const char config2InterfaceKey[] = "Interface\\{A3FF2E11-DA83-4FC6-B5EB-02F6754B1406}";
 const char config3InterfaceKey[] = "Interface\\{D4540B3B-764E-4D2B-8C82-0F229B60FC17}";
 const char infoInterfaceKey[] = "Interface\\{C72A9C37-CDC0-40D7-B6B7-1E967714430F}";
+const char statusInterfaceKey[] = "Interface\\{FDA69AFF-D511-4F1C-AC7F-CCE26B120B4F}";
 
 // An event handle, closed by the owner.
 struct Event {
@@ -56,6 +60,7 @@ TEST(Registered, TypeLibraryAndInterfacesAreRegistered)
     EXPECT_TRUE(RegistryKeyExists(std::string(config2InterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(config3InterfaceKey) + "\\ProxyStubClsid32"));
     EXPECT_TRUE(RegistryKeyExists(std::string(infoInterfaceKey) + "\\ProxyStubClsid32"));
+    EXPECT_TRUE(RegistryKeyExists(std::string(statusInterfaceKey) + "\\ProxyStubClsid32"));
 }
 
 // The writer lives in this single-threaded apartment; a thread of the multithreaded apartment
@@ -244,6 +249,58 @@ TEST(Registered, TheInfoInterfaceMarshalsItsTexts)
     EXPECT_EQ(std::wstring(L"Gr\u00FC\u00DFe"), here.Get() ? here.Get() : L"") << "the other apartment's call reached the writer";
 }
 
+// IWavWriterStatus hands a cause across apartments: the creation's error of a connection that
+// failed here, read through a proxy.
+TEST(Registered, TheStatusInterfaceMarshalsTheCause)
+{
+    const CComApartment com;
+    EXPECT_EQ(S_OK, com.Result());
+    TempDir dir;
+    ComPtr<IBaseFilter> writer;
+    ComPtr<IFileSinkFilter> name;
+    ComPtr<IWavWriterStatus> status;
+    ComPtr<IPin> input;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZelvoWavWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     writer.PutVoid()));
+    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IFileSinkFilter, name.PutVoid()));
+    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWavWriterStatus, status.PutVoid()));
+    ASSERT_EQ(S_OK, writer->FindPin(L"Input", input.Put()));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+              name->SetFileName(Widen(dir.File("missing/take.wav")).c_str(), nullptr));
+    {
+        CTestSource source;
+        EXPECT_EQ(E_FAIL, source.Connect(input.Get(), WaveFormat(WAVE_FORMAT_PCM, 2, 44100, 16)));
+    }
+    IStream *stream = nullptr;
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IWavWriterStatus, status.Get(), &stream));
+    HRESULT unmarshal = E_FAIL, called = E_FAIL, cause = S_OK;
+    void *proxy = nullptr; // compared only
+    Event done;
+    std::thread thread([&] {
+        if (const CComApartment multithreaded(COINIT_MULTITHREADED); SUCCEEDED(multithreaded.Result())) {
+            ComPtr<IWavWriterStatus> remote;
+            unmarshal = CoGetInterfaceAndReleaseStream(stream, IID_IWavWriterStatus, remote.PutVoid());
+            if (remote.Get()) {
+                proxy = remote.Get();
+                called = remote->GetLastFileError(&cause);
+            }
+        }
+        SetEvent(done.handle);
+    });
+    const DWORD limit = GetTickCount() + 60000;
+    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount() < limit) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    thread.join();
+    EXPECT_EQ(S_OK, unmarshal);
+    EXPECT_NE(static_cast<void *>(status.Get()), proxy) << "a proxy, not the writer itself";
+    EXPECT_EQ(S_OK, called);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), cause);
+}
+
 TEST(Unregistered, NothingOfTheTypeLibraryIsLeft)
 {
     EXPECT_FALSE(RegistryKeyExists(typeLibraryKey));
@@ -253,6 +310,7 @@ TEST(Unregistered, NothingOfTheTypeLibraryIsLeft)
     EXPECT_FALSE(RegistryKeyExists(config2InterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(config3InterfaceKey));
     EXPECT_FALSE(RegistryKeyExists(infoInterfaceKey));
+    EXPECT_FALSE(RegistryKeyExists(statusInterfaceKey));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 """What the Python tests share: the readers no one here wrote (libsndfile through its C
-interface, ffprobe, soxi), and the tool run on its target (natively, or for the Windows build
-under Wine through the runner script, with the paths as Wine names them).
+interface and its sndfile-info, ffprobe, soxi), and the tool run on its target (natively, or
+for the Windows build under Wine through the runner script, with the paths as Wine names them).
+
+A reader that fails raises ReaderError with its message; the checks that count a reader's
+warnings as failures ask for them (soxi's strict mode, sndfile_warnings).
 
 A test script finds this module beside tests/support:
 
@@ -12,6 +15,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import re
 import selectors
 import shutil
 import struct
@@ -137,6 +141,24 @@ def sndfile():
     return _sndfile
 
 
+class ReaderError(RuntimeError):
+    """A reader that failed (or, asked to be strict, warned), with what it said."""
+
+
+def run_reader(command, timeout=120):
+    """A reader's run to its end: its output, or ReaderError with its errors when it fails."""
+    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise ReaderError(f"{os.path.basename(command[0])} fails: {done.stderr.strip() or done.stdout.strip()}")
+    return done
+
+
+def ffprobe_json(path, *show):
+    """ffprobe's JSON of what `show` asks for ("-show_streams", "-show_format", "-show_entries",
+    "format_tags", ...), as a dict."""
+    return json.loads(run_reader(["ffprobe", "-v", "error", *show, "-of", "json", path]).stdout or "{}")
+
+
 def ffprobe_tags(path):
     """ffprobe's format tags (a WAV file's INFO entries as title, artist, ...; its bext chunk as
     description, originator, time_reference, coding_history)."""
@@ -145,17 +167,18 @@ def ffprobe_tags(path):
 
 def ffprobe(path):
     """ffprobe's first stream and the container: (stream, format), as its JSON gives them."""
-    result = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", path],
-                            capture_output=True, text=True, check=True)
-    parsed = json.loads(result.stdout)
+    parsed = ffprobe_json(path, "-show_streams", "-show_format")
     return parsed["streams"][0], parsed["format"]
 
 
-def soxi(path, flag, tool="soxi"):
-    """soxi's answer to one flag (-c, -r, -b, -s, -e ...) as text; a failure raises."""
-    done = subprocess.run([tool, flag, path], capture_output=True, text=True)
+def soxi(path, flag, tool="soxi", strict=False):
+    """soxi's answer to one flag (-c, -r, -b, -s, -e ...) as text; a failure raises, and so, when
+    strict, does any warning soxi prints."""
+    done = subprocess.run([tool, flag, path], capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
-        raise RuntimeError(f"soxi {flag}: {done.stderr.strip()}")
+        raise ReaderError(f"soxi {flag}: {done.stderr.strip()}")
+    if strict and done.stderr.strip():
+        raise ReaderError(f"soxi {flag} warns: {done.stderr.strip()}")
     return done.stdout.strip()
 
 
@@ -172,6 +195,31 @@ def soxi_fields(path):
     """Channels, rate, bits, samples and encoding as soxi tells them, as text."""
     return {name: soxi(path, flag) for name, flag in
             [("channels", "-c"), ("rate", "-r"), ("bits", "-b"), ("samples", "-s"), ("encoding", "-e")]}
+
+
+def sndfile_info(path, *options):
+    """libsndfile's own account of the file, sndfile-info's text (with options such as
+    "--broadcast")."""
+    return run_reader(["sndfile-info", *options, path]).stdout
+
+
+def sndfile_field(text, name):
+    """The value of the first line "NAME : value" of sndfile-info's text, or None."""
+    match = re.search(r"^\s*" + re.escape(name) + r"\s*:[ \t]*(.*?)\s*$", text, re.MULTILINE)
+    return match.group(1) if match else None
+
+
+# A note sndfile-info prints for any data of odd length, padded or not (for libsndfile's own
+# files too): no warning of a fault.
+SNDFILE_ODD_DATA_NOTE = "'data' chunk should be an even number of bytes"
+
+
+def sndfile_warnings(text):
+    """The notes of sndfile-info's text that warn of a fault (lines marked with '*', or saying
+    "should", "warning" or "error"), but for its note on data of odd length."""
+    notes = (line.strip() for line in text.splitlines())
+    return [note for note in notes if SNDFILE_ODD_DATA_NOTE not in note and
+            (note.startswith("*") or "should" in note or "arning" in note or "rror" in note)]
 
 
 class Tool:

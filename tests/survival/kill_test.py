@@ -20,7 +20,6 @@ the 40-byte extensible fmt chunk and a fact chunk, whose count must never pass t
 file must also keep them, as ffprobe's format tags (title, artist) and libsndfile's broadcast
 info (description, time reference) read them.
 """
-import json
 import os
 import random
 import signal
@@ -65,15 +64,19 @@ def check_tags(path):
     """The problems of the tags a killed writer's file carries, as readers no one here wrote
     read them."""
     problems = []
-    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "json", path],
-                           capture_output=True, text=True, timeout=60)
-    tags = json.loads(probe.stdout or "{}").get("format", {}).get("tags", {})
-    if probe.returncode != 0 or tags.get("title") != "Killed take" or tags.get("artist") != "Zelvo":
-        problems.append(f"ffprobe format tags {tags} {probe.stderr.strip()}")
-    info = subprocess.run(["sndfile-info", "--broadcast", path], capture_output=True, text=True, timeout=60).stdout
-    fields = dict(line.split(":", 1) for line in info.splitlines() if ":" in line)
-    description = fields.get("Description              ", "").strip()
-    reference = fields.get("Time ref                 ", "").split()
+    try:
+        tags = readers.ffprobe_json(path, "-show_entries", "format_tags").get("format", {}).get("tags", {})
+        if tags.get("title") != "Killed take" or tags.get("artist") != "Zelvo":
+            problems.append(f"ffprobe format tags {tags}")
+    except readers.ReaderError as error:
+        problems.append(str(error))
+    try:
+        info = readers.sndfile_info(path, "--broadcast")
+    except readers.ReaderError as error:
+        problems.append(str(error))
+        return problems
+    description = readers.sndfile_field(info, "Description") or ""
+    reference = (readers.sndfile_field(info, "Time ref") or "").split()
     if description != "Kill test" or not reference or int(reference[0], 16) != 441000:
         problems.append(f"sndfile-info --broadcast: description {description!r}, time reference {reference}")
     return problems
@@ -186,14 +189,14 @@ def check_switch(path, reported):
             if f.read(tail) != bytes((last - tail + i) % 251 for i in range(tail)):
                 problems.append("the last described bytes are not the stream's")
     frames = {claim // FRAME for claim in claims}
-    probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path], capture_output=True,
-                           text=True)
-    if probe.returncode != 0:
-        problems.append(f"ffprobe: {probe.stderr.strip()}")
-    elif "duration_ts" not in json.loads(probe.stdout)["streams"][0]:
-        problems.append(f"ffprobe: no frame count for header {head.hex()} over {present} data bytes")
-    elif int(json.loads(probe.stdout)["streams"][0]["duration_ts"]) not in frames:
-        problems.append(f"ffprobe: {json.loads(probe.stdout)['streams'][0]['duration_ts']} frames, header {frames}")
+    try:
+        stream = readers.ffprobe_json(path, "-show_streams")["streams"][0]
+        if "duration_ts" not in stream:
+            problems.append(f"ffprobe: no frame count for header {head.hex()} over {present} data bytes")
+        elif int(stream["duration_ts"]) not in frames:
+            problems.append(f"ffprobe: {stream['duration_ts']} frames, header {frames}")
+    except readers.ReaderError as error:
+        problems.append(str(error))
     found = readers.sndfile().frames(path)
     if found not in frames:
         problems.append(f"libsndfile: {found} frames, header {frames}")

@@ -15,6 +15,7 @@ tests/core/device_nodes.sh makes (as root), never the system's own; without them
 that need them say so and skip.
 """
 import argparse
+import errno
 import math
 import os
 import random
@@ -1471,7 +1472,7 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertFalse(os.path.exists(output))
 
     def test_a_full_disk_is_named_so(self):
-        # A 64 KiB tmpfs in the build folder, mounted as the core's full-disk tests mount theirs, in a
+        # While the tool writes, and before it writes its header. A 64 KiB tmpfs in the build folder, mounted as the core's full-disk tests mount theirs, in a
         # folder of its own (output_replace.py has another).
         if os.geteuid() != 0:
             self.skipTest("mounting the small file system needs root")
@@ -1506,6 +1507,27 @@ class ToolDataSafety(unittest.TestCase):
                 self.assertEqual(len(stored), kept_bytes(message))
                 self.assertGreater(len(stored), 0)
                 self.assertEqual(stored, audio[:len(stored)])
+        # A disk full before the run takes no header: the writer answers with its fixed failure,
+        # and the tool names the cause the writer keeps.
+        for leftover in os.listdir(disk):
+            os.remove(os.path.join(disk, leftover))
+        filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while os.write(filler, bytes(4096)) > 0:
+                pass
+        except OSError as error:
+            self.assertEqual(error.errno, errno.ENOSPC)
+        finally:
+            os.close(filler)
+        output = os.path.join(disk, "out.wav")
+        phrase = "cannot write the header of output '%s': " % TOOL.on_target(output)
+        if ARGS.target != "windows":
+            phrase += "No space left on device"
+        result = run_tool([TOOL.on_target(source), TOOL.on_target(output)])
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 1, message)
+        self.assert_one_sentence(message, phrase)
+        self.assertFalse(os.path.exists(output))
 
     def test_names_are_shown_with_their_control_characters_escaped(self):
         # A name's control characters would steer the terminal; every sentence shows them

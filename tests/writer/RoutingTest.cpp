@@ -33,6 +33,7 @@ const RouteRow kRoutes[] = {
     {"WavWriterConfig2", &IID_IWavWriterConfig2, S_OK},
     {"WavWriterConfig3", &IID_IWavWriterConfig3, S_OK},
     {"WavWriterInfo", &IID_IWavWriterInfo, S_OK},
+    {"WavWriterStatus", &IID_IWavWriterStatus, S_OK},
     {"Unknown", &IID_IUnknown, S_OK},
     {"MovieSetup", &IID_IAMovieSetup, E_NOINTERFACE},
     {"Pin", &IID_IPin, E_NOINTERFACE},

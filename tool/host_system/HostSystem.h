@@ -143,11 +143,6 @@ private:
     bool made = false;
 };
 
-// The system's text of what stops a WAV header being written at the path (tried with a header's
-// worth of zero bytes in a file made for the test and removed again, or on the device named),
-// empty when it can be written.
-std::string WriteTrialError(const std::string &path);
-
 // The exact path of the module that holds the code at the address; empty when unknown.
 std::string ModulePathOf(const void *address);
 

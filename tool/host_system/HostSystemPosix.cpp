@@ -17,7 +17,6 @@
 #include <memory>
 #include <sstream>
 
-#include "format/WavLimits.h"
 #include "tool/host_system/FileDescriptor.h"
 
 namespace {
@@ -332,31 +331,6 @@ bool OwnFile::Replace(const std::string &target, std::string *error)
     }
     made = false;
     return true;
-}
-
-std::string WriteTrialError(const std::string &path)
-{
-    // A regular file is the user's: it is not written to for a test.
-    const PathKind kind = KindOfPath(path);
-    if (kind == PathKind::File || kind == PathKind::Folder)
-        return {};
-    const bool existed = kind == PathKind::Device;
-    CFileDescriptor descriptor(
-        open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (existed ? O_APPEND : O_CREAT | O_EXCL), 0666));
-    if (!descriptor)
-        return ErrnoText(errno);
-    const unsigned char zeros[kWavHeaderBytes] = {};
-    int error = 0;
-    for (ssize_t done = 0, written = 0; done < kWavHeaderBytes && error == 0; done += written) {
-        written = write(descriptor.Get(), zeros + done, sizeof zeros - static_cast<std::size_t>(done));
-        error = written < 0 ? errno : written == 0 ? ENOSPC : 0;
-    }
-    const int closeError = descriptor.Reset() ? 0 : errno;
-    if (!existed)
-        unlink(path.c_str());
-    if (error != 0 || closeError != 0)
-        return ErrnoText(error != 0 ? error : closeError);
-    return {};
 }
 
 std::string ModulePathOf(const void *address)

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "owners/FileHandle.h"
-#include "format/WavLimits.h"
 #include "tool/host_system/WidePath.h"
 
 namespace {
@@ -257,26 +256,6 @@ bool OwnFile::Replace(const std::string &target, std::string *error)
     }
     made = false;
     return true;
-}
-
-std::string WriteTrialError(const std::string &path)
-{
-    // A regular file is the user's: it is not written to for a test.
-    const PathKind kind = KindOfPath(path);
-    if (kind == PathKind::File || kind == PathKind::Folder)
-        return {};
-    const bool existed = kind == PathKind::Device;
-    CFileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 existed ? OPEN_EXISTING : CREATE_NEW,
-                                 existed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!file)
-        return SystemErrorText(HRESULT_FROM_WIN32(GetLastError()));
-    const BYTE zeros[kWavHeaderBytes] = {};
-    DWORD written = 0;
-    const bool wrote = WriteFile(file.Get(), zeros, sizeof zeros, &written, nullptr) && written == sizeof zeros;
-    const DWORD error = wrote ? ERROR_SUCCESS : GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL;
-    file.Reset();
-    return wrote ? std::string() : SystemErrorText(HRESULT_FROM_WIN32(error));
 }
 
 std::string ModulePathOf(const void *address)

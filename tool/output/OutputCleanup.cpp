@@ -134,7 +134,7 @@ bool NameOutput(WriterClient &writer, RunOutput &output, const StreamFormat &for
     const Options &options = output.RunOptions();
     const HRESULT hr = options.raw ? S_OK : writer.CheckFileFormat(type);
     if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(output, format, hr));
+        console.Fail(ConnectionFailureText(output, writer, format, hr));
         return false;
     }
     std::string sentence;

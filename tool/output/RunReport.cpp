@@ -49,18 +49,18 @@ std::string StreamFailureText(HRESULT failure, CRawSink *sink, const std::string
 
 } // namespace
 
-std::string ConnectionFailureText(const RunOutput &output, const StreamFormat &format, HRESULT hr)
+std::string ConnectionFailureText(const RunOutput &output, const WriterClient &writer, const StreamFormat &format,
+                                  HRESULT hr)
 {
     const Options &options = output.RunOptions();
     if (hr == VFW_E_TYPE_NOT_ACCEPTED)
         return InputName(options.input) + " is in a format the writer cannot store (" + DescribeFormat(format) + ")" +
                output.AsItWas() + ".";
-    if (!options.raw) {
-        const std::string trial = WriteTrialError(output.WriteName());
-        if (!trial.empty())
-            return "cannot write the header of output " + Quoted(options.output) + ": " + trial + output.AsItWas() +
-                   ".";
-    }
+    // The writer answers a file it cannot create or whose header it cannot write with its fixed
+    // E_FAIL, and keeps the cause.
+    if (const HRESULT cause = writer.LastFileError(); FAILED(cause))
+        return "cannot write the header of output " + Quoted(options.output) + ": " + SystemErrorText(cause) +
+               output.AsItWas() + ".";
     return "the writer cannot open output " + Quoted(options.output) + ": " + SystemErrorText(hr) + output.AsItWas() +
            ".";
 }

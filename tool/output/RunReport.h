@@ -14,8 +14,10 @@
 #include "tool/writer_client/WriterClient.h"
 
 // The sentence for a connection of the writer that failed once the output was named: the
-// format, or what stops the output's header being written (tried on the file the run writes).
-std::string ConnectionFailureText(const RunOutput &output, const StreamFormat &format, HRESULT hr);
+// format, or what stops the output's header being written (the writer's cause of its failed
+// file call).
+std::string ConnectionFailureText(const RunOutput &output, const WriterClient &writer, const StreamFormat &format,
+                                  HRESULT hr);
 
 // How the stream ended, as the run's end reports it.
 struct StreamEnd {

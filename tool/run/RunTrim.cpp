@@ -71,7 +71,7 @@ bool ConnectWriter(TrimGraph &graph, WriterClient &writer, RunOutput &output, co
         return false;
     const HRESULT hr = graph.Connect();
     if (FAILED(hr)) {
-        console.Fail(ConnectionFailureText(output, format, hr));
+        console.Fail(ConnectionFailureText(output, writer, format, hr));
         return false;
     }
     return true;

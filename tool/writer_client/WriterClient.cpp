@@ -97,6 +97,7 @@ bool WriterClient::Create(const Options &options, std::string *sentence)
     writer.As(IID_IWavWriterConfig2, &config2); // asked for only when a file needs it
     writer.As(IID_IWavWriterConfig3, &config3);
     writer.As(IID_IWavWriterInfo, &info);
+    writer.As(IID_IWavWriterStatus, &status);
     return true;
 }
 
@@ -255,3 +256,9 @@ LONGLONG WriterClient::Position() const
 }
 
 HRESULT WriterClient::Finish() { return control->Finish(); }
+
+HRESULT WriterClient::LastFileError() const
+{
+    HRESULT cause = S_OK;
+    return status && SUCCEEDED(status->GetLastFileError(&cause)) ? cause : S_OK;
+}

@@ -78,6 +78,10 @@ public:
     LONGLONG Position() const;
     // Completes the output now (nothing happens when it is complete already).
     HRESULT Finish();
+    // The Win32 cause of the writer's last failed file call (IWavWriterStatus), as
+    // HRESULT_FROM_WIN32: what lies behind its fixed E_FAIL answers. S_OK when none failed since
+    // the output was named or the writer connected, and for a writer without the interface.
+    HRESULT LastFileError() const;
 
     CRawSink *Sink() const { return sink.Get(); }
 
@@ -93,5 +97,6 @@ private:
     WavTags tags;
     std::int64_t tagBytes = 0;
     ComPtr<IWavWriterControl> control;
+    ComPtr<IWavWriterStatus> status; // empty for a writer without it
     ComPtr<CRawSink> sink;
 };
