@@ -9,7 +9,8 @@
 set -u
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the build}"
 export WINEPREFIX
-export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's own failures to start a process stay visible (err+virtual): see below.
+export WINEDEBUG=${WINEDEBUG:--all,err+virtual}
 
 # Whether a file is a PE image for x86: machine 0x14C in its COFF header.
 is_x86_program() {
@@ -30,8 +31,15 @@ else
 fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$wine" "$@" >"$tmp/out" 2>"$tmp/err"
-rc=$?
+# Now and then (about one start in a few thousand here) Wine's loader cannot map its shared
+# user data at its fixed address, which the randomized address space already holds, and the
+# process ends before the program has run, with status 1 and that line alone. Such a start
+# is made again: the program never ran, so nothing of it is repeated.
+for _ in 1 2 3; do
+  "$wine" "$@" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ "$rc" -ne 0 ] && grep -q 'failed to map the shared user data' "$tmp/err" && [ ! -s "$tmp/out" ] || break
+done
 cat "$tmp/out"
 cat "$tmp/err" >&2
 exit $rc

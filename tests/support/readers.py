@@ -273,7 +273,7 @@ class Tool:
         env = self.environment(environment)
         command = [program] + arguments
         if self.windows:
-            env.setdefault("WINEDEBUG", "-all")
+            env.setdefault("WINEDEBUG", "-all,err+virtual")  # a start Wine itself failed says why
             command = [wine_binary(program)] + command
         return command, env
 
