@@ -27,8 +27,16 @@ def mib(kib_values):
     return [k / 1024 for k in kib_values]
 
 
+PHASES = [("1_input", "the input opened"), ("2_module", "the module loaded, the writer made"),
+          ("3_graph", "the graph built"), ("4_name", "the output named"), ("5_connect", "the writer connected"),
+          ("6_start", "the graph paused and run (the streaming thread started)"),
+          ("7_stream", "the stream, to its end"), ("8_stop", "the stop (the thread joined, the output finished)"),
+          ("9_teardown", "the teardown (disconnected, released, the module unloaded)")]
+
+
 def fixed_cost(meta):
-    """The medians of the fixed-cost benchmarks, in microseconds of wall time, by name."""
+    """The medians of the fixed-cost benchmarks, in microseconds of wall time, by name, and
+    those of RunPhases' steps by their counters' names."""
     medians = {}
     for path in meta.get("fixed_results", []):
         with open(path) as f:
@@ -36,6 +44,9 @@ def fixed_cost(meta):
                 if run.get("aggregate_name") == "median":
                     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[run["time_unit"]]
                     medians[run["run_name"]] = run["real_time"] * scale
+                    for phase, _ in PHASES:
+                        if phase in run:
+                            medians[phase] = run[phase]
     return medians
 
 
@@ -72,6 +83,12 @@ def fixed_table(fixed, results, place):
         rest = fixed["WholeRun/range:1"] - sum(fixed[name] for name in named)
         rows.append("| of it, the rest: the input opened and read, the checks, the graph built, connected, "
                     "started, stopped and torn down | %.0f µs | |" % rest)
+    if "RunPhases" in fixed:
+        rows.append("| the steps of 1 s near the start through the tool's graph and writer, without the tool's "
+                    "checks and report (RunPhases) | %.0f µs | |" % fixed["RunPhases"])
+        for phase, text in PHASES:
+            if phase in fixed:
+                rows.append("| of them: %s | %.0f µs | |" % (text, fixed[phase]))
     lines = ["**The fixed cost of a run, part by part** (whole processes from the cases above; the parts "
              "inside the process from `bench/run_cost_bench` and `OutputFixedCost` of `bench/write_path_bench`, "
              "medians of 5 repetitions, in %s)" % place,
