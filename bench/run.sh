@@ -34,13 +34,22 @@ fi
 "$root/scripts/install-deps.sh"
 
 echo "=== building the native tool (preset native)"
-(cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native -j 6 --target wavwriter >/dev/null)
+(cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native -j 3 --target wavwriter >/dev/null)
 tool=$root/build/native/tool/wavwriter
+# The fixed cost's parts in the tool's process (Google Benchmark, when it is installed).
+fixed_note=""
+if (cd "$root" && cmake --build --preset native -j 3 --target run_cost_bench write_path_bench >/dev/null 2>&1); then
+  run_cost_bench=$root/build/native/bench/run_cost_bench
+  write_path_bench=$root/build/native/bench/write_path_bench
+else
+  run_cost_bench=""
+  fixed_note="not measured: Google Benchmark (libbenchmark-dev) is not installed."
+fi
 wine_tool=""
 wine_note=""
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
   echo "=== building the Windows tool (preset windows)"
-  (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j 6 --target wavwriter >/dev/null)
+  (cd "$root" && cmake --preset windows >/dev/null && cmake --build --preset windows -j 3 --target wavwriter >/dev/null)
   wine_tool=$root/build/windows/tool/wavwriter.exe
 else
   wine_note="not measured: no mingw-w64 or no Wine on this machine."
@@ -59,6 +68,10 @@ json() {
 }
 
 mkdir -p "$work"
+# The machine's load while the run lasts, and the processors and priority it runs with (as the
+# caller chose them, e.g. `taskset -c 12-14 nice -n -5 bench/run.sh`).
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+schedule="processors $(taskset -pc $$ | sed 's/.*: //'), niceness $(nice)"
 rate=44100
 bytes_per_second=$((rate * 2 * 2))
 big=$work/input-1GiB.wav
@@ -74,6 +87,10 @@ for pair in "$big:$big_seconds" "$small:$small_seconds"; do
     sox -q -n -r $rate -b 16 -c 2 "$file" synth "$seconds" whitenoise gain -3
   fi
 done
+# A whole file of 1 MiB (262,133 frames and the 44-byte header), cut from the start of the
+# large one.
+one_mib=$work/input-1MiB.wav
+[ -s "$one_mib" ] || sox -q "$big" "$one_mib" trim 0 262133s
 # The largest data chunk a WAV header describes, in whole frames, as holes in the file.
 python3 "$bench/wavfile.py" sparse "$sparse" 4294967256
 
@@ -103,21 +120,33 @@ fi
 results=$work/results.json
 rm -f "$results"
 read -r data_offset data_bytes < <(python3 "$bench/wavfile.py" data-offset "$big")
+read -r one_mib_offset one_mib_bytes < <(python3 "$bench/wavfile.py" data-offset "$one_mib")
 
 # The ranges: name, start and stop in seconds (empty: the whole file), title.
 ranges=("whole:::The whole 1 GiB file" "mid:600:1200:A mid range (600 s to 1200 s)"
-        "short:10:11:1 s near the start (10 s to 11 s)")
+        "short:10:11:1 s near the start (10 s to 11 s)" "small:::The whole 1 MiB file")
 for place in "${places[@]}"; do
   dir=${dirs[$place]}
-  input=$big
+  large=$big
+  small_input=$one_mib
   if [ "$place" = tmpfs ]; then
-    input=$dir/input-1GiB.wav
-    cp "$big" "$input"
+    large=$dir/input-1GiB.wav
+    small_input=$dir/input-1MiB.wav
+    cp "$big" "$large"
+    cp "$one_mib" "$small_input"
   fi
   out=$dir/out.wav # every command's output, removed before each run
   for entry in "${ranges[@]}"; do
     IFS=: read -r name start stop _ <<<"$entry"
-    if [ -z "$start" ]; then
+    input=$large
+    if [ "$name" = small ]; then
+      input=$small_input
+      trim=()
+      sox_trim=()
+      ffmpeg_range=()
+      skip=$one_mib_offset
+      count=$one_mib_bytes
+    elif [ -z "$start" ]; then
       trim=()
       sox_trim=()
       ffmpeg_range=()
@@ -137,8 +166,24 @@ for place in "${places[@]}"; do
       "ffmpeg=$(json ffmpeg -v error -y "${ffmpeg_range[@]}" -i "$input" -c copy "$out")" \
       "dd=$(json dd "if=$input" "of=$out" bs=1M iflag=skip_bytes,count_bytes "skip=$skip" "count=$count" status=none)"
   done
-  [ "$place" = disk ] || rm -f "$input"
+  [ "$place" = disk ] || rm -f "$large" "$small_input"
 done
+
+# The fixed cost's parts, in the tool's process, on the tmpfs (or the disk without one): each
+# benchmark's medians of 5 repetitions.
+fixed_results=()
+if [ -n "$run_cost_bench" ]; then
+  echo "=== the fixed cost, part by part"
+  fixed_place=${dirs[tmpfs]:-$work}
+  for bench_program in "$run_cost_bench" "$write_path_bench"; do
+    json_out=$work/$(basename "$bench_program").json
+    filter=.
+    [ "$bench_program" = "$write_path_bench" ] && filter=OutputFixedCost
+    ZELVO_BENCH_FIXED_DIR=$fixed_place "$bench_program" --benchmark_filter="$filter" --benchmark_repetitions=5 \
+      --benchmark_report_aggregates_only=true --benchmark_out="$json_out" --benchmark_out_format=json >/dev/null
+    fixed_results+=("$json_out")
+  done
+fi
 
 echo "=== start-up"
 python3 "$bench/measure.py" "$results" startup "$runs" \
@@ -164,7 +209,8 @@ fi
 # The page cache's state: the inputs as fincore finds them after the runs.
 cache="the inputs were read in each case's warm-up round and stayed in the page cache"
 cache+=" (resident after the runs: $(fincore --noheadings --output RES,SIZE "$big" | awk '{print $1 " of " $2}') of the 1 GiB input"
-cache+=", $(fincore --noheadings --output RES,SIZE "$small" | awk '{print $1 " of " $2}') of the 100 MiB input);"
+cache+=", $(fincore --noheadings --output RES,SIZE "$small" | awk '{print $1 " of " $2}') of the 100 MiB input"
+cache+=", $(fincore --noheadings --output RES,SIZE "$one_mib" | awk '{print $1 " of " $2}') of the 1 MiB input);"
 cache+=" each output is removed and the cache written back (sync) before each run, not timed."
 
 model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
@@ -172,7 +218,7 @@ memory_gib=$(($(awk '/MemTotal/ {print $2}' /proc/meminfo) / 1024 / 1024))
 meta=$work/meta.json
 {
   echo "{"
-  echo " \"machine\": $(json "$model, $(nproc) cores, $memory_gib GiB, Linux $(uname -r)" | sed 's/^\[//; s/\]$//'),"
+  echo " \"machine\": $(json "$model, $(nproc --all) cores, $memory_gib GiB, Linux $(uname -r)" | sed 's/^\[//; s/\]$//'),"
   echo " \"tools\": $(json "$(sox --version | sed 's/^sox: *//')" "$(ffmpeg -version | head -1 | cut -d' ' -f1-3)" \
                             "$(dd --version | head -1)" "$(python3 --version)"),"
   echo " \"cache\": $(json "$cache" | sed 's/^\[//; s/\]$//'),"
@@ -184,9 +230,13 @@ meta=$work/meta.json
   done
   echo ""
   echo " },"
+  echo " \"load\": $(json "load average (1, 5, 15 min) $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end; $schedule" | sed 's/^\[//; s/\]$//'),"
   echo " \"runs\": $runs,"
   echo " \"memory_place\": $(json "on the disk, $work" | sed 's/^\[//; s/\]$//'),"
   echo " \"wine_note\": $(json "$wine_note" | sed 's/^\[//; s/\]$//'),"
+  echo " \"fixed_note\": $(json "$fixed_note" | sed 's/^\[//; s/\]$//'),"
+  echo " \"fixed_results\": $(json "${fixed_results[@]}"),"
+  echo " \"fixed_place\": $(json "${fixed_place:-}" | sed 's/^\[//; s/\]$//'),"
   echo " \"ranges\": ["
   sep=""
   for entry in "${ranges[@]}"; do

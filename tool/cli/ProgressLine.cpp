@@ -1,7 +1,6 @@
 #include "tool/cli/ProgressLine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 std::string FormatDuration(std::int64_t frames, std::int32_t samplesPerSec)
@@ -38,7 +37,8 @@ namespace {
 // "12 s left", "2:05 left", "1:02:03 left": whole seconds, rounded up.
 std::string TimeLeftText(double seconds)
 {
-    const long long whole = static_cast<long long>(std::ceil(seconds));
+    const auto truncated = static_cast<long long>(seconds);
+    const long long whole = truncated + (seconds > static_cast<double>(truncated) ? 1 : 0);
     char text[48];
     if (whole >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld left", whole / 3600, whole / 60 % 60, whole % 60);

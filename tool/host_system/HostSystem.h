@@ -95,9 +95,6 @@ bool IdentifyFile(const std::string &path, FileIdentity *identity);
 enum class StandardStream { Input, Output };
 bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity);
 
-// Whether two paths name the same existing file.
-bool SameFile(const std::string &a, const std::string &b);
-
 // The files mapped into the process: natively those of /proc/self/maps (the program, the
 // platform library, the module, libsndfile and every other library), on Windows the loader's
 // modules.

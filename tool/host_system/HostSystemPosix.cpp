@@ -229,13 +229,6 @@ bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity)
     return true;
 }
 
-bool SameFile(const std::string &a, const std::string &b)
-{
-    FileIdentity first;
-    FileIdentity second;
-    return IdentifyFile(a, &first) && IdentifyFile(b, &second) && first == second;
-}
-
 std::vector<std::string> LoadedFiles()
 {
     // Each line: address, permissions, offset, device, inode, then the path of a file's mapping.

@@ -157,13 +157,6 @@ bool IdentifyStandardStream(StandardStream stream, FileIdentity *identity)
            IdentityOf(handle, identity);
 }
 
-bool SameFile(const std::string &a, const std::string &b)
-{
-    FileIdentity first;
-    FileIdentity second;
-    return IdentifyFile(a, &first) && IdentifyFile(b, &second) && first == second;
-}
-
 std::vector<std::string> LoadedFiles()
 {
     std::vector<HMODULE> modules(256);

@@ -55,9 +55,14 @@ std::string ShownName(const std::string &name)
 {
     std::string shown;
     for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        // A printable ASCII character is itself, with nothing to convert.
+        if (lead >= 0x20 && lead < 0x7F) {
+            shown += name[i++];
+            continue;
+        }
         // The longest stretch from here that converts exactly, one character at a time.
         std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(name[i]);
         if (lead >= 0xF0)
             length = 4;
         else if (lead >= 0xE0)

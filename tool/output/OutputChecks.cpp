@@ -130,16 +130,23 @@ bool CheckNoClobber(const Options &options, std::string *sentence)
 
 bool CheckOutputIsNotLoaded(const Options &options, const WriterClient &writer, std::string *sentence)
 {
-    if (options.output == "-")
+    // An output that names no file yet is none of the files loaded: a new output's run asks
+    // the system for nothing more.
+    FileIdentity outputFile;
+    if (options.output == "-" || !IdentifyFile(options.output, &outputFile))
         return true;
+    const auto isOutput = [&outputFile](const std::string &path) {
+        FileIdentity identity;
+        return IdentifyFile(path, &identity) && identity == outputFile;
+    };
     const std::string shown = "output '" + ShownName(options.output) + "'";
     const std::string module = writer.ModulePath();
-    if (!module.empty() && SameFile(module, options.output)) {
+    if (!module.empty() && isOutput(module)) {
         *sentence = shown + " is the writer's module in use ('" + ShownName(module) + "'); choose another name.";
         return false;
     }
     for (const std::string &loaded : LoadedFiles()) {
-        if (SameFile(loaded, options.output)) {
+        if (isOutput(loaded)) {
             *sentence = shown + " is a file the tool has loaded ('" + ShownName(loaded) + "'); choose another name.";
             return false;
         }
