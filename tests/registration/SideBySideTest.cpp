@@ -17,6 +17,7 @@
 
 #include "owners/ComPtr.h"
 #include "tests/module/ModuleTestSupport.h"
+#include "tests/registration/MessageDispatch.h"
 #include "tests/registration/ThreadRecordingSink.h"
 #include "WavWriterInterfaces.h"
 
@@ -188,12 +189,7 @@ TEST(SideBySide, ThisArchitecturesWriterMarshalsItsInterfaces)
             }
             SetEvent(done);
         });
-        const DWORD limit = GetTickCount() + 60000; // a safety limit against a hang
-        while (MsgWaitForMultipleObjects(1, &done, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 && GetTickCount() < limit) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&message);
-        }
+        EXPECT_TRUE(DispatchUntil(done)) << "the other thread did not end";
         other.join();
         CloseHandle(done);
         EXPECT_EQ(S_OK, unmarshalled);
@@ -231,13 +227,7 @@ TEST(SideBySide, ThisArchitecturesModuleMarshalsAHostsSink)
         }
         SetEvent(done.handle);
     });
-    const DWORD limit = GetTickCount() + 60000; // a safety limit against a hang
-    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() < limit) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
+    EXPECT_TRUE(DispatchUntil(done.handle)) << "the other thread did not end";
     other.join();
     EXPECT_EQ(S_OK, unmarshalled);
     EXPECT_EQ(S_OK, written);

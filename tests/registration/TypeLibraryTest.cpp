@@ -13,6 +13,7 @@
 #include "owners/Bstr.h"
 #include "owners/ComPtr.h"
 #include "tests/module/ModuleTestSupport.h"
+#include "tests/registration/MessageDispatch.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestSource.h"
@@ -132,14 +133,7 @@ TEST(Registered, TheInterfacesMarshalAcrossApartments)
         }
         SetEvent(done.handle);
     });
-    // Dispatch until the other thread is done (a safety limit against a hang).
-    const DWORD limit = GetTickCount() + 60000;
-    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() < limit) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
+    EXPECT_TRUE(DispatchUntil(done.handle)) << "the other thread did not end";
     thread.join();
 
     EXPECT_EQ(S_OK, other.unmarshalConfig);
@@ -225,13 +219,7 @@ TEST(Registered, TheInfoInterfaceMarshalsItsTexts)
         }
         SetEvent(done.handle);
     });
-    const DWORD limit = GetTickCount() + 60000;
-    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() < limit) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
+    EXPECT_TRUE(DispatchUntil(done.handle)) << "the other thread did not end";
     thread.join();
     EXPECT_EQ(S_OK, other.unmarshal);
     EXPECT_NE(static_cast<void *>(info.Get()), other.proxy) << "a proxy, not the writer itself";
@@ -287,13 +275,7 @@ TEST(Registered, TheStatusInterfaceMarshalsTheCause)
         }
         SetEvent(done.handle);
     });
-    const DWORD limit = GetTickCount() + 60000;
-    while (MsgWaitForMultipleObjects(1, &done.handle, FALSE, 1000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() < limit) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
+    EXPECT_TRUE(DispatchUntil(done.handle)) << "the other thread did not end";
     thread.join();
     EXPECT_EQ(S_OK, unmarshal);
     EXPECT_NE(static_cast<void *>(status.Get()), proxy) << "a proxy, not the writer itself";
