@@ -11,6 +11,7 @@ A test script finds this module beside tests/support:
     import readers
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import json
@@ -284,6 +285,23 @@ def is_x86_program(path):
         image = f.read(4096)
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     return struct.unpack_from("<H", image, pe + 4)[0] == 0x14C
+
+
+def tool_command_line(add_options=None):
+    """The command line of a script that tests the tool: --tool, --runner and --target, and what
+    `add_options(parser)` adds; (its arguments with the tool and the runner as absolute paths,
+    the Tool they name, the arguments left for unittest)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--runner", default="")
+    parser.add_argument("--target", choices=["native", "windows"], default="native")
+    if add_options:
+        add_options(parser)
+    arguments, rest = parser.parse_known_args()
+    # Some rows run the tool in a folder of their own, to give it relative names.
+    arguments.tool = os.path.abspath(arguments.tool)
+    arguments.runner = os.path.abspath(arguments.runner) if arguments.runner else ""
+    return arguments, Tool(arguments.tool, arguments.runner, arguments.target), rest
 
 
 def finish(process, data=None, timeout=300):

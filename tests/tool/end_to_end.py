@@ -14,7 +14,6 @@ The devices the tool is aimed at are the nodes FOLDER/full.wav and FOLDER/null.w
 tests/core/device_nodes.sh makes (as root), never the system's own; without them the rows
 that need them say so and skip.
 """
-import argparse
 import errno
 import math
 import os
@@ -1614,17 +1613,12 @@ class ToolDataSafety(unittest.TestCase):
 
 def main():
     global ARGS, TOOL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--runner", default="")
-    parser.add_argument("--target", choices=["native", "windows"], default="native")
-    parser.add_argument("--devices", default="", help="the folder where tests/core/device_nodes.sh made its nodes")
-    parser.add_argument("--version", required=True, help="the project's version, as --version must print it")
-    ARGS, rest = parser.parse_known_args()
-    # Some rows run the tool in a folder of their own, to give it relative names.
-    ARGS.tool = os.path.abspath(ARGS.tool)
-    ARGS.runner = os.path.abspath(ARGS.runner) if ARGS.runner else ""
-    TOOL = readers.Tool(ARGS.tool, ARGS.runner, ARGS.target)
+
+    def add_options(parser):
+        parser.add_argument("--devices", default="", help="the folder where tests/core/device_nodes.sh made its nodes")
+        parser.add_argument("--version", required=True, help="the project's version, as --version must print it")
+
+    ARGS, TOOL, rest = readers.tool_command_line(add_options)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

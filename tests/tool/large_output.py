@@ -14,7 +14,6 @@
 
 Usage: large_output.py --tool PATH [--runner SCRIPT] [--target native|windows]
 """
-import argparse
 import os
 import random
 import shutil
@@ -297,12 +296,7 @@ class RF64OnStandardInput(unittest.TestCase):
 
 def main():
     global ARGS, TOOL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--runner", default="")
-    parser.add_argument("--target", choices=["native", "windows"], default="native")
-    ARGS, rest = parser.parse_known_args()
-    TOOL = readers.Tool(ARGS.tool, ARGS.runner, ARGS.target)
+    ARGS, TOOL, rest = readers.tool_command_line()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

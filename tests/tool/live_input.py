@@ -28,7 +28,6 @@ tool has run: WAV streams (its own reader; other formats are files there, which 
 filters read), live or cut short, SIGKILL; the signals, which Wine turns into the console's
 Ctrl-C alone, are native rows, and so are the named pipes.
 """
-import argparse
 import os
 import pty
 import re
@@ -580,11 +579,7 @@ class StandardInput(Base):
 
 def main():
     global ARGS, TOOL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--target", choices=["native", "windows"], default="native")
-    ARGS, rest = parser.parse_known_args()
-    TOOL = readers.Tool(ARGS.tool, target=ARGS.target)
+    ARGS, TOOL, rest = readers.tool_command_line()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -16,7 +16,6 @@ OUTPUT); --full-disk: a 64 KiB tmpfs a fixture mounted (tests/core/full_disk.sh)
 it (or without root to mount it) the full-disk case skips. With --target windows the tool runs
 under Wine (paths as Z:).
 """
-import argparse
 import ctypes
 import ctypes.util
 import os
@@ -459,15 +458,14 @@ def loaded_library_path(name):
 
 def main():
     global ARGS, TOOL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--platform-library", default="")
-    parser.add_argument("--full-disk", default="")
-    parser.add_argument("--runner", default="")
-    parser.add_argument("--target", choices=["native", "windows"], default="native")
-    ARGS, rest = parser.parse_known_args()
+
+    def add_options(parser):
+        parser.add_argument("--platform-library", default="")
+        parser.add_argument("--full-disk", default="")
+
+    ARGS, TOOL, rest = readers.tool_command_line(add_options)
     e2e.ARGS = ARGS
-    TOOL = e2e.TOOL = readers.Tool(ARGS.tool, target=ARGS.target)
+    e2e.TOOL = TOOL
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -19,7 +19,6 @@
 
 Usage: tags.py --tool PATH [--runner SCRIPT] [--target native|windows]
 """
-import argparse
 import os
 import shutil
 import signal
@@ -327,12 +326,7 @@ class TheLimitCountsTheTags(unittest.TestCase):
 
 def main():
     global ARGS, TOOL
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--runner", default="")
-    parser.add_argument("--target", choices=["native", "windows"], default="native")
-    ARGS, rest = parser.parse_known_args()
-    TOOL = readers.Tool(ARGS.tool, ARGS.runner, ARGS.target)
+    ARGS, TOOL, rest = readers.tool_command_line()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
