@@ -1,6 +1,8 @@
 // The tool's source filter in a graph with the writer: a read error is raised as
 // EC_ERRORABORT even while the filter's lock is held (as a Stop holds it while it waits for the
-// streaming thread), and the bytes a read returns reach the writer in order.
+// streaming thread), the bytes a read returns reach the writer in order, and the reads ask for
+// quarter buffers through the stream's first MiB, whole buffers after it.
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -81,6 +83,33 @@ TEST_F(ToolSourceTest, WhatEachReadReturnsReachesTheWriterInOrder)
     EXPECT_EQ(source->DeliveryFailure(), S_OK);
     EXPECT_EQ(sink.WriteCounts(), (std::vector<LONG>{4, 8, 12}));
     EXPECT_EQ(sink.Bytes(), delivered);
+    graph.Disconnect(writer.input.Get());
+    graph.Disconnect(source->OutputPin());
+}
+
+TEST_F(ToolSourceTest, TheFirstMebibyteIsReadInQuartersAndTheRestInWholeBuffers)
+{
+    // A stream of unknown length (no plan): the reads ask for 256 KiB until the first MiB is
+    // in, then for whole buffers of 1 MiB.
+    constexpr long kQuarter = 1L << 18;
+    constexpr long kWhole = 1L << 20;
+    std::vector<long> capacities;
+    long total = 0;
+    Connect([&](BYTE *buffer, long capacity) {
+        if (total >= 3 * kWhole)
+            return 0L; // the end of the input
+        capacities.push_back(capacity);
+        std::fill(buffer, buffer + capacity, static_cast<BYTE>(capacities.size()));
+        total += capacity;
+        return capacity;
+    });
+    ASSERT_EQ(graph.Pause(), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(graph.WaitForEvents({EC_COMPLETE}, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(graph.Stop(), S_OK);
+    EXPECT_EQ(capacities, (std::vector<long>{kQuarter, kQuarter, kQuarter, kQuarter, kWhole, kWhole}));
+    EXPECT_EQ(sink.WriteCounts(), (std::vector<LONG>{kQuarter, kQuarter, kQuarter, kQuarter, kWhole, kWhole}));
+    EXPECT_EQ(sink.Bytes().size(), static_cast<size_t>(3 * kWhole));
     graph.Disconnect(writer.input.Get());
     graph.Disconnect(source->OutputPin());
 }

@@ -19,6 +19,13 @@ namespace {
 constexpr LONG kBuffers = 2;
 constexpr LONG kBufferBytes = 1 << 20;
 constexpr LONG kPageBytes = 4096;
+// The stream's first MiB goes in samples of at most 256 KiB. A synchronous writer hands each
+// sample back before the next is taken, and the allocator hands out the sample given back
+// last, so a short stream touches a quarter of a buffer: a page the process touches for the
+// first time costs about what copying it to the file does. From then on the samples fill
+// their buffers, which takes a disk fewer, larger writes.
+constexpr LONGLONG kOpeningBytes = 1 << 20;
+constexpr LONG kOpeningSampleBytes = 1 << 18;
 
 // The bytes of whole frames that take the output from outputOffset to the next page; 0 when
 // it is on a page already or no whole number of frames reaches one.
@@ -172,6 +179,8 @@ private:
             LONGLONG capacity = std::min(sample->GetSize() / blockAlign * blockAlign, readBytes);
             if (first && firstBytes > 0)
                 capacity = std::min(capacity, firstBytes);
+            else if (position < kOpeningBytes)
+                capacity = std::min(capacity, std::max<LONGLONG>(kOpeningSampleBytes / blockAlign * blockAlign, blockAlign));
             if (streamBytes > 0)
                 capacity = std::min(capacity, streamBytes - position);
             // The stream ends where the run's bytes end: nothing beyond them is read.

@@ -6,7 +6,8 @@
 // with the stream's WAVEFORMATEX, then the allocator the base classes' output pin decides
 // (CBaseOutputPin): two page-aligned buffers of whole frames, no larger than the stream, or
 // what the input pin requires beyond that. Pause commits the allocator and starts the
-// source's streaming thread: GetBuffer, read whole frames straight into the sample, Receive,
+// source's streaming thread: GetBuffer, read whole frames straight into the sample (the
+// stream's first MiB at most 256 KiB a sample, then as much as the buffer holds), Receive,
 // Release; whatever a read returns is delivered at once, so a live stream reaches the writer
 // as it arrives. EndOfStream at the end of the input or of the bytes the run delivers. The
 // thread stops at the first failed delivery (the writer that refused it raises EC_ERRORABORT),
