@@ -85,7 +85,7 @@ TEST(ManyTakes, LeaveTheProcessAsTheyFoundIt)
     const std::uint64_t takes = Scale().Count(kSuiteTakes, kLongTakes);
     const std::uint64_t warmUp = takes / 10;
     const std::uint64_t sampleEvery = std::max<std::uint64_t>(1, takes / 200);
-    std::vector<ProcessSample> samples;
+    DriftWatch gauges(warmUp);
     const auto began = std::chrono::steady_clock::now();
     std::uint64_t take = 0;
     for (; take < takes || std::chrono::steady_clock::now() - began < Scale().atLeast; ++take) {
@@ -94,13 +94,13 @@ TEST(ManyTakes, LeaveTheProcessAsTheyFoundIt)
         if (testing::Test::HasFailure())
             break;
         if (take % sampleEvery == sampleEvery - 1)
-            samples.push_back(SampleProcess(take + 1));
+            gauges.Add(SampleProcess(take + 1));
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
     EXPECT_EQ(module.CanUnloadNow(), S_OK);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{}) << "every take's file was removed";
 
-    const DriftReport drift = Drift(samples, warmUp);
+    const DriftReport &drift = gauges.Report();
     std::cout << take << " takes in " << seconds.count() << " s; " << Describe(drift) << std::endl;
     ASSERT_GT(drift.samples, 10u);
     if (kResidentSizeCounts) {

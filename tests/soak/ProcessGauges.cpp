@@ -89,29 +89,24 @@ ProcessSample SampleProcess(std::uint64_t take)
     return sample;
 }
 
-DriftReport Drift(const std::vector<ProcessSample> &samples, std::uint64_t warmUp)
+void DriftWatch::Add(const ProcessSample &sample)
 {
-    DriftReport drift;
-    auto first = std::find_if(samples.begin(), samples.end(), [&](const ProcessSample &s) { return s.take >= warmUp; });
-    if (first == samples.end())
-        return drift;
-    drift.baseline = *first;
-    for (auto sample = first; sample != samples.end(); ++sample) {
-        ++drift.samples;
-        const auto rise = [](std::uint64_t now, std::uint64_t then) {
-            return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(then);
-        };
-        if (rise(sample->residentBytes, first->residentBytes) > drift.residentRise) {
-            drift.residentRise = rise(sample->residentBytes, first->residentBytes);
-            drift.residentRiseAtTake = sample->take;
-        }
-        if (rise(sample->handles, first->handles) > drift.handleRise) {
-            drift.handleRise = rise(sample->handles, first->handles);
-            drift.handleRiseAtTake = sample->take;
-        }
-        drift.threadRise = std::max(drift.threadRise, rise(sample->threads, first->threads));
+    if (sample.take < warmUp)
+        return;
+    if (report.samples++ == 0)
+        report.baseline = sample;
+    const auto rise = [](std::uint64_t now, std::uint64_t then) {
+        return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(then);
+    };
+    if (rise(sample.residentBytes, report.baseline.residentBytes) > report.residentRise) {
+        report.residentRise = rise(sample.residentBytes, report.baseline.residentBytes);
+        report.residentRiseAtTake = sample.take;
     }
-    return drift;
+    if (rise(sample.handles, report.baseline.handles) > report.handleRise) {
+        report.handleRise = rise(sample.handles, report.baseline.handles);
+        report.handleRiseAtTake = sample.take;
+    }
+    report.threadRise = std::max(report.threadRise, rise(sample.threads, report.baseline.threads));
 }
 
 std::string Describe(const DriftReport &drift)

@@ -3,14 +3,13 @@
 // /proc/self; on Windows from the platform's process information (under Wine its own
 // accounting of the process).
 //
-//   samples.push_back(SampleProcess(take));        // every so many takes
-//   ... thousands of takes ...
-//   DriftReport drift = Drift(samples, warmUp);   // the largest rise over the first sample after warm-up
+//   DriftWatch drift(warmUp);
+//   drift.Add(SampleProcess(take));   // every so many takes, thousands of takes
+//   drift.Report();                   // the largest rise over the first sample after warm-up
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct ProcessSample {
     std::uint64_t take = 0;          // takes done when sampled
@@ -65,7 +64,20 @@ struct DriftReport {
     size_t samples = 0; // samples after the warm-up
 };
 
-DriftReport Drift(const std::vector<ProcessSample> &samples, std::uint64_t warmUp);
+// The drift of the samples as they come, none of them kept: the gauges of a run of any length
+// hold no more memory than those of a short one. (Kept, the 36,812 samples of an hour's native
+// takes, one every 500, were 1,150 KiB, most of the largest resident rise that hour showed.)
+class DriftWatch {
+public:
+    explicit DriftWatch(std::uint64_t warmUp) : warmUp(warmUp) {}
+    // A sample of fewer than `warmUp` takes counts for nothing.
+    void Add(const ProcessSample &sample);
+    const DriftReport &Report() const { return report; }
+
+private:
+    std::uint64_t warmUp;
+    DriftReport report;
+};
 
 // One line for the log: what was sampled, the baseline and the drift.
 std::string Describe(const DriftReport &drift);

@@ -87,7 +87,7 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
     TempDir dir;
     const std::uint64_t rounds = Scale().Count(1000, 20000);
     const std::uint64_t warmUp = rounds / 10;
-    std::vector<ProcessSample> samples;
+    DriftWatch gauges(warmUp);
     std::uint64_t round = 0;
     for (; round < rounds; ++round) {
         TakePlan plan;
@@ -105,12 +105,12 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
         if (testing::Test::HasFailure())
             break;
         if (round % 10 == 9)
-            samples.push_back(SampleProcess(round + 1));
+            gauges.Add(SampleProcess(round + 1));
     }
     EXPECT_EQ(Registration(), registered) << "the registration stays as it was";
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 
-    const DriftReport drift = Drift(samples, warmUp);
+    const DriftReport &drift = gauges.Report();
     std::cout << round << " unloads and reloads; " << Describe(drift) << std::endl;
     ASSERT_GT(drift.samples, 10u);
     if (kResidentSizeCounts) {

@@ -228,18 +228,19 @@ struct WriterGraph {
     ComPtr<IPin> input;
 };
 
-// Samples of the process every GiB; flat after the first tenth.
+// Samples of the process every GiB; flat after the first tenth of a stream of `total` bytes.
 struct MemoryWatch {
+    explicit MemoryWatch(LONGLONG total) : gauges(static_cast<std::uint64_t>(total / kGiB / 10)) {}
     void After(LONGLONG position)
     {
         if (position / kGiB != sampled) {
             sampled = position / kGiB;
-            samples.push_back(SampleProcess(static_cast<std::uint64_t>(sampled)));
+            gauges.Add(SampleProcess(static_cast<std::uint64_t>(sampled)));
         }
     }
     void Check(const char *what, LONGLONG total) const
     {
-        const DriftReport drift = Drift(samples, static_cast<std::uint64_t>(total / kGiB / 10));
+        const DriftReport &drift = gauges.Report();
         std::cout << what << ": " << total << " bytes; " << Describe(drift) << " (samples by GiB)" << std::endl;
         EXPECT_GT(drift.samples, 10u);
         if (kResidentSizeCounts) {
@@ -249,7 +250,7 @@ struct MemoryWatch {
         EXPECT_LE(drift.threadRise, kThreadTolerance);
     }
     LONGLONG sampled = 0;
-    std::vector<ProcessSample> samples;
+    DriftWatch gauges;
 };
 
 TEST(WeekOfAudio, ToAHostSinkPastTheFrameAndByteCounts)
@@ -273,7 +274,7 @@ TEST(WeekOfAudio, ToAHostSinkPastTheFrameAndByteCounts)
     }
     ASSERT_EQ(host.Connect(), S_OK);
     ASSERT_EQ(host.graph.Run(), S_OK);
-    MemoryWatch memory;
+    MemoryWatch memory(stopBytes);
     const LONG length = 176400; // 0.92 s, the buffer the source's allocator grants
     const LONGLONG delivered = host.Deliver(stopBytes + length, length, [&](LONGLONG position) {
         memory.After(position);
@@ -342,7 +343,7 @@ TEST(WeekOfAudio, ToASparseFileWithAHeaderUpdateEverySecond)
     std::vector<BYTE> back(static_cast<size_t>(length));
     LONGLONG updated = 0; // the data the header must claim: that of the last update due
     LONGLONG updates = 0, punched = kBlock;
-    MemoryWatch memory;
+    MemoryWatch memory(total);
     const LONGLONG delivered = host.Deliver(total, length, [&](LONGLONG written) {
         memory.After(written);
         if (written - updated >= kBytesPerSecond) {
