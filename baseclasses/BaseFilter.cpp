@@ -176,13 +176,14 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
     std::unique_ptr<WCHAR[]> copy = NewWideCopy(name);
     if (name && !copy)
         return E_OUTOFMEMORY;
+    // Kept without a reference: the graph holds the filter, not the other way round.
+    ComPtr<IMediaEventSink> sink;
+    if (graph)
+        graph->QueryInterface(IID_IMediaEventSink, sink.PutVoid());
     m_pGraph = graph;
-    m_pSink = nullptr;
-    if (graph) {
-        // Kept without a reference: the graph holds the filter, not the other way round.
-        ComPtr<IMediaEventSink> sink;
-        if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, sink.PutVoid())))
-            m_pSink = sink.Get();
+    {
+        CAutoLock events(&m_EventLock);
+        m_pSink = sink.Get();
     }
     m_pName = std::move(copy);
     return S_OK;
@@ -192,9 +193,10 @@ STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR *) { return E_NOTIMPL; }
 
 HRESULT CBaseFilter::NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2)
 {
-    // The sink is held without a reference: the lock keeps JoinFilterGraph from letting it
-    // go while the event is on its way.
-    CAutoLock lock(m_pLock);
+    // The sink is held without a reference: the event lock keeps JoinFilterGraph from letting
+    // it go while the event is on its way. The filter's lock is not held: the graph takes
+    // locks of its own in Notify, and holds them while it calls the filter.
+    CAutoLock lock(&m_EventLock);
     IMediaEventSink *sink = m_pSink;
     if (!sink)
         return E_NOTIMPL;

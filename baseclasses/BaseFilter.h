@@ -65,8 +65,9 @@ public:
     virtual CBasePin *GetPin(int n) = 0;
 
     // Raises an event through the graph's event sink: E_NOTIMPL without one. EC_COMPLETE
-    // carries this filter's IBaseFilter as its second parameter. Holds the filter's lock, so
-    // JoinFilterGraph never takes the sink away while an event is on its way.
+    // carries this filter's IBaseFilter as its second parameter. Holds the event lock, not the
+    // filter's, so JoinFilterGraph never takes the sink away while an event is on its way and
+    // the graph may call the filter while it takes the event.
     HRESULT NotifyEvent(LONG eventCode, LONG_PTR param1, LONG_PTR param2);
 
     BOOL IsStopped() const { return m_State == State_Stopped; }
@@ -81,6 +82,7 @@ protected:
     REFERENCE_TIME m_tStart = 0;
     ComPtr<IReferenceClock> m_pClock;
     IFilterGraph *m_pGraph = nullptr;    // without a reference
+    CCritSec m_EventLock;                // guards m_pSink while an event is on its way
     IMediaEventSink *m_pSink = nullptr;  // without a reference
     std::unique_ptr<WCHAR[]> m_pName;    // given at JoinFilterGraph
     const CLSID m_clsid;

@@ -163,7 +163,7 @@ STDMETHODIMP CRenderedInputPin::EndOfStream()
     // The state is read under the filter's state lock, which Run holds from the pins' Run
     // until the state is running: either that Run sees this end of stream or this sees the
     // running state, so the completion is not lost between them. The event is raised after
-    // the state is read; NotifyEvent takes the lock for itself.
+    // the state is read, with no lock of the filter's held.
     FILTER_STATE state = State_Stopped;
     {
         CAutoLock lock(m_pFilter->pStateLock());

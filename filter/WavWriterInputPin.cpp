@@ -75,8 +75,8 @@ STDMETHODIMP CWavWriterInputPin::Receive(IMediaSample *sample)
 {
     const HRESULT hr = Take(sample);
     // The upstream filter stops on the failure; the graph learns from the writer why the
-    // stream ended, as from a renderer that cannot render (NotifyEvent takes the filter lock
-    // for itself, the receive lock is let go by then).
+    // stream ended, as from a renderer that cannot render (the event is raised with neither
+    // the receive lock nor the filter lock held: the graph takes locks of its own in Notify).
     if (FAILED(hr) && !failureRaised.exchange(true))
         m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
     return hr;

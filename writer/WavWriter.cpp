@@ -48,9 +48,6 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
-    // The filter lock guards the pass-through, made at the first request for a seeking
-    // interface (SeekingInterface): two threads asking at once get the same one.
-    CAutoLock lock(&core.filterLock);
     if (riid == IID_IFileSinkFilter)   return GetInterface(static_cast<IFileSinkFilter *>(this), ppv);
     if (riid == IID_IFileSinkFilter2)  return GetInterface(static_cast<IFileSinkFilter2 *>(this), ppv);
     if (IsFilterInterface(riid))       return filter->NonDelegatingQueryInterface(riid, ppv);
@@ -70,6 +67,10 @@ STDMETHODIMP CWavWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 
 HRESULT CWavWriter::SeekingInterface(REFIID riid, void **ppv)
 {
+    // The filter lock guards the pass-through, made at the first request: two threads asking
+    // at once get the same one. No other request takes it, as a graph asks for the filter's
+    // interfaces while it holds locks that a streaming thread's events wait for.
+    CAutoLock lock(&core.filterLock);
     if (!passThru) {
         HRESULT hr = S_OK;
         std::unique_ptr<CPosPassThru> created(new (std::nothrow) CPosPassThru(nullptr, GetOwner(), &hr, pin.get()));

@@ -1,6 +1,9 @@
 // CBaseFilter: identity through the owner, pins found and enumerated, the state changes as
 // they drive the connected pins, the graph, the clock and events.
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -329,6 +332,30 @@ TEST_F(BaseFilterTest, NotifyEventPassesEventsAndNamesTheFilterInEcComplete)
     EXPECT_EQ(7, graph.events[1].param1);
     EXPECT_EQ(1234, graph.events[1].param2);
     EXPECT_EQ(0, graph.refs);
+}
+
+// A graph takes locks of its own in Notify and calls its filters while it holds them (Wine's
+// counts the renderers under its event lock when it runs); an event raised with the filter's
+// lock held would wait for the graph while the graph waits for the lock.
+TEST_F(BaseFilterTest, NotifyEventHoldsNoLockOfTheFiltersWhileTheGraphTakesTheEvent)
+{
+    ASSERT_EQ(S_OK, filter.JoinFilterGraph(&graph, L"Writer"));
+    std::thread other;
+    std::promise<void> taken;
+    std::future<void> done = taken.get_future();
+    bool lockTaken = false;
+    graph.onNotify = [&] {
+        other = std::thread([&] {
+            CAutoLock lock(filter.pStateLock());
+            taken.set_value();
+        });
+        // A bound against a hang: with the lock free the other thread takes it at once.
+        lockTaken = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    EXPECT_EQ(S_OK, filter.NotifyEvent(EC_COMPLETE, S_OK, 0));
+    other.join();
+    EXPECT_TRUE(lockTaken) << "the filter's lock was held while the graph took the event";
+    EXPECT_EQ(1u, graph.events.size());
 }
 
 } // namespace

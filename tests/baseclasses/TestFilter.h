@@ -46,6 +46,7 @@ struct FakeGraph : IFilterGraph, IMediaEventSink {
     bool offersSink = true;
     HRESULT notifyResult = S_OK;
     std::vector<Event> events;
+    std::function<void()> onNotify; // what the graph does while it takes an event
 
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
     {
@@ -62,6 +63,8 @@ struct FakeGraph : IFilterGraph, IMediaEventSink {
     STDMETHODIMP Notify(LONG code, LONG_PTR param1, LONG_PTR param2) override
     {
         events.push_back({code, param1, param2});
+        if (onNotify)
+            onNotify();
         return notifyResult;
     }
 

@@ -542,6 +542,40 @@ TEST_F(InputPinTest, EndOfStreamWaitsForASampleStillInTheSink)
     EXPECT_EQ(sink.Bytes(), data);
 }
 
+// A graph asks its filters for interfaces while it holds locks of its own (Wine's counts the
+// renderers under its event lock as it runs), locks that an event raised by the streaming
+// thread waits for: the writer answers while a sample is being written, its lock held.
+TEST_F(InputPinTest, InterfacesAreAnsweredWhileASampleIsBeingWritten)
+{
+    std::future<std::vector<HRESULT>> asking;
+    bool answered = false;
+    sink.SetOnWrite([&] {
+        if (asking.valid())
+            return;
+        asking = std::async(std::launch::async, [&] {
+            std::vector<HRESULT> results;
+            for (const IID *iid : {&IID_IBaseFilter, &IID_IAMFilterMiscFlags, &IID_IWavWriterControl}) {
+                IUnknown *got = nullptr;
+                results.push_back(writer.unknown->QueryInterface(*iid, reinterpret_cast<void **>(&got)));
+                if (got)
+                    got->Release();
+            }
+            return results;
+        });
+        // A bound against a hang: with the lock free for them the answers come at once.
+        answered = asking.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    ASSERT_EQ(writer.config->SetSink(0, &sink), S_OK);
+    ASSERT_EQ(source.Connect(writer.input.Get(), format), S_OK);
+    source.Pause();
+    EXPECT_EQ(source.Deliver({StreamBytes(0, chunk), chunk, false}).result, S_OK);
+    source.Stop();
+    sink.SetOnWrite(nullptr);
+    ASSERT_TRUE(asking.valid()) << "the sample never reached the sink";
+    EXPECT_TRUE(answered) << "a request for an interface waited for the sample's write";
+    EXPECT_EQ(asking.get(), std::vector<HRESULT>(3, S_OK));
+}
+
 // A writer that has streamed and connects again: the earlier file is finished with its own
 // bytes, and the new output starts its counters from 0.
 TEST_F(InputPinTest, SecondConnectionStartsANewOutput)

@@ -187,9 +187,9 @@ private:
             const long bytes = capacity > 0 ? read(data, static_cast<long>(capacity)) : 0;
             if (bytes < 0) {
                 readFailed = true;
-                // Straight to the graph's event sink, not through the filter's NotifyEvent:
-                // that takes the filter lock, which a Stop holds while it waits for this
-                // thread.
+                // Straight to the graph's event sink taken with a reference when the filter
+                // paused, so that a Stop, which waits for this thread, cannot meet it half
+                // way through the filter's own.
                 if (events)
                     events->Notify(EC_ERRORABORT, E_FAIL, 0);
                 return;
