@@ -19,6 +19,7 @@ import os
 import re
 import selectors
 import shutil
+import signal
 import struct
 import subprocess
 import time
@@ -248,15 +249,25 @@ class Tool:
         return environment
 
     def run(self, arguments, **options):
-        """One run to its end (subprocess.run): standard input empty, output and errors
-        captured unless options say otherwise, at most 300 s."""
+        """One run to its end (a subprocess.CompletedProcess): standard input empty, output and
+        errors captured unless options say otherwise, at most 300 s. The run is a session of
+        its own, so that a run past its time is killed whole: the runner and the Wine process
+        it started, which would otherwise go on holding what it has open."""
+        timeout = options.pop("timeout", 300)
         options.setdefault("stdin", subprocess.DEVNULL)
-        if "stdout" not in options:
-            options.setdefault("capture_output", True)
-        elif "stderr" not in options:
-            options["stderr"] = subprocess.PIPE
-        return subprocess.run(self.command(arguments), timeout=options.pop("timeout", 300),
-                              env=self.environment(options.pop("environment", None)), **options)
+        if options.pop("capture_output", "stdout" not in options):
+            options["stdout"] = subprocess.PIPE
+        options.setdefault("stderr", subprocess.PIPE)
+        command = self.command(arguments)
+        with subprocess.Popen(command, env=self.environment(options.pop("environment", None)),
+                              start_new_session=True, **options) as process:
+            try:
+                output, errors = process.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.communicate()
+                raise
+        return subprocess.CompletedProcess(command, process.returncode, output, errors)
 
     def start(self, arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, preexec_fn=None, environment=None,
               program=None):
