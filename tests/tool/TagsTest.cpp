@@ -15,28 +15,9 @@
 #include "tool/cli/Tags.h"
 #include "tool/inputs/WaveTags.h"
 #include "tool/output/RangeChecks.h"
+#include "tests/tool/TestBytes.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Le(std::uint64_t value, int count)
-{
-    Bytes out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    return out;
-}
-
-Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
 
 // A RIFF chunk: identifier, 32-bit size (the body's unless given), body, pad byte.
 Bytes Chunk(const std::string &id, const Bytes &body, std::int64_t size = -1)
@@ -82,6 +63,23 @@ Bytes Wav(const Bytes &before, const Bytes &after = {}, const char *form = "RIFF
     return Cat({Text(form), Le(4 + chunks.size(), 4), Text("WAVE"), chunks});
 }
 
+// The tags a row expects: its INFO entries in their order, and its bext chunk or none.
+void ExpectTags(const WavTags &tags, const std::vector<InfoTag> &info, bool bext, const BroadcastTags &broadcast)
+{
+    ASSERT_EQ(tags.info.size(), info.size());
+    for (std::size_t i = 0; i < info.size(); ++i) {
+        EXPECT_EQ(tags.info[i].id, info[i].id) << i;
+        EXPECT_EQ(tags.info[i].text, info[i].text) << i;
+    }
+    ASSERT_EQ(tags.bext.has_value(), bext);
+    if (bext) {
+        EXPECT_EQ(tags.bext->description, broadcast.description);
+        EXPECT_EQ(tags.bext->originator, broadcast.originator);
+        EXPECT_EQ(tags.bext->timeReference, broadcast.timeReference);
+        EXPECT_EQ(tags.bext->codingHistory, broadcast.codingHistory);
+    }
+}
+
 struct ReadRow {
     const char *name;
     Bytes file;
@@ -122,18 +120,7 @@ TEST_P(TagsOfAFile, AreRead)
         return true;
     };
     const WavTags tags = ReadWaveTags(static_cast<std::int64_t>(file.size()), readAt, LayoutOf(file), row.pastData);
-    ASSERT_EQ(tags.info.size(), row.info.size());
-    for (std::size_t i = 0; i < row.info.size(); ++i) {
-        EXPECT_EQ(tags.info[i].id, row.info[i].id) << i;
-        EXPECT_EQ(tags.info[i].text, row.info[i].text) << i;
-    }
-    ASSERT_EQ(tags.bext.has_value(), row.bext);
-    if (row.bext) {
-        EXPECT_EQ(tags.bext->description, row.broadcast.description);
-        EXPECT_EQ(tags.bext->originator, row.broadcast.originator);
-        EXPECT_EQ(tags.bext->timeReference, row.broadcast.timeReference);
-        EXPECT_EQ(tags.bext->codingHistory, row.broadcast.codingHistory);
-    }
+    ExpectTags(tags, row.info, row.bext, row.broadcast);
 }
 
 const std::string kLong(5000, 'x');
@@ -210,18 +197,7 @@ TEST_P(OutputTagsOf, TheChoice)
     WavTags tags;
     std::string sentence;
     ASSERT_TRUE(OutputTags(row.choice, row.input, row.start, kStereo, &tags, &sentence)) << sentence;
-    ASSERT_EQ(tags.info.size(), row.info.size());
-    for (std::size_t i = 0; i < row.info.size(); ++i) {
-        EXPECT_EQ(tags.info[i].id, row.info[i].id) << i;
-        EXPECT_EQ(tags.info[i].text, row.info[i].text) << i;
-    }
-    ASSERT_EQ(tags.bext.has_value(), row.bext);
-    if (row.bext) {
-        EXPECT_EQ(tags.bext->description, row.broadcast.description);
-        EXPECT_EQ(tags.bext->originator, row.broadcast.originator);
-        EXPECT_EQ(tags.bext->timeReference, row.broadcast.timeReference);
-        EXPECT_EQ(tags.bext->codingHistory, row.broadcast.codingHistory);
-    }
+    ExpectTags(tags, row.info, row.bext, row.broadcast);
 }
 
 const WavTags kTagged{{{"INAM", "Take"}, {"IART", "Zelvo"}}, std::nullopt};

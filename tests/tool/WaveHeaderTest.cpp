@@ -3,34 +3,14 @@
 // could not go back leaves behind; and the headers it leaves to libsndfile.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tool/inputs/WaveHeader.h"
+#include "tests/tool/TestBytes.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes Le(std::uint64_t value, int count)
-{
-    Bytes out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    return out;
-}
-
-Bytes Text(const char *text) { return Bytes(text, text + std::strlen(text)); }
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
 
 // A fmt chunk's body: the 16 bytes of WAVEFORMAT and the bits per sample.
 Bytes Fmt(int tag, int channels, std::uint32_t rate, int bits, int blockAlign = -1)
