@@ -48,6 +48,19 @@ TEST(Unregistered, NothingOfTheSinksProxyStubIsLeft)
 constexpr REFERENCE_TIME kStart = kUnitsPerSecond / 4, kStop = kUnitsPerSecond;
 constexpr size_t kFrom = 44100 / 4 * 4, kTo = 44100 * 4;
 
+// The sink's Open, every Write and the Close made on this thread, the host's, and the bytes
+// exactly the range of the source's data.
+void ExpectEveryCallOnThisThread(CThreadRecordingSink &sink, const std::vector<BYTE> &source)
+{
+    const DWORD host = GetCurrentThreadId();
+    EXPECT_EQ(std::vector<DWORD>{host}, sink.ThreadsOf("Open"));
+    const std::vector<DWORD> writes = sink.ThreadsOf("Write");
+    EXPECT_FALSE(writes.empty());
+    EXPECT_EQ(std::vector<DWORD>(writes.size(), host), writes) << "every Write on the host's thread";
+    EXPECT_EQ(std::vector<DWORD>{host}, sink.ThreadsOf("Close"));
+    EXPECT_TRUE(sink.Bytes() == std::vector<BYTE>(source.begin() + kFrom, source.begin() + kTo));
+}
+
 // The writer and the sink live in this single-threaded apartment, which installs the sink on
 // the writer itself; the test's source feeds the writer from a streaming thread of the
 // multithreaded apartment (which another thread keeps, as a graph's threads do), as an upstream
@@ -124,13 +137,7 @@ TEST(Registered, ASinkInstalledInASingleThreadedApartmentIsCalledOnItsThread)
 
     ASSERT_EQ(S_OK, connected);
     EXPECT_EQ(S_OK, delivered.result);
-    const DWORD host = GetCurrentThreadId();
-    EXPECT_EQ(std::vector<DWORD>{host}, sink->ThreadsOf("Open"));
-    const std::vector<DWORD> writes = sink->ThreadsOf("Write");
-    EXPECT_FALSE(writes.empty());
-    EXPECT_EQ(std::vector<DWORD>(writes.size(), host), writes) << "every Write on the host's thread";
-    EXPECT_EQ(std::vector<DWORD>{host}, sink->ThreadsOf("Close"));
-    EXPECT_TRUE(sink->Bytes() == std::vector<BYTE>(stream.begin() + kFrom, stream.begin() + kTo));
+    ExpectEveryCallOnThisThread(*sink.Get(), stream);
 }
 
 // The host's sink lives in this single-threaded apartment, the writer and Wine's graph in the
@@ -193,13 +200,7 @@ TEST(Registered, ASinkInstalledFromASingleThreadedApartmentIsCalledThereFromWine
     EXPECT_EQ(S_OK, completion);
     EXPECT_EQ(EC_COMPLETE, code);
     EXPECT_EQ(S_OK, stop);
-    const DWORD host = GetCurrentThreadId();
-    EXPECT_EQ(std::vector<DWORD>{host}, sink->ThreadsOf("Open"));
-    const std::vector<DWORD> writes = sink->ThreadsOf("Write");
-    EXPECT_FALSE(writes.empty());
-    EXPECT_EQ(std::vector<DWORD>(writes.size(), host), writes) << "every Write on the host's thread";
-    EXPECT_EQ(std::vector<DWORD>{host}, sink->ThreadsOf("Close"));
-    EXPECT_TRUE(sink->Bytes() == std::vector<BYTE>(source.begin() + kFrom, source.begin() + kTo));
+    ExpectEveryCallOnThisThread(*sink.Get(), source);
 }
 
 // The writer and the graph live in this single-threaded apartment; the host's sink lives in
