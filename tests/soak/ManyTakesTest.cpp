@@ -103,11 +103,7 @@ TEST(ManyTakes, LeaveTheProcessAsTheyFoundIt)
     const DriftReport &drift = gauges.Report();
     std::cout << take << " takes in " << seconds.count() << " s; " << Describe(drift) << std::endl;
     ASSERT_GT(drift.samples, 10u);
-    if (kResidentSizeCounts) {
-        EXPECT_LE(drift.residentRise, kResidentTolerance);
-    }
-    EXPECT_LE(drift.handleRise, kHandleTolerance);
-    EXPECT_LE(drift.threadRise, kThreadTolerance);
+    ExpectFlat(drift);
 }
 
 }  // namespace

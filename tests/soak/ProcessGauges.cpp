@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
@@ -117,4 +119,13 @@ std::string Describe(const DriftReport &drift)
          << drift.residentRiseAtTake << "); handles " << drift.baseline.handles << ", largest rise "
          << drift.handleRise << " (take " << drift.handleRiseAtTake << "); threads " << drift.baseline.threads << ", largest rise " << drift.threadRise;
     return text.str();
+}
+
+void ExpectFlat(const DriftReport &drift)
+{
+    if (kResidentSizeCounts) {
+        EXPECT_LE(drift.residentRise, kResidentTolerance);
+    }
+    EXPECT_LE(drift.handleRise, kHandleTolerance);
+    EXPECT_LE(drift.threadRise, kThreadTolerance);
 }

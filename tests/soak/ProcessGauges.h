@@ -81,3 +81,6 @@ private:
 
 // One line for the log: what was sampled, the baseline and the drift.
 std::string Describe(const DriftReport &drift);
+
+// The drift within the tolerances above (resident memory where the platform counts it).
+void ExpectFlat(const DriftReport &drift);

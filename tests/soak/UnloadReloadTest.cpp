@@ -113,11 +113,7 @@ TEST(UnloadAndReload, TheIdleModuleGoesAndComesBack)
     const DriftReport &drift = gauges.Report();
     std::cout << round << " unloads and reloads; " << Describe(drift) << std::endl;
     ASSERT_GT(drift.samples, 10u);
-    if (kResidentSizeCounts) {
-        EXPECT_LE(drift.residentRise, kResidentTolerance);
-    }
-    EXPECT_LE(drift.handleRise, kHandleTolerance);
-    EXPECT_LE(drift.threadRise, kThreadTolerance);
+    ExpectFlat(drift);
 }
 
 }  // namespace

@@ -243,11 +243,7 @@ struct MemoryWatch {
         const DriftReport &drift = gauges.Report();
         std::cout << what << ": " << total << " bytes; " << Describe(drift) << " (samples by GiB)" << std::endl;
         EXPECT_GT(drift.samples, 10u);
-        if (kResidentSizeCounts) {
-            EXPECT_LE(drift.residentRise, kResidentTolerance);
-        }
-        EXPECT_LE(drift.handleRise, kHandleTolerance);
-        EXPECT_LE(drift.threadRise, kThreadTolerance);
+        ExpectFlat(drift);
     }
     LONGLONG sampled = 0;
     DriftWatch gauges;
